@@ -1,0 +1,40 @@
+#include "bmpwriter.h"
+
+#include "runtimeerror.h"
+
+#include <QBuffer>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace pantilo {
+
+void writeBmp(const QImage& picture, const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "BMP"))
+        throw RuntimeError(InvalidPicture);
+    writeFileAtomically(bytes, path);
+}
+
+void writeFileAtomically(const QByteArray& bytes, const QString& path)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        throw RuntimeError(errorNumberForErrno(errno ? errno : EACCES));
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        const int writeErrno = errno;
+        file.cancelWriting();
+        throw RuntimeError(errorNumberForErrno(writeErrno ? writeErrno : ENOSPC));
+    }
+    errno = 0;
+    if (!file.commit())
+        throw RuntimeError(errorNumberForErrno(errno ? errno : ENOSPC));
+}
+
+} // namespace pantilo

@@ -1,0 +1,22 @@
+#include "piecenames.h"
+
+#include "pathroutines.h"
+
+namespace pantilo {
+
+QString PadWithZeros(qint32 n, qint32 width)
+{
+    QString text = QString::number(n);
+    for (qint64 count = text.size(); count <= qint64(width) - 1; ++count)
+        text.prepend(u'0');
+    return text;
+}
+
+QStringList NameParts(const QString& fileName) { return fileName.split(u'.'); }
+
+QString PieceBase(const QString& outputFolder, const QString& baseName, qint32 pieceNumber)
+{
+    return outputFolder + pathSeparator() + baseName + u'_' + PadWithZeros(pieceNumber, 4);
+}
+
+} // namespace pantilo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace pantilo {
+
+// The runtime's standard error numbers.
+enum ErrorNumber : int {
+    InvalidCall = 5,
+    Overflow = 6,
+    OutOfMemory = 7,
+    DivisionByZero = 11,
+    TypeMismatch = 13,
+    FileNotFound = 53,
+    DiskFull = 61,
+    PermissionDenied = 70,
+    PathFileAccessError = 75,
+    PathNotFound = 76,
+    InvalidPropertyValue = 380,
+    InvalidPicture = 481,
+    FileDialogBufferTooSmall = 20476,
+};
+
+// The standard description of an error number ("Type mismatch" for 13).
+QString standardDescription(int number);
+
+// A run-time error: it travels up to the nearest routine that traps errors, which
+// shows the common error report and resumes with its next statement.
+class RuntimeError : public std::exception {
+public:
+    explicit RuntimeError(int number, QString description = {});
+
+    int number() const noexcept { return m_number; }
+    const QString& description() const noexcept { return m_description; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    int m_number;
+    QString m_description;
+    QByteArray m_what;
+};
+
+} // namespace pantilo
+
+namespace pantilo {
+
+// The run-time error number for a failed file operation's errno value: 53 file not found,
+// 76 path not found, 70 permission denied (read-only file systems too), 61 disk full,
+// 75 for the rest.
+int errorNumberForErrno(int errnoValue);
+
+} // namespace pantilo

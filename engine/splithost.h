@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+namespace pantilo {
+
+// Pointer settings of the main window.
+enum MousePointer : int {
+    DefaultPointer = 0,
+    ArrowPointer = 1,
+    HourglassPointer = 11,
+    CustomPointer = 99,
+};
+
+// The progress bar as the run sees it: a minimum of 0, a maximum, a value and a text drawn
+// on the bar. The value may exceed the maximum; the bar then shows itself full.
+class ProgressBar {
+public:
+    virtual ~ProgressBar() = default;
+    virtual int maximum() const = 0;
+    virtual void setMaximum(int maximum) = 0;
+    virtual int value() const = 0;
+    virtual void setValue(int value) = 0;
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+};
+
+// What the split run reads and drives in the main window. Each value is read at the
+// moment the run needs it, so an edit made while the run yields takes effect at once.
+class SplitHost {
+public:
+    virtual ~SplitHost() = default;
+
+    virtual int entryCount() const = 0;
+    virtual QString entryText(int position) const = 0; // position from 1
+    virtual QString rowsText() const = 0;
+    virtual QString columnsText() const = 0;
+    virtual QString outputFolderText() const = 0;
+    virtual QString qualityText() const = 0;
+    virtual bool saveAsBmp() const = 0;
+
+    virtual int mousePointer() const = 0;
+    virtual void setMousePointer(int pointer) = 0;
+    virtual ProgressBar& progressBar() = 0;
+
+    // Lets the window process pending events.
+    virtual void yield() = 0;
+};
+
+} // namespace pantilo

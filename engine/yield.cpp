@@ -1,0 +1,9 @@
+#include "yield.h"
+
+#include <QCoreApplication>
+
+namespace pantilo {
+
+void processPendingEvents() { QCoreApplication::processEvents(); }
+
+} // namespace pantilo

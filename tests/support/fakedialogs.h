@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <QList>
+#include <functional>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+// Records every modal interaction and answers from scripted queues, so that no test ever
+// waits on a person. An empty queue answers "cancel" (No, empty text, no files).
+class FakeDialogs : public pantilo::Dialogs {
+public:
+    struct Shown {
+        QString kind; // "message", "question", "input", "files", "folder", "open"
+        QString text;
+        QString caption;
+        pantilo::MessageIcon icon = pantilo::MessageIcon::None;
+        QString extra; // proposed text, filter or start folder
+    };
+
+    void message(const QString& text, const QString& caption, pantilo::MessageIcon icon) override;
+    bool askYesNo(const QString& text, const QString& caption) override;
+    QString inputBox(const QString& prompt, const QString& caption,
+                     const QString& proposed) override;
+    QStringList openFileNames(const QString& title, const QString& filter) override;
+    QString browseForFolder(const QString& prompt, const QString& startFolder) override;
+    void openFolder(const QString& path) override;
+
+    // Texts of the message boxes shown, in order.
+    QStringList messages() const;
+    // Texts of the error reports ("Application Error") shown, in order.
+    QStringList errorReports() const;
+    // Called whenever a message box is shown, e.g. to act in the middle of a run.
+    std::function<void(const Shown&)> onShown;
+
+    QList<Shown> shown;
+    QQueue<bool> yesNoAnswers;
+    QQueue<QString> inputAnswers;
+    QQueue<QStringList> fileAnswers;
+    QQueue<QString> folderAnswers;
+};

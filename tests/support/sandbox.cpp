@@ -1,0 +1,43 @@
+#include "sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+SandBox::SandBox() = default;
+
+void SandBox::fill(const QStringList& relativePaths)
+{
+    for (const QString& relative : relativePaths) {
+        if (relative.endsWith(u'/'))
+            QDir().mkpath(path(relative));
+        else
+            writeFile(relative, {});
+    }
+}
+
+QString SandBox::writeImage(const QString& relative, int width, int height, const char* format)
+{
+    const QString file = path(relative);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    gradientImage(width, height).save(file, format);
+    return file;
+}
+
+void SandBox::writeFile(const QString& relative, const QByteArray& bytes)
+{
+    const QString file = path(relative);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
+}
+
+QImage gradientImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256 + y / 256 * 7) % 256));
+    return image;
+}
