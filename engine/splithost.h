@@ -12,6 +12,14 @@ enum MousePointer : int {
     CustomPointer = 99,
 };
 
+// The main window's pointer setting: the hourglass is the busy mark other handlers respect.
+class MainWindowPointer {
+public:
+    virtual ~MainWindowPointer() = default;
+    virtual int mousePointer() const = 0;
+    virtual void setMousePointer(int pointer) = 0;
+};
+
 // The progress bar as the run sees it: a minimum of 0, a maximum, a value and a text drawn
 // on the bar. The value may exceed the maximum; the bar then shows itself full.
 class ProgressBar {
@@ -27,9 +35,8 @@ public:
 
 // What the split run reads and drives in the main window. Each value is read at the
 // moment the run needs it, so an edit made while the run yields takes effect at once.
-class SplitHost {
+class SplitHost : public MainWindowPointer {
 public:
-    virtual ~SplitHost() = default;
 
     virtual int entryCount() const = 0;
     virtual QString entryText(int position) const = 0; // position from 1
@@ -39,8 +46,6 @@ public:
     virtual QString qualityText() const = 0;
     virtual bool saveAsBmp() const = 0;
 
-    virtual int mousePointer() const = 0;
-    virtual void setMousePointer(int pointer) = 0;
     virtual ProgressBar& progressBar() = 0;
 
     // Lets the window process pending events.
