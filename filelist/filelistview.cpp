@@ -2,7 +2,8 @@
 
 namespace pantilo {
 
-FileListView::FileListView(QWidget* parent) : QTreeWidget(parent)
+FileListView::FileListView(Dialogs& dialogs, MainWindowPointer& pointer, QWidget* parent)
+    : QTreeWidget(parent), m_dialogs(dialogs), m_pointer(pointer)
 {
     setRootIsDecorated(false);
     setColumnCount(1);

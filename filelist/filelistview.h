@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dialogs.h"
+#include "splithost.h"
+
 #include <QTreeWidget>
 
 namespace pantilo {
@@ -9,12 +12,16 @@ namespace pantilo {
 class FileListView : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit FileListView(QWidget* parent = nullptr);
+    FileListView(Dialogs& dialogs, MainWindowPointer& pointer, QWidget* parent = nullptr);
 
     // The one way entries are added: appended at the end, nothing checked.
     void AddListEntry(const QString& text);
     int entryCount() const;
     QString entryText(int position) const;
+
+private:
+    Dialogs& m_dialogs;
+    MainWindowPointer& m_pointer;
 };
 
 } // namespace pantilo

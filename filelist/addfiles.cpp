@@ -1,0 +1,7 @@
+#include "addfiles.h"
+
+namespace pantilo {
+
+void AddImageFiles(FileListView&, Dialogs&) {}
+
+} // namespace pantilo
