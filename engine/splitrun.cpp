@@ -9,6 +9,7 @@
 #include "toolfile.h"
 
 #include <QFileDevice>
+#include <QScopeGuard>
 
 namespace pantilo {
 
@@ -22,13 +23,14 @@ void SplitRun::start()
     if (m_inProgress) // 100
         return;
     m_inProgress = true; // 102
+    // Cleared however the run ends, also when the window closes in the middle of it.
+    const QScopeGuard clearInProgress([this] { m_inProgress = false; }); // 212
     m_nameParts.clear();
     m_lastCellIndex = 0;
     m_pieceBase.clear();
     StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton2_Click")));
     const Ending ending = checkOptionsAndRun(trap);
     showEnding(trap, ending);
-    m_inProgress = false; // 212
 }
 
 SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
