@@ -1,32 +1,63 @@
 #include "jpegwriter.h"
 
 #include "bmpwriter.h"
+#include "jpegencode.h"
 #include "runtimeerror.h"
 
-#include <QBuffer>
-#include <QImageWriter>
+#include <new>
 
 namespace pantilo {
 
 namespace {
-constexpr int GenericError = 1;
+
+[[noreturn]] void failWith(int status)
+{
+    throw RuntimeError(InvalidCall, jpegSaveErrorText(status));
+}
+
+QByteArray encodeJpeg(const QImage& picture, int quality)
+{
+    try {
+        return encodeJpegBytes(picture, quality);
+    } catch (const JpegEncodeError&) {
+        failWith(ImagingGenericError);
+    }
+}
+
+} // namespace
+
+QString jpegSaveErrorText(int status)
+{
+    return QStringLiteral("Cannot save the image. GDI+ Error:") + QString::number(status);
+}
+
+int imagingStatusForError(int errorNumber)
+{
+    switch (errorNumber) {
+    case FileNotFound:
+    case PathNotFound:
+        return ImagingFileNotFound;
+    case OutOfMemory:
+        return ImagingOutOfMemory;
+    default:
+        return ImagingWin32Error;
+    }
 }
 
 void SavePictureAsJPG(const QImage& picture, const QString& path, quint8 quality)
 {
+    if (picture.isNull() || path.isEmpty())
+        failWith(ImagingInvalidParameter);
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(qMin<int>(quality, 100));
-    if (!writer.write(picture))
-        throw RuntimeError(InvalidCall, QStringLiteral("Cannot save the image. GDI+ Error:%1")
-                                            .arg(GenericError));
+    try {
+        bytes = encodeJpeg(picture, qMin<int>(quality, 100));
+    } catch (const std::bad_alloc&) {
+        failWith(ImagingOutOfMemory);
+    }
     try {
         writeFileAtomically(bytes, path);
-    } catch (const RuntimeError&) {
-        throw RuntimeError(InvalidCall,
-                           QStringLiteral("Cannot save the image. GDI+ Error:%1").arg(GenericError));
+    } catch (const RuntimeError& error) {
+        failWith(imagingStatusForError(error.number()));
     }
 }
 

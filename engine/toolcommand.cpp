@@ -6,10 +6,12 @@ namespace {
 
 QString quoted(const QString& text) { return u'"' + text + u'"'; }
 
-// A relative path that begins with "-" would be read as an option.
+// A relative path that begins with "-" would be read as an option, and a source named
+// "@" as the target itself.
 QString pathArgument(const QString& path)
 {
-    return path.startsWith(u'-') ? QStringLiteral("./") + path : path;
+    const bool special = path.startsWith(u'-') || path == QStringLiteral("@");
+    return special ? QStringLiteral("./") + path : path;
 }
 
 } // namespace
@@ -21,10 +23,10 @@ ToolCommand TagCopyCommand(const QString& toolPath, const QString& entryPath,
     command.commandLine = quoted(toolPath) + QStringLiteral(" -tagsFromFile ") + quoted(entryPath)
                           + u' ' + quoted(piecePath);
     command.program = toolPath;
-    // The tool reads "%" in the source name as a format code; "%%" is a literal one.
-    QString source = pathArgument(entryPath);
-    source.replace(u'%', QStringLiteral("%%"));
-    command.arguments = {QStringLiteral("-tagsFromFile"), source, pathArgument(piecePath)};
+    // A "%" in the source name is left for the runner (ExifToolRunner), since the tool has
+    // no escape for it.
+    command.arguments = {QStringLiteral("-tagsFromFile"), pathArgument(entryPath),
+                         pathArgument(piecePath)};
     return command;
 }
 

@@ -1,0 +1,116 @@
+#include "faketool.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// @LOG@ log folder, @SESSION@ "refuse" or "serve", @DIE@ commands before dying (0: never),
+// @EXIT@ the exit code of a command run as a process of its own.
+const char* const scriptTemplate = R"SCRIPT(#!/bin/bash
+log='@LOG@'
+shopt -s nullglob dotglob
+record() {
+    local mode=$1
+    shift
+    local records=("$log"/*) exists=0 beside=0 name
+    if [ $# -gt 0 ]; then
+        local last=${@: -1}
+        local folder=${last%/*}
+        [ "$folder" = "$last" ] && folder=.
+        local entries=("$folder"/*)
+        beside=${#entries[@]}
+        [ -e "$last" ] && exists=1
+    fi
+    printf -v name '%06d' "${#records[@]}"
+    { printf '%s\0%s\0%s\0%s\0' "$mode" "$$" "$exists" "$beside"; printf '%s\0' "$@"; } > "$log/$name"
+}
+if [ "$1" = "-stay_open" ]; then
+    [ @SESSION@ = refuse ] && exit 1
+    arguments=()
+    handled=0
+    while IFS= read -r line; do
+        case "$line" in
+        -execute*)
+            handled=$((handled + 1))
+            [ @DIE@ -gt 0 ] && [ $handled -gt @DIE@ ] && exit 3
+            record session "${arguments[@]}"
+            arguments=()
+            printf '    1 image files updated\n{ready%s}\n' "${line#-execute}" ;;
+        -stay_open)
+            IFS= read -r flag
+            [ "$flag" = False ] && exit 0 ;;
+        *)
+            arguments+=("$line") ;;
+        esac
+    done
+    exit 0
+fi
+record process "$@"
+exit @EXIT@
+)SCRIPT";
+
+QString quotedForScript(const QString& text)
+{
+    QString quoted = text;
+    return quoted.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
+}
+
+} // namespace
+
+FakeTool::FakeTool(QString scriptPath, QString logFolder)
+    : m_scriptPath(std::move(scriptPath)), m_logFolder(std::move(logFolder))
+{
+}
+
+bool FakeTool::install(Session session, int commandsBeforeDying, int exitCode)
+{
+    if (!QDir().mkpath(m_logFolder))
+        return false;
+    const int dyingAfter = session == Session::DiesAfterCommands ? commandsBeforeDying : 0;
+    QString script = QString::fromLatin1(scriptTemplate);
+    script.replace(QStringLiteral("@LOG@"), quotedForScript(m_logFolder))
+        .replace(QStringLiteral("@SESSION@"), session == Session::Refused
+                                                  ? QStringLiteral("refuse")
+                                                  : QStringLiteral("serve"))
+        .replace(QStringLiteral("@DIE@"), QString::number(dyingAfter))
+        .replace(QStringLiteral("@EXIT@"), QString::number(exitCode));
+    QFile file(m_scriptPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(script.toUtf8());
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QList<FakeTool::Call> FakeTool::calls() const
+{
+    QList<Call> calls;
+    const QDir folder(m_logFolder);
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        QFile record(folder.filePath(name));
+        if (!record.open(QIODevice::ReadOnly))
+            continue;
+        QList<QByteArray> fields = record.readAll().split('\0');
+        fields.removeLast(); // every field ends with a NUL
+        if (fields.size() < 4)
+            continue;
+        Call call;
+        call.mode = QString::fromUtf8(fields.takeFirst());
+        call.processId = fields.takeFirst().toLongLong();
+        call.lastArgumentExisted = fields.takeFirst() == "1";
+        call.filesBeside = fields.takeFirst().toInt();
+        for (const QByteArray& field : fields)
+            call.arguments << QFile::decodeName(field);
+        calls << call;
+    }
+    return calls;
+}
+
+QList<QStringList> FakeTool::argumentLists() const
+{
+    QList<QStringList> lists;
+    for (const Call& call : calls())
+        lists << call.arguments;
+    return lists;
+}

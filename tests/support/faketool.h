@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A stand-in for the metadata tool: a script that records every command it is given, run
+// as a process of its own or as a session that reads its commands from standard input
+// ("-stay_open True -@ -", each command ended by "-execute<N>" and answered "{ready<N>}").
+class FakeTool {
+public:
+    enum class Session { Served, Refused, DiesAfterCommands };
+
+    struct Call {
+        QString mode;      // "process" or "session"
+        qint64 processId = 0;
+        bool lastArgumentExisted = false; // whether a file of the last argument's name was there
+        int filesBeside = 0;              // entries in the last argument's folder at that moment
+        QStringList arguments;
+    };
+
+    // The script will be written at scriptPath; its records go to logFolder.
+    FakeTool(QString scriptPath, QString logFolder);
+
+    // Writes the script (mode 0700). A session that dies does so on receiving command
+    // number commandsBeforeDying + 1, without carrying it out. exitCode is what a command run
+    // as a process of its own returns.
+    bool install(Session session = Session::Served, int commandsBeforeDying = 0, int exitCode = 0);
+
+    // Every command received so far, in order.
+    QList<Call> calls() const;
+    // Only the arguments of every command, in order.
+    QList<QStringList> argumentLists() const;
+
+    const QString& scriptPath() const { return m_scriptPath; }
+
+private:
+    QString m_scriptPath;
+    QString m_logFolder;
+};
