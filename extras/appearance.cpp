@@ -1,16 +1,119 @@
 #include "appearance.h"
 
+#include "fileattributes.h"
+#include "runtimeerror.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRadioButton>
+
 namespace pantilo {
 
-void ApplySkin(QWidget&, const QString&) {}
+namespace {
+
+// The platform's colour for the face of buttons and 3-D elements.
+QColor buttonFaceColour()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Button);
+}
+
+void setBackColour(QWidget& widget, const QColor& colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(widget.backgroundRole(), colour);
+    widget.setPalette(palette);
+}
+
+bool takesSkinColour(const QWidget* widget)
+{
+    return qobject_cast<const QRadioButton*>(widget) || qobject_cast<const QCheckBox*>(widget)
+        || qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QLabel*>(widget);
+}
+
+QString readStyleSheet(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw RuntimeError(file.error() == QFileDevice::PermissionsError ? PermissionDenied
+                                                                          : PathFileAccessError);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw RuntimeError(PathFileAccessError);
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+QString skinFilePath(const QString& programFolder)
+{
+    return programFolder + QStringLiteral("/x/o.cjs");
+}
+
+bool IsNormalFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    try {
+        return (FileAttributes(path) & (HiddenAttribute | SystemAttribute)) == 0;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+void ApplySkin(QWidget& window, const QString& programFolder)
+{
+    const QString skinFile = skinFilePath(programFolder);
+    if (!IsNormalFile(skinFile))
+        return;
+    const QColor buttonFace = buttonFaceColour();
+    setBackColour(window, buttonFace);
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (takesSkinColour(control))
+            setBackColour(*control, buttonFace);
+    }
+    window.setStyleSheet(readStyleSheet(skinFile));
+}
 
 PointerHover::PointerHover(MainWindowPointer& pointer, QObject* parent)
     : QObject(parent), m_pointer(pointer)
 {
 }
 
-void PointerHover::watch(QWidget*, int) {}
+void PointerHover::watch(QWidget* widget, int pointerValue)
+{
+    m_values.insert(widget, pointerValue);
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+    connect(widget, &QObject::destroyed, this, [this](QObject* gone) { m_values.remove(gone); });
+}
 
-bool PointerHover::eventFilter(QObject*, QEvent*) { return false; }
+bool PointerHover::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool isHover = event->type() == QEvent::MouseMove || event->type() == QEvent::Enter;
+    const auto value = m_values.constFind(watched);
+    if (!isHover || value == m_values.constEnd())
+        return false;
+    if (cameFromChild(static_cast<QWidget*>(watched), event))
+        return false;
+    if (m_pointer.mousePointer() != HourglassPointer)
+        m_pointer.setMousePointer(*value);
+    return false;
+}
+
+// A move over a child widget reaches its parent when the child ignores it; it belongs to
+// the child, whose own rule (or lack of one) decides, not to the parent.
+bool PointerHover::cameFromChild(QWidget* widget, QEvent* event) const
+{
+    if (event->type() != QEvent::MouseMove)
+        return false;
+    const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+    return widget->childAt(position) != nullptr;
+}
 
 } // namespace pantilo

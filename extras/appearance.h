@@ -2,13 +2,24 @@
 
 #include "splithost.h"
 
+#include <QHash>
 #include <QObject>
 #include <QWidget>
 
 namespace pantilo {
 
-// Applies the skin file <programFolder>/x/o.cjs to the window when it is there.
-// Raises RuntimeError when the file cannot be applied.
+// The skin file's path: <programFolder>/x/o.cjs.
+QString skinFilePath(const QString& programFolder);
+
+// True for a normal file, as a listing for normal files finds it: a regular file (a link
+// to one included) that is neither hidden nor system. Folders, devices, pipes, sockets
+// and dangling links are not normal files either.
+bool IsNormalFile(const QString& path);
+
+// Applies the skin file <programFolder>/x/o.cjs to the window when it is there: the
+// window, its frames, option buttons, check boxes and labels take the button-face colour,
+// then the file's style sheet is applied to the window.
+// Raises RuntimeError when the file cannot be read; colours already changed stay changed.
 void ApplySkin(QWidget& window, const QString& programFolder);
 
 // The hover rule: moving the pointer over a watched widget sets the window's pointer to
@@ -23,7 +34,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool cameFromChild(QWidget* widget, QEvent* event) const;
+
     MainWindowPointer& m_pointer;
+    QHash<QObject*, int> m_values;
 };
 
 } // namespace pantilo

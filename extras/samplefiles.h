@@ -7,6 +7,9 @@
 
 namespace pantilo {
 
+// True when any entry of the list has exactly the text (case-sensitive).
+bool ListContainsText(const FileListView& list, const QString& text);
+
 // Records the files of <programFolder>/Samples, scrambled, under "Snapshot".
 void RecordSampleFiles(Settings& settings, const QString& programFolder,
                        const Yield& yield = processPendingEvents);

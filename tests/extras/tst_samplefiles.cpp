@@ -1,0 +1,253 @@
+#include "fakedialogs.h"
+#include "filelistview.h"
+#include "memorysettings.h"
+#include "runtimeerror.h"
+#include "samplefiles.h"
+#include "sandbox.h"
+#include "scrambler.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace pantilo;
+
+namespace {
+
+const Yield noYield = [] {};
+
+const QString question = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored "
+    "(so that you can view them before working with them)?");
+
+class FakePointer : public MainWindowPointer {
+public:
+    int mousePointer() const override { return value; }
+    void setMousePointer(int pointer) override { value = pointer; }
+    int value = DefaultPointer;
+};
+
+// A settings store that also remembers every read with its default.
+class ReadLoggingSettings : public MemorySettings {
+public:
+    QString GetSetting(const QString& key, const QString& defaultValue) const override
+    {
+        reads.append({key, defaultValue});
+        return MemorySettings::GetSetting(key, defaultValue);
+    }
+    mutable QList<QPair<QString, QString>> reads;
+};
+
+QStringList entriesOf(const FileListView& list)
+{
+    QStringList texts;
+    for (int position = 1; position <= list.entryCount(); ++position)
+        texts << list.entryText(position);
+    return texts;
+}
+
+} // namespace
+
+class TestSampleFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void record_threeFiles_storesTheirScrambledPathsInOrder();
+    void load_addsTheSamplesInOrderAndAsks();
+    void load_yes_opensTheSamplesFolder();
+    void load_secondPress_addsNothingAndAsksAgain();
+    void load_entryDifferingOnlyInCase_doesNotBlockTheSample();
+    void load_deletedSampleIsSkipped_laterFileNeverOffered();
+    void missingSamplesFolder_recordsEmptyAndIsListedAgain();
+    void load_withoutRecordedList_readsFalseAndAddsNothing();
+    void load_overlongStoredList_raisesOverflowBeforeAsking();
+    void listContainsText_data();
+    void listContainsText();
+
+private:
+    QString samplePath(const QString& name) const
+    {
+        return m_box->path() + QStringLiteral("/Samples/") + name;
+    }
+    void loadSamples() { LoadSampleFiles(*m_list, m_settings, m_dialogs, m_box->path(), noYield); }
+    QStringList questionsAsked() const;
+
+    SandBox* m_box = nullptr;
+    FakeDialogs m_dialogs;
+    FakePointer m_pointer;
+    ReadLoggingSettings m_settings;
+    FileListView* m_list = nullptr;
+};
+
+void TestSampleFiles::init()
+{
+    m_box = new SandBox;
+    m_dialogs = FakeDialogs();
+    m_settings = ReadLoggingSettings();
+    m_list = new FileListView(m_dialogs, m_pointer);
+    m_box->fill({QStringLiteral("Samples/b-meadow.jpg"), QStringLiteral("Samples/a-harbour.png"),
+                 QStringLiteral("Samples/c-tiles.jpg"), QStringLiteral("Samples/inner/d.jpg")});
+}
+
+void TestSampleFiles::cleanup()
+{
+    delete m_list;
+    delete m_box;
+}
+
+QStringList TestSampleFiles::questionsAsked() const
+{
+    QStringList texts;
+    for (const FakeDialogs::Shown& shown : m_dialogs.shown) {
+        if (shown.kind == QLatin1String("question"))
+            texts << shown.text;
+    }
+    return texts;
+}
+
+void TestSampleFiles::record_threeFiles_storesTheirScrambledPathsInOrder()
+{
+    RecordSampleFiles(m_settings, m_box->path(), noYield);
+
+    const QString expected = samplePath("a-harbour.png") + u'|' + samplePath("b-meadow.jpg")
+        + u'|' + samplePath("c-tiles.jpg");
+    QCOMPARE(m_settings.writes.size(), 1);
+    QCOMPARE(m_settings.writes.first().first, QStringLiteral("Snapshot"));
+    QCOMPARE(m_settings.writes.first().second, ScrambleText(expected, sampleListKey(), noYield));
+}
+
+void TestSampleFiles::load_addsTheSamplesInOrderAndAsks()
+{
+    RecordSampleFiles(m_settings, m_box->path(), noYield);
+    m_settings.writes.clear();
+    m_list->AddListEntry(QStringLiteral("/already/there.jpg"));
+
+    loadSamples();
+
+    QCOMPARE(entriesOf(*m_list),
+             QStringList({QStringLiteral("/already/there.jpg"), samplePath("a-harbour.png"),
+                          samplePath("b-meadow.jpg"), samplePath("c-tiles.jpg")}));
+    QCOMPARE(questionsAsked(), QStringList{question});
+    QCOMPARE(m_dialogs.shown.first().caption, QStringLiteral("Pantilo"));
+    QCOMPARE(m_dialogs.shown.size(), 1); // answered No: no folder opened
+    QVERIFY(m_settings.writes.isEmpty());
+}
+
+void TestSampleFiles::load_yes_opensTheSamplesFolder()
+{
+    m_dialogs.yesNoAnswers.enqueue(true);
+    loadSamples();
+
+    QCOMPARE(m_dialogs.shown.size(), 2);
+    QCOMPARE(m_dialogs.shown.last().kind, QStringLiteral("open"));
+    QCOMPARE(m_dialogs.shown.last().text, m_box->path() + QStringLiteral("/Samples/"));
+}
+
+void TestSampleFiles::load_secondPress_addsNothingAndAsksAgain()
+{
+    RecordSampleFiles(m_settings, m_box->path(), noYield);
+    loadSamples();
+    const QStringList afterFirstPress = entriesOf(*m_list);
+
+    loadSamples();
+
+    QCOMPARE(entriesOf(*m_list), afterFirstPress);
+    QCOMPARE(questionsAsked(), QStringList({question, question}));
+}
+
+void TestSampleFiles::load_entryDifferingOnlyInCase_doesNotBlockTheSample()
+{
+    RecordSampleFiles(m_settings, m_box->path(), noYield);
+    m_list->AddListEntry(samplePath("A-HARBOUR.PNG"));
+
+    loadSamples();
+
+    QCOMPARE(m_list->entryCount(), 4);
+    QCOMPARE(m_list->entryText(2), samplePath("a-harbour.png"));
+}
+
+void TestSampleFiles::load_deletedSampleIsSkipped_laterFileNeverOffered()
+{
+    RecordSampleFiles(m_settings, m_box->path(), noYield);
+    QVERIFY(QFile::remove(samplePath("b-meadow.jpg")));
+    m_box->fill({QStringLiteral("Samples/0-new.jpg")});
+
+    loadSamples();
+
+    QCOMPARE(entriesOf(*m_list),
+             QStringList({samplePath("a-harbour.png"), samplePath("c-tiles.jpg")}));
+    QCOMPARE(questionsAsked().size(), 1);
+}
+
+// Start-up records the list again while the stored value is empty, so samples installed
+// after a start without them are still found.
+void TestSampleFiles::missingSamplesFolder_recordsEmptyAndIsListedAgain()
+{
+    const SandBox emptyProgramFolder;
+    RecordSampleFiles(m_settings, emptyProgramFolder.path(), noYield);
+    QCOMPARE(m_settings.values.value(QStringLiteral("Snapshot"), QStringLiteral("absent")),
+             QString());
+
+    LoadSampleFiles(*m_list, m_settings, m_dialogs, emptyProgramFolder.path(), noYield);
+    QCOMPARE(m_list->entryCount(), 0);
+    QCOMPARE(questionsAsked(), QStringList{question});
+
+    RecordSampleFiles(m_settings, m_box->path(), noYield);
+    QCOMPARE(UnscrambleText(m_settings.values.value(QStringLiteral("Snapshot")), sampleListKey(),
+                            noYield)
+                 .count(u'|'),
+             2);
+}
+
+void TestSampleFiles::load_withoutRecordedList_readsFalseAndAddsNothing()
+{
+    loadSamples();
+
+    QCOMPARE(m_settings.reads.size(), 1);
+    QCOMPARE(m_settings.reads.first().first, QStringLiteral("Snapshot"));
+    QCOMPARE(m_settings.reads.first().second, QStringLiteral("False"));
+    QCOMPARE(m_list->entryCount(), 0);
+    QCOMPARE(questionsAsked(), QStringList{question});
+    QVERIFY(m_settings.writes.isEmpty());
+}
+
+void TestSampleFiles::load_overlongStoredList_raisesOverflowBeforeAsking()
+{
+    m_settings.values.insert(QStringLiteral("Snapshot"), QString(40000, u'x'));
+    try {
+        loadSamples();
+        QFAIL("no error raised");
+    } catch (const RuntimeError& error) {
+        QCOMPARE(error.number(), int(Overflow));
+    }
+    QVERIFY(m_dialogs.shown.isEmpty());
+}
+
+void TestSampleFiles::listContainsText_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+    const QStringList entries{QStringLiteral("/a/x.jpg"), QStringLiteral("/a/y.jpg"),
+                              QStringLiteral("/a/x.jpg")};
+    QTest::newRow("empty list") << QStringList() << QStringLiteral("/a/x.jpg") << false;
+    QTest::newRow("last entry") << entries << QStringLiteral("/a/y.jpg") << true;
+    QTest::newRow("entry standing twice") << entries << QStringLiteral("/a/x.jpg") << true;
+    QTest::newRow("other letter case") << entries << QStringLiteral("/a/X.jpg") << false;
+    QTest::newRow("prefix of an entry") << entries << QStringLiteral("/a/x") << false;
+}
+
+void TestSampleFiles::listContainsText()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    for (const QString& entry : entries)
+        m_list->AddListEntry(entry);
+    QCOMPARE(ListContainsText(*m_list, text), expected);
+}
+
+QTEST_MAIN(TestSampleFiles)
+#include "tst_samplefiles.moc"
