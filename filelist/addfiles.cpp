@@ -1,7 +1,163 @@
 #include "addfiles.h"
 
+#include "addfolder.h"
+#include "apptitle.h"
+#include "collapsebackslashes.h"
+#include "errorreport.h"
+#include "fileattributes.h"
+#include "pathroutines.h"
+
+#include <QMimeData>
+#include <QUrl>
+
 namespace pantilo {
 
-void AddImageFiles(FileListView&, Dialogs&) {}
+namespace {
+
+// Qt's form of the single filter "Image Files (*.bmp;*.jpg;*.gif;*.png)".
+QString imageFilter() { return QStringLiteral("Image Files (*.bmp *.jpg *.gif *.png)"); }
+
+QString dialogTitle()
+{
+    return QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files");
+}
+
+QString tooManyFilesText()
+{
+    return QStringLiteral("You've selected too many files to add.\r\r"
+                          "Please try adding via the \"Add All\" button.");
+}
+
+QString folderOf(const QString& path)
+{
+    const qsizetype separator = path.lastIndexOf(pathSeparator());
+    if (separator < 0)
+        return {};
+    return separator == 0 ? QString(pathSeparator()) : path.left(separator);
+}
+
+bool isInsideFolder(const QString& path, const QString& folder)
+{
+    const QString prefix = folder.endsWith(pathSeparator()) ? folder : folder + pathSeparator();
+    return path.startsWith(prefix);
+}
+
+// The deepest folder that holds every path (the dialog chooses in one folder).
+QString commonFolder(const QStringList& paths)
+{
+    QString folder = folderOf(paths.first());
+    for (const QString& path : paths) {
+        while (!folder.isEmpty() && !isInsideFolder(path, folder))
+            folder = folder == QString(pathSeparator()) ? QString() : folderOf(folder);
+    }
+    return folder;
+}
+
+QString nameInFolder(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return path;
+    return path.mid(folder.endsWith(pathSeparator()) ? folder.size() : folder.size() + 1);
+}
+
+// Raises when the path cannot be examined any more.
+bool isDroppedFolder(const QString& path)
+{
+    const int attributes = FileAttributes(path);
+    return IsFolderPath(path) == true && (attributes & DirectoryAttribute) != 0;
+}
+
+void addDroppedFolder(FileListView& list, const QString& folder, Dialogs& dialogs,
+                      const Yield& yield)
+{
+    QStringList folders{folder + pathSeparator()};
+    GetSubDirectories2016(folders, true, dialogs, yield);
+    AddFilesOfFolders(list, folders, QStringLiteral("*.*"), nullptr);
+}
+
+} // namespace
+
+QString FileDialogResult(const QStringList& paths)
+{
+    QString result;
+    if (paths.size() == 1) {
+        result = paths.first();
+    } else if (paths.size() > 1) {
+        const QString folder = commonFolder(paths);
+        QStringList parts{folder};
+        for (const QString& path : paths)
+            parts.append(nameInFolder(path, folder));
+        result = parts.join(QChar(0));
+    }
+    if (result.size() >= fileDialogBufferSize)
+        throw RuntimeError(FileDialogBufferTooSmall);
+    return result;
+}
+
+void AddImageFiles(FileListView& list, Dialogs& dialogs)
+{
+    StepTrap trap(dialogs, formContext(QStringLiteral("PushButton1_Click")));
+    QString result;
+    bool tooManyFiles = false;
+    trap.step(1, [&] {
+        try {
+            result = FileDialogResult(dialogs.openFileNames(dialogTitle(), imageFilter()));
+        } catch (const RuntimeError& error) {
+            if (error.number() != FileDialogBufferTooSmall)
+                throw;
+            tooManyFiles = true;
+        }
+    });
+    if (tooManyFiles) {
+        dialogs.message(tooManyFilesText(), applicationTitle(), MessageIcon::None);
+        return;
+    }
+    if (result.isEmpty())
+        return;
+    const QStringList parts = result.split(QChar(0));
+    if (parts.size() == 1) {
+        trap.step(4, [&] { list.AddListEntry(parts.first()); });
+        return;
+    }
+    for (qsizetype n = 1; n < parts.size(); ++n) {
+        trap.step(5, [&] {
+            list.AddListEntry(CollapseBackslashes(parts.first() + pathSeparator() + parts.at(n)));
+        });
+    }
+}
+
+bool OffersFileList(const QMimeData* data)
+{
+    return !DroppedPaths(data).isEmpty();
+}
+
+QStringList DroppedPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+void AddDroppedPaths(FileListView& list, const QStringList& paths, Dialogs& dialogs,
+                     const Yield& yield)
+{
+    for (const QString& path : paths) {
+        bool isFolder = false;
+        try {
+            isFolder = isDroppedFolder(path);
+        } catch (const RuntimeError&) {
+            continue; // vanished between drag and drop
+        }
+        if (isFolder)
+            addDroppedFolder(list, path, dialogs, yield);
+        else
+            list.AddListEntry(path);
+    }
+}
 
 } // namespace pantilo

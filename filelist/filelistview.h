@@ -2,13 +2,24 @@
 
 #include "dialogs.h"
 #include "splithost.h"
+#include "yield.h"
 
+#include <QCursor>
+#include <QPersistentModelIndex>
+#include <QPoint>
 #include <QTreeWidget>
+
+#include <functional>
+#include <optional>
 
 namespace pantilo {
 
 // The list of input files (ListView1): one column, one row per entry, the entry's only
 // value its text, the input file's full path. Entries are numbered from 1.
+//
+// Dragging an entry with the mouse button held moves its text one row at a time: each
+// entry passed moves one place the other way, and the moved text stays selected. Files
+// and folders dropped from the desktop are added (see AddDroppedPaths).
 class FileListView : public QTreeWidget {
     Q_OBJECT
 public:
@@ -19,9 +30,52 @@ public:
     int entryCount() const;
     QString entryText(int position) const;
 
+    // "Clear List": removes every entry, unless the window is busy (the hourglass).
+    void clearEntries();
+    // Removes the selected entry, unless the window is busy; nothing when none is selected.
+    void removeSelectedEntry();
+    // The selected entry's number, 0 for none.
+    int selectedEntry() const;
+    // The entry being moved (its number), 0 for none.
+    int draggedEntry() const;
+
+    // The pointer shown while an entry is moved; a file that cannot be loaded leaves the
+    // list's pointer as it is.
+    void setDragPointerFile(const QString& path);
+    // Where the pointer is on the screen, in screen pixels (QCursor::pos by default).
+    void setCursorPositionSource(std::function<QPoint()> source);
+    // What a dropped folder's walk calls to let the window process its events.
+    void setDropYield(Yield yield);
+
+    // Which entry, if any, to reveal after the dragged text moved into entry position:
+    // above the screen row 305 the one before it, from row 365 down the one after it.
+    // 0 for none.
+    static int entryToReveal(int screenY, int position, int count);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    bool isBusy() const;
+    void startMove();
+    void reorderStep(const QPoint& position);
+    void exchangeTexts(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+    QTreeWidgetItem* draggedItem() const;
+
     Dialogs& m_dialogs;
     MainWindowPointer& m_pointer;
+    bool m_reordering = false;
+    QPersistentModelIndex m_dragged;
+    std::optional<QCursor> m_dragCursor;
+    std::function<QPoint()> m_cursorPosition;
+    Yield m_dropYield = processPendingEvents;
 };
 
 } // namespace pantilo

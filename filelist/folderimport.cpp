@@ -1,9 +1,57 @@
 #include "folderimport.h"
 
+#include "addfolder.h"
+#include "apptitle.h"
+#include "errorreport.h"
+#include "pathroutines.h"
+
 namespace pantilo {
 
-void ImportFolder(FileListView&, Dialogs&, Settings&, MainWindowPointer&, QString&, const Yield&)
+namespace {
+
+QString extensionPrompt()
 {
+    return QStringLiteral("Enter file extension to load:\r\r"
+                          "(* for all files, txt for all txt files, doc for all doc files, etc.)");
+}
+
+} // namespace
+
+void ImportFolder(FileListView& list, Dialogs& dialogs, Settings& settings,
+                  MainWindowPointer& pointer, QString& lastFolder, const Yield& yield)
+{
+    StepTrap trap(dialogs, formContext(QStringLiteral("PushButton4_Click")));
+    const QString extensionKey = QStringLiteral("Extension");
+    const QString lastFolderKey = QStringLiteral("LastFolder");
+
+    QString extension;
+    trap.step(1, [&] {
+        extension = dialogs.inputBox(extensionPrompt(), applicationTitle(),
+                                     settings.GetSetting(extensionKey, QStringLiteral("jpg")));
+    });
+    if (extension.isEmpty())
+        return;
+    trap.step(2, [&] { settings.SaveSetting(extensionKey, extension); });
+
+    QString chosen;
+    trap.step(3, [&] {
+        lastFolder = settings.GetSetting(lastFolderKey, QString());
+        chosen = BrowseForFolder(dialogs, QStringLiteral("Please select folder:"), lastFolder);
+    });
+    if (chosen.isEmpty())
+        return;
+    trap.step(4, [&] {
+        lastFolder = chosen;
+        settings.SaveSetting(lastFolderKey, chosen);
+    });
+
+    trap.step(5, [&] { pointer.setMousePointer(HourglassPointer); });
+    QStringList folders{chosen + pathSeparator()};
+    trap.step(6, [&] { GetSubDirectories2016(folders, true, dialogs, yield); });
+    trap.step(7, [&] {
+        AddFilesOfFolders(list, folders, QStringLiteral("*.") + extension, &trap);
+    });
+    trap.step(8, [&] { pointer.setMousePointer(DefaultPointer); });
 }
 
 } // namespace pantilo
