@@ -7,6 +7,7 @@
 #include "pathroutines.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -59,6 +60,20 @@ bool walkableAsStatement(StepTrap& trap, int line, const QString& folder)
     return walkable;
 }
 
+// A link that leads back to the folder it stands in, or to one of that folder's parents,
+// would make the walk go round in circles, listing the same files once per turn until the
+// length limit stops it (and several such links multiply the turns): it is not followed.
+bool leadsBackUp(const QString& folder, const QString& name)
+{
+    const QFileInfo subfolder(folder + name);
+    if (!subfolder.isSymLink())
+        return false;
+    const QString target = subfolder.canonicalFilePath();
+    const QString here = QFileInfo(folder).canonicalFilePath();
+    return !target.isEmpty()
+           && (here == target || here.startsWith(target.endsWith(u'/') ? target : target + u'/'));
+}
+
 // Appends the admitted subfolders of folder to found. A folder that cannot be read (70)
 // or no longer exists (76) leaves the given list.
 void collectSubfolders(const QString& folder, QStringList& found, QStringList& given,
@@ -69,7 +84,7 @@ void collectSubfolders(const QString& folder, QStringList& found, QStringList& g
         if (!entry.isFolder)
             continue;
         yieldNow(yield);
-        if (isAdmittedFolderName(entry))
+        if (isAdmittedFolderName(entry) && !leadsBackUp(folder, entry.name))
             found.append(folder + entry.name + pathSeparator());
     }
     if (listing.errorNumber == PermissionDenied || listing.errorNumber == PathNotFound)

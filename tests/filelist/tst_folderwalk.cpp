@@ -59,7 +59,7 @@ private slots:
     void walk_withoutRecursionTakesOneLevel();
     void walk_leavesOutUnsafeFolderNames();
     void walk_dropsUnreadableFoldersSilently();
-    void walk_symlinkLoopEndsAtTheLengthLimit();
+    void walk_linkBackUpIsNotFollowed();
     void walk_yieldsWhileWalking();
     void walk_reportsAFolderVanishedMidWalk();
     void walkableFolder_data();
@@ -127,16 +127,17 @@ void TestFolderWalk::walk_dropsUnreadableFoldersSilently()
     QVERIFY(dialogs.shown.isEmpty());
 }
 
-void TestFolderWalk::walk_symlinkLoopEndsAtTheLengthLimit()
+void TestFolderWalk::walk_linkBackUpIsNotFollowed()
 {
+    // Two links back up would list tree's files once per turn, doubling at each level;
+    // a link to a folder elsewhere is still walked.
     SandBox box;
-    box.fill({"tree/a.jpg"});
+    box.fill({"tree/a.jpg", "tree/sub/b.jpg", "other/c.jpg"});
     QVERIFY(QFile::link(box.path("tree"), box.path("tree/loop")));
+    QVERIFY(QFile::link(box.path("tree"), box.path("tree/sub/back")));
+    QVERIFY(QFile::link(box.path("other"), box.path("tree/elsewhere")));
     const QStringList folders = walk(box.path("tree") + "/");
-    QVERIFY(folders.size() > 3);
-    QVERIFY(folders.contains(box.path("tree/loop/loop/loop/")));
-    for (const QString& folder : folders)
-        QVERIFY2(folder.size() < folderLengthLimit + 6, qPrintable(folder));
+    QCOMPARE(relative(box, folders), QStringList({"/tree/", "/tree/elsewhere/", "/tree/sub/"}));
 }
 
 void TestFolderWalk::walk_yieldsWhileWalking()
