@@ -44,13 +44,16 @@ QStringList QtDialogs::openFileNames(const QString& title, const QString& filter
     return QFileDialog::getOpenFileNames(m_owner, title, QString(), filter);
 }
 
-QString QtDialogs::browseForFolder(const QString& prompt, const QString& startFolder)
+QString browsedFolderPath(const QString& folder)
 {
-    const QString folder = QFileDialog::getExistingDirectory(m_owner, prompt, startFolder);
     if (folder.isEmpty())
         return {};
-    const QString native = QDir::cleanPath(folder);
-    return native;
+    return QDir::cleanPath(QDir::fromNativeSeparators(folder));
+}
+
+QString QtDialogs::browseForFolder(const QString& prompt, const QString& startFolder)
+{
+    return browsedFolderPath(QFileDialog::getExistingDirectory(m_owner, prompt, startFolder));
 }
 
 void QtDialogs::openFolder(const QString& path)

@@ -11,6 +11,8 @@ namespace pantilo {
 class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(QWidget* owner = nullptr) : m_owner(owner) {}
+    // The window the dialogs belong to, once it exists.
+    void setOwner(QWidget* owner) { m_owner = owner; }
 
     void message(const QString& text, const QString& caption, MessageIcon icon) override;
     bool askYesNo(const QString& text, const QString& caption) override;
@@ -23,5 +25,9 @@ public:
 private:
     QPointer<QWidget> m_owner;
 };
+
+// A folder as the folder browser returns it: no trailing separator, the root keeping its
+// own ("/data/out/" gives "/data/out", "/" stays "/"); the empty text stays empty.
+QString browsedFolderPath(const QString& folder);
 
 } // namespace pantilo

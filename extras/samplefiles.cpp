@@ -4,12 +4,13 @@
 #include "apptitle.h"
 #include "pathroutines.h"
 #include "scrambler.h"
+#include "settingkeys.h"
 
 namespace pantilo {
 
 namespace {
 
-const QString snapshotKey = QStringLiteral("Snapshot");
+const QString snapshotKey = SettingKeys::Snapshot.name;
 // The default of the read in LoadSampleFiles; it unscrambles to a text naming no file.
 const QString snapshotLoadDefault = QStringLiteral("False");
 const QChar sampleSeparator = u'|';

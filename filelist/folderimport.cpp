@@ -4,6 +4,7 @@
 #include "apptitle.h"
 #include "errorreport.h"
 #include "pathroutines.h"
+#include "settingkeys.h"
 
 namespace pantilo {
 
@@ -21,13 +22,13 @@ void ImportFolder(FileListView& list, Dialogs& dialogs, Settings& settings,
                   MainWindowPointer& pointer, QString& lastFolder, const Yield& yield)
 {
     StepTrap trap(dialogs, formContext(QStringLiteral("PushButton4_Click")));
-    const QString extensionKey = QStringLiteral("Extension");
-    const QString lastFolderKey = QStringLiteral("LastFolder");
+    const QString extensionKey = SettingKeys::Extension.name;
+    const QString lastFolderKey = SettingKeys::LastFolder.name;
 
     QString extension;
     trap.step(1, [&] {
         extension = dialogs.inputBox(extensionPrompt(), applicationTitle(),
-                                     settings.GetSetting(extensionKey, QStringLiteral("jpg")));
+                                     settings.GetSetting(extensionKey, SettingKeys::Extension.defaultValue));
     });
     if (extension.isEmpty())
         return;
@@ -35,7 +36,7 @@ void ImportFolder(FileListView& list, Dialogs& dialogs, Settings& settings,
 
     QString chosen;
     trap.step(3, [&] {
-        lastFolder = settings.GetSetting(lastFolderKey, QString());
+        lastFolder = settings.GetSetting(lastFolderKey, SettingKeys::LastFolder.defaultValue);
         chosen = BrowseForFolder(dialogs, QStringLiteral("Please select folder:"), lastFolder);
     });
     if (chosen.isEmpty())
