@@ -1,8 +1,12 @@
 #pragma once
 
+#include "jpegstream.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
+
+#include <memory>
 
 namespace pantilo {
 
@@ -19,22 +23,31 @@ public:
     qint16 rows() const { return m_rows; }
     qint16 columns() const { return m_columns; }
 
-    // Decodes the file (pixels as stored, no automatic rotation, no allocation limit) and
-    // makes it the picture. A missing file raises 53, one that cannot be decoded 481; the
-    // previous picture then stays.
+    // Makes the file the picture (pixels as stored, no automatic rotation, no allocation
+    // limit). A JPEG file is checked whole here (a truncated or malformed one raises 481)
+    // and then decoded a band of cell rows at a time as cells are asked for, so memory
+    // holds one band; other files are decoded whole. A missing file raises 53, one that
+    // cannot be decoded 481; the previous picture then stays.
     void loadPicture(const QString& path);
-    void setPicture(const QImage& picture) { m_picture = picture; }
+    void setPicture(const QImage& picture);
+    // The whole picture; null while a JPEG file is streamed.
     const QImage& picture() const { return m_picture; }
+    QSize pictureSize() const;
 
     // The rectangle of cell index within a picture of the given size; raises 380 for an
     // index outside the grid or a cell of zero size, overflow (6) above 32767.
     QRect cellRect(int index, const QSize& pictureSize) const;
-    QImage cell(int index) const;
+    // Cell index of the picture; it shares the pixels of the picture (or band) it was cut
+    // from. A streamed file that fails to decode further raises 481 from then on.
+    QImage cell(int index);
+    // True once a streamed picture failed after its check: its later cells cannot come.
+    bool pictureFailed() const { return m_stream && m_stream->failed(); }
 
 private:
     qint16 m_rows = 1;
     qint16 m_columns = 1;
     QImage m_picture;
+    std::unique_ptr<JpegBandDecoder> m_stream;
 };
 
 // Decodes an image file as the cutter does; raises 53 or 481.

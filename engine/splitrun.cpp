@@ -109,8 +109,13 @@ void SplitRun::splitEntry(StepTrap& trap, int position, int entryCount)
                                            * leadingNumberValue(m_host.rowsText())
                                        - 1);
     });
-    for (qint64 index = 0; index <= m_lastCellIndex; ++index) // 158
+    for (qint64 index = 0; index <= m_lastCellIndex; ++index) { // 158
         writePiece(trap, int(index), entryCount, entryPath);
+        // A streamed file that broke off after its check has been reported once; its
+        // remaining cells cannot be cut.
+        if (m_cutter.pictureFailed())
+            return;
+    }
 }
 
 void SplitRun::writePiece(StepTrap& trap, int index, int entryCount, const QString& entryPath)

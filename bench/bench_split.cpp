@@ -1,0 +1,192 @@
+// Splits one picture the way "Start Splitting" does, headless, for bench/run.sh to time.
+//
+//   bench_split pantilo <input> <rows> <columns> <bmp|jpg> <output folder>
+//       the program's own split run (cutter, writers, names, progress) with a host that
+//       stands in for the window; the metadata tool's commands are left out.
+//   bench_split floor <input> <rows> <columns> <output folder>
+//       the least work any splitter must do: libjpeg-turbo decodes the whole picture once
+//       and encodes every cell at quality 85 with standard tables, on one core.
+//
+// Exits non-zero when the run showed an error report.
+
+#include "dialogs.h"
+#include "picturecutter.h"
+#include "splithost.h"
+#include "splitrun.h"
+#include "toolcommand.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
+using namespace pantilo;
+
+namespace {
+
+class BenchProgressBar : public ProgressBar {
+public:
+    int maximum() const override { return m_maximum; }
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    int value() const override { return m_value; }
+    void setValue(int value) override { m_value = value; }
+    QString text() const override { return m_text; }
+    void setText(const QString& text) override { m_text = text; }
+
+private:
+    int m_maximum = 100;
+    int m_value = 0;
+    QString m_text;
+};
+
+// The window's fields as the run reads them, for one entry.
+class BenchHost : public SplitHost {
+public:
+    QString entry, rows, columns, outputFolder, quality = QStringLiteral("85");
+    bool bmp = false;
+    int pointer = DefaultPointer;
+    BenchProgressBar bar;
+
+    int entryCount() const override { return 1; }
+    QString entryText(int) const override { return entry; }
+    QString rowsText() const override { return rows; }
+    QString columnsText() const override { return columns; }
+    QString outputFolderText() const override { return outputFolder; }
+    QString qualityText() const override { return quality; }
+    bool saveAsBmp() const override { return bmp; }
+    int mousePointer() const override { return pointer; }
+    void setMousePointer(int value) override { pointer = value; }
+    ProgressBar& progressBar() override { return bar; }
+    void yield() override { QCoreApplication::processEvents(); }
+};
+
+class PrintingDialogs : public Dialogs {
+public:
+    int errorReports = 0;
+    void message(const QString& text, const QString& caption, MessageIcon) override
+    {
+        if (caption == QLatin1String("Application Error"))
+            ++errorReports;
+        if (text != QLatin1String("Done."))
+            std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    }
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFileNames(const QString&, const QString&) override { return {}; }
+    QString browseForFolder(const QString&, const QString&) override { return {}; }
+    void openFolder(const QString&) override {}
+};
+
+// Split only: the metadata tool's cost is measured by bench_metadata.
+class NoTool : public ToolRunner {
+public:
+    qint32 runAndWait(const ToolCommand&, std::optional<int>) override { return 0; }
+    qint32 runAndWaitWithProgress(const ToolCommand&, std::optional<int>, ProgressBar*,
+                                  const QString&, qint32, qint32) override
+    {
+        return 0;
+    }
+};
+
+int runPantilo(const QStringList& arguments)
+{
+    QTemporaryDir temp; // where the run places (and removes) the tool file
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+    BenchHost host;
+    host.entry = QFileInfo(arguments[2]).absoluteFilePath();
+    host.rows = arguments[3];
+    host.columns = arguments[4];
+    host.bmp = arguments[5] == QLatin1String("bmp");
+    host.outputFolder = arguments[6];
+    PrintingDialogs dialogs;
+    PictureCutter cutter;
+    NoTool tool;
+    SplitRun run(host, dialogs, cutter, tool);
+    run.start();
+    return dialogs.errorReports == 0 ? 0 : 1;
+}
+
+bool encodeCell(const std::vector<uchar>& pixels, int width, int x, int y, int cellWidth,
+                int cellHeight, const QString& path)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(cellWidth);
+    info.image_height = JDIMENSION(cellHeight);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const size_t row = size_t(y) + info.next_scanline;
+        auto* first = const_cast<uchar*>(pixels.data() + (row * size_t(width) + size_t(x)) * 3);
+        jpeg_write_scanlines(&info, &first, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+int runFloor(const QStringList& arguments)
+{
+    FILE* file = std::fopen(QFile::encodeName(arguments[2]).constData(), "rb");
+    if (!file)
+        return 1;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const int width = int(info.output_width);
+    const int height = int(info.output_height);
+    std::vector<uchar> pixels(size_t(width) * size_t(height) * 3);
+    while (info.output_scanline < info.output_height) {
+        uchar* row = pixels.data() + size_t(info.output_scanline) * size_t(width) * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+
+    const int rows = arguments[3].toInt();
+    const int columns = arguments[4].toInt();
+    const int cellWidth = width / columns;
+    const int cellHeight = height / rows;
+    const QString base = QDir(arguments[5]).filePath(QStringLiteral("floor_%1.jpg"));
+    for (int index = 0; index < rows * columns; ++index) {
+        const QString path = base.arg(index + 1, 4, 10, QLatin1Char('0'));
+        if (!encodeCell(pixels, width, (index % columns) * cellWidth,
+                        (index / columns) * cellHeight, cellWidth, cellHeight, path))
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 7 && arguments[1] == QLatin1String("pantilo"))
+        return runPantilo(arguments);
+    if (arguments.size() == 6 && arguments[1] == QLatin1String("floor"))
+        return runFloor(arguments);
+    std::fprintf(stderr, "usage: bench_split pantilo <input> <rows> <columns> <bmp|jpg> <folder>\n"
+                         "       bench_split floor <input> <rows> <columns> <folder>\n");
+    return 2;
+}

@@ -1,0 +1,235 @@
+#include "jpegstream.h"
+
+#include "pathroutines.h"
+#include "runtimeerror.h"
+
+#include <QFile>
+
+#include <cstdio> // jpeglib.h needs FILE
+#include <csetjmp>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <vector>
+
+namespace pantilo {
+
+namespace {
+
+struct DecoderErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void leaveDecoder(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<DecoderErrors*>(info->err)->jump, 1);
+}
+
+// Warnings about corrupt data, which the decoder fills in, are not failures, as for the
+// whole-picture decoder. Running out of file is: the file was checked whole when it was
+// loaded, so it has changed since, and what remains of it is not that picture.
+void onDecoderMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        leaveDecoder(info);
+}
+
+enum class Output { Unsupported, Rgb, Gray, Cmyk };
+
+Output outputFor(J_COLOR_SPACE space)
+{
+    switch (space) {
+    case JCS_YCbCr:
+    case JCS_RGB:
+        return Output::Rgb;
+    case JCS_GRAYSCALE:
+        return Output::Gray;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return Output::Cmyk;
+    default:
+        return Output::Unsupported;
+    }
+}
+
+// Adobe stores CMYK inverted; each channel is scaled by K as the whole-picture decoder does.
+void cmykRowToRgb32(const uchar* cmyk, int width, QRgb* out)
+{
+    for (int x = 0; x < width; ++x, cmyk += 4) {
+        const int k = cmyk[3];
+        out[x] = qRgb(k * cmyk[0] / 255, k * cmyk[1] / 255, k * cmyk[2] / 255);
+    }
+}
+
+} // namespace
+
+struct JpegBandDecoder::State {
+    jpeg_decompress_struct info;
+    DecoderErrors errors;
+    FILE* file = nullptr;
+    bool created = false;
+    bool started = false;
+    bool failed = false;
+    Output output = Output::Unsupported;
+    int nextRow = 0; // the next row the decoder hands out
+    QImage band;
+    int bandTop = -1;
+    std::vector<uchar> scratch; // one row for rows skipped or converted
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+        if (file)
+            std::fclose(file);
+    }
+
+    // Runs a statement of the decoder; false when the decoder gave up on the file.
+    template <typename Statement>
+    bool guarded(Statement&& statement)
+    {
+        if (setjmp(errors.jump))
+            return false;
+        statement();
+        return true;
+    }
+
+    QImage::Format bandFormat() const
+    {
+        return output == Output::Gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    }
+    bool openHeader();
+    bool restart();
+    bool readRows(uchar** rows, int count);
+    void fillBand(int top, int height);
+};
+
+bool JpegBandDecoder::State::openHeader()
+{
+    return guarded([this] {
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+        output = outputFor(info.jpeg_color_space);
+        info.out_color_space = output == Output::Rgb    ? JCS_EXT_BGRA
+                             : output == Output::Gray ? JCS_GRAYSCALE
+                                                      : JCS_CMYK;
+    });
+}
+
+bool JpegBandDecoder::State::restart()
+{
+    jpeg_abort_decompress(&info); // back to the start state, whatever was read
+    started = false;
+    nextRow = 0;
+    std::rewind(file);
+    if (!openHeader())
+        return false;
+    if (!guarded([this] { jpeg_start_decompress(&info); }))
+        return false;
+    started = true;
+    return true;
+}
+
+bool JpegBandDecoder::State::readRows(uchar** rows, int count)
+{
+    return guarded([&] {
+        int done = 0;
+        while (done < count) {
+            const JDIMENSION read = jpeg_read_scanlines(&info, rows + done, JDIMENSION(count - done));
+            if (read == 0) // cannot happen with a file source, but never loop forever
+                ERREXIT(&info, JERR_INPUT_EOF);
+            done += int(read);
+        }
+    });
+}
+
+JpegBandDecoder::JpegBandDecoder(const QString& path) : m_state(std::make_unique<State>())
+{
+    if (!PathExists(path))
+        throw RuntimeError(FileNotFound);
+    const JpegShape shape = examineJpegFile(path);
+    if (shape != JpegShape::Complete)
+        throw RuntimeError(InvalidPicture);
+    State& state = *m_state;
+    state.file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!state.file)
+        throw RuntimeError(PathFileAccessError);
+    state.info.err = jpeg_std_error(&state.errors.manager);
+    state.errors.manager.error_exit = leaveDecoder;
+    state.errors.manager.emit_message = onDecoderMessage;
+    jpeg_create_decompress(&state.info);
+    state.created = true;
+    if (!state.openHeader())
+        throw RuntimeError(InvalidPicture);
+    if (streamable() && !state.restart()) // a progressive file is read whole here
+        throw RuntimeError(InvalidPicture);
+}
+
+JpegBandDecoder::~JpegBandDecoder() = default;
+
+bool JpegBandDecoder::streamable() const { return m_state->output != Output::Unsupported; }
+
+QSize JpegBandDecoder::size() const
+{
+    return QSize(int(m_state->info.image_width), int(m_state->info.image_height));
+}
+
+QImage::Format JpegBandDecoder::format() const { return m_state->bandFormat(); }
+
+bool JpegBandDecoder::failed() const { return m_state->failed; }
+
+QImage JpegBandDecoder::band(int top, int height)
+{
+    State& state = *m_state;
+    if (state.failed || !streamable())
+        throw RuntimeError(InvalidPicture);
+    if (top < 0 || height < 1 || top + height > size().height())
+        throw RuntimeError(InvalidPropertyValue);
+    if (state.bandTop == top && state.band.height() == height)
+        return state.band;
+    state.fillBand(top, height);
+    return state.band;
+}
+
+void JpegBandDecoder::State::fillBand(int top, int height)
+{
+    bandTop = -1;
+    const int width = int(info.output_width);
+    // Cells cut from the old band may still be held: only then is a new one needed.
+    if (band.isNull() || !band.isDetached() || band.height() != height)
+        band = QImage(width, height, bandFormat());
+    if (band.isNull())
+        throw std::bad_alloc();
+    scratch.resize(size_t(width) * 4);
+    uchar* scratchRow = scratch.data();
+    bool ok = (started && top >= nextRow) || restart();
+    while (ok && nextRow < top) {
+        ok = readRows(&scratchRow, 1);
+        ++nextRow;
+    }
+    if (ok && output == Output::Cmyk) {
+        for (int row = 0; ok && row < height; ++row, ++nextRow) {
+            ok = readRows(&scratchRow, 1);
+            if (ok)
+                cmykRowToRgb32(scratchRow, width, reinterpret_cast<QRgb*>(band.scanLine(row)));
+        }
+    } else if (ok) {
+        std::vector<uchar*> rows(size_t(height), nullptr);
+        for (int row = 0; row < height; ++row)
+            rows[size_t(row)] = band.scanLine(row);
+        ok = readRows(rows.data(), height);
+        nextRow += height;
+    }
+    if (!ok) {
+        failed = true;
+        band = QImage();
+        throw RuntimeError(InvalidPicture);
+    }
+    bandTop = top;
+}
+
+} // namespace pantilo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace pantilo {
+
+// What a walk over a JPEG file's markers found: the file ends with its end-of-image marker
+// (Complete), stops before it (Truncated), or holds bytes no decoder accepts (Malformed).
+enum class JpegShape { NotJpeg, Complete, Truncated, Malformed };
+
+// Walks the markers and the entropy-coded data of the file's bytes without decoding them.
+// The walk costs about one pass of memchr over the file.
+JpegShape examineJpegShape(const uchar* data, qint64 size);
+JpegShape examineJpegFile(const QString& path);
+
+// Decodes a JPEG file a band of rows at a time, so that memory holds one band rather than
+// the whole picture. Pixels equal those of the whole-picture decoder: 32-bit RGB for colour
+// (CMYK converted as Adobe writes it), 8-bit gray for gray.
+//
+// Rows are decoded forward; a band above the rows already decoded restarts the decoder.
+class JpegBandDecoder {
+public:
+    // Checks the file's shape and reads its header. A missing file raises 53; a truncated
+    // or malformed file, or one whose header the decoder refuses, 481.
+    explicit JpegBandDecoder(const QString& path);
+    ~JpegBandDecoder();
+    JpegBandDecoder(const JpegBandDecoder&) = delete;
+    JpegBandDecoder& operator=(const JpegBandDecoder&) = delete;
+
+    // False for colour spaces this decoder leaves to the whole-picture path.
+    bool streamable() const;
+    QSize size() const;
+    QImage::Format format() const;
+
+    // Rows top to top + height − 1 of the picture. The band shares its memory with the
+    // cells cut from it; it is overwritten only when nobody else holds it. A decoder
+    // failure raises 481 and leaves the decoder failed: every later band raises too.
+    QImage band(int top, int height);
+    bool failed() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// True when the file starts like a JPEG file (its first three bytes FF D8 FF).
+bool hasJpegSignature(const QString& path);
+
+} // namespace pantilo

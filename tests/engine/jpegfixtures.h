@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+
+#include <vector>
+
+// JPEG files of every layout the streaming decoder meets, written with libjpeg directly so
+// that colour spaces Qt does not write (CMYK) and scan layouts (progressive, restart
+// markers, full-resolution colour) can be had too.
+namespace jpegfixture {
+
+enum class Layout { Colour420, Colour444, Gray, Cmyk, Progressive, ProgressiveGray, Restarts };
+
+// A picture with fine detail everywhere, so that every block of the file differs.
+
+inline QImage detailedImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int((seed >> 16) % 48);
+            image.setPixel(x, y, qRgb((x * 3 + noise) % 256, (y * 5 + noise) % 256,
+                                      (x * y / 7 + noise) % 256));
+        }
+    }
+    return image;
+}
+
+namespace detail {
+
+inline void applyLayout(jpeg_compress_struct& info, Layout layout)
+{
+    switch (layout) {
+    case Layout::Colour444:
+        for (int c = 0; c < 3; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+        break;
+    case Layout::Cmyk:
+        jpeg_set_colorspace(&info, JCS_CMYK); // writes the Adobe marker
+        break;
+    case Layout::Progressive:
+    case Layout::ProgressiveGray:
+        jpeg_simple_progression(&info);
+        break;
+    case Layout::Restarts:
+        info.restart_interval = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+// The input row for the layout: RGB, gray or CMYK bytes.
+inline void fillRow(const QImage& picture, int y, Layout layout, std::vector<uchar>& row)
+{
+    const bool gray = layout == Layout::Gray || layout == Layout::ProgressiveGray;
+    const int components = gray ? 1 : layout == Layout::Cmyk ? 4 : 3;
+    row.resize(size_t(picture.width() * components));
+    for (int x = 0; x < picture.width(); ++x) {
+        const QRgb pixel = picture.pixel(x, y);
+        uchar* out = row.data() + x * components;
+        if (gray) {
+            out[0] = uchar(qGray(pixel));
+        } else if (components == 4) {
+            out[0] = uchar(qRed(pixel));
+            out[1] = uchar(qGreen(pixel));
+            out[2] = uchar(qBlue(pixel));
+            out[3] = uchar(255 - (x + y) % 200);
+        } else {
+            out[0] = uchar(qRed(pixel));
+            out[1] = uchar(qGreen(pixel));
+            out[2] = uchar(qBlue(pixel));
+        }
+    }
+}
+
+} // namespace detail
+
+inline QByteArray encode(const QImage& picture, Layout layout, int quality = 85)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(picture.width());
+    info.image_height = JDIMENSION(picture.height());
+    const bool gray = layout == Layout::Gray || layout == Layout::ProgressiveGray;
+    info.input_components = gray ? 1 : layout == Layout::Cmyk ? 4 : 3;
+    info.in_color_space = gray ? JCS_GRAYSCALE : layout == Layout::Cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    detail::applyLayout(info, layout);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uchar> row;
+    while (info.next_scanline < info.image_height) {
+        detail::fillRow(picture, int(info.next_scanline), layout, row);
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
+inline bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace jpegfixture
