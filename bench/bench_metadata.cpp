@@ -5,6 +5,7 @@
 //
 // Usage: bench_metadata [rows columns]
 
+#include "benchhost.h"
 #include "dialogs.h"
 #include "exiftoolrunner.h"
 #include "picturecutter.h"
@@ -24,60 +25,6 @@
 using namespace pantilo;
 
 namespace {
-
-class PlainBar : public ProgressBar {
-public:
-    int maximum() const override { return m_maximum; }
-    void setMaximum(int maximum) override { m_maximum = maximum; }
-    int value() const override { return m_value; }
-    void setValue(int value) override { m_value = value; }
-    QString text() const override { return m_text; }
-    void setText(const QString& text) override { m_text = text; }
-
-private:
-    int m_maximum = 100;
-    int m_value = 0;
-    QString m_text = QStringLiteral("Progress Bar");
-};
-
-class BenchHost : public SplitHost {
-public:
-    int entryCount() const override { return int(entries.size()); }
-    QString entryText(int position) const override { return entries.value(position - 1); }
-    QString rowsText() const override { return rows; }
-    QString columnsText() const override { return columns; }
-    QString outputFolderText() const override { return outputFolder; }
-    QString qualityText() const override { return QStringLiteral("85"); }
-    bool saveAsBmp() const override { return false; }
-    int mousePointer() const override { return m_pointer; }
-    void setMousePointer(int pointer) override { m_pointer = pointer; }
-    ProgressBar& progressBar() override { return m_bar; }
-    void yield() override { QCoreApplication::processEvents(); }
-
-    QStringList entries;
-    QString rows;
-    QString columns;
-    QString outputFolder;
-
-private:
-    int m_pointer = DefaultPointer;
-    PlainBar m_bar;
-};
-
-// Reports what the run shows; a benchmark has nobody to answer questions.
-class PrintingDialogs : public Dialogs {
-public:
-    void message(const QString& text, const QString& caption, MessageIcon) override
-    {
-        if (caption != QStringLiteral("Pantilo") || text != QStringLiteral("Done."))
-            std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-    }
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFileNames(const QString&, const QString&) override { return {}; }
-    QString browseForFolder(const QString&, const QString&) override { return {}; }
-    void openFolder(const QString&) override {}
-};
 
 // Passes every command on and adds up the time spent waiting for them.
 class TimedRunner : public ToolRunner {

@@ -9,6 +9,7 @@
 //
 // Exits non-zero when the run showed an error report.
 
+#include "benchhost.h"
 #include "dialogs.h"
 #include "picturecutter.h"
 #include "splithost.h"
@@ -28,59 +29,6 @@ using namespace pantilo;
 
 namespace {
 
-class BenchProgressBar : public ProgressBar {
-public:
-    int maximum() const override { return m_maximum; }
-    void setMaximum(int maximum) override { m_maximum = maximum; }
-    int value() const override { return m_value; }
-    void setValue(int value) override { m_value = value; }
-    QString text() const override { return m_text; }
-    void setText(const QString& text) override { m_text = text; }
-
-private:
-    int m_maximum = 100;
-    int m_value = 0;
-    QString m_text;
-};
-
-// The window's fields as the run reads them, for one entry.
-class BenchHost : public SplitHost {
-public:
-    QString entry, rows, columns, outputFolder, quality = QStringLiteral("85");
-    bool bmp = false;
-    int pointer = DefaultPointer;
-    BenchProgressBar bar;
-
-    int entryCount() const override { return 1; }
-    QString entryText(int) const override { return entry; }
-    QString rowsText() const override { return rows; }
-    QString columnsText() const override { return columns; }
-    QString outputFolderText() const override { return outputFolder; }
-    QString qualityText() const override { return quality; }
-    bool saveAsBmp() const override { return bmp; }
-    int mousePointer() const override { return pointer; }
-    void setMousePointer(int value) override { pointer = value; }
-    ProgressBar& progressBar() override { return bar; }
-    void yield() override { QCoreApplication::processEvents(); }
-};
-
-class PrintingDialogs : public Dialogs {
-public:
-    int errorReports = 0;
-    void message(const QString& text, const QString& caption, MessageIcon) override
-    {
-        if (caption == QLatin1String("Application Error"))
-            ++errorReports;
-        if (text != QLatin1String("Done."))
-            std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-    }
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFileNames(const QString&, const QString&) override { return {}; }
-    QString browseForFolder(const QString&, const QString&) override { return {}; }
-    void openFolder(const QString&) override {}
-};
-
 // Split only: the metadata tool's cost is measured by bench_metadata.
 class NoTool : public ToolRunner {
 public:
@@ -97,7 +45,7 @@ int runPantilo(const QStringList& arguments)
     QTemporaryDir temp; // where the run places (and removes) the tool file
     qputenv("TEMP", QFile::encodeName(temp.path()));
     BenchHost host;
-    host.entry = QFileInfo(arguments[2]).absoluteFilePath();
+    host.entries = {QFileInfo(arguments[2]).absoluteFilePath()};
     host.rows = arguments[3];
     host.columns = arguments[4];
     host.bmp = arguments[5] == QLatin1String("bmp");
