@@ -10,6 +10,10 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace pantilo {
@@ -64,6 +68,9 @@ void cmykRowToRgb32(const uchar* cmyk, int width, QRgb* out)
 
 } // namespace
 
+// Rows decoded between two looks at whether the decoder is being stopped.
+constexpr int RowsPerStep = 64;
+
 struct JpegBandDecoder::State {
     jpeg_decompress_struct info;
     DecoderErrors errors;
@@ -76,12 +83,26 @@ struct JpegBandDecoder::State {
     QImage band;
     int bandTop = -1;
     std::vector<uchar> scratch; // one row for rows skipped or converted
+    std::vector<uchar*> rowPointers; // where the rows of one step go
+
+    // The band below the current one, decoded ahead by `worker`. Until it is joined, the
+    // worker alone touches the decoder, the file, the two vectors above and `ahead`'s
+    // pixels; the window thread touches none of them.
+    QImage ahead;
+    int aheadTop = -1;
+    bool aheadDecoded = false; // the worker's result, read only after joining it
+    std::thread worker;
+    std::atomic<bool> stopping{false};
 
     State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State()
     {
+        if (worker.joinable()) {
+            stopping = true;
+            worker.join();
+        }
         if (created)
             jpeg_destroy_decompress(&info);
         if (file)
@@ -105,7 +126,11 @@ struct JpegBandDecoder::State {
     bool openHeader();
     bool restart();
     bool readRows(uchar** rows, int count);
+    bool decodeRows(uchar* first, qsizetype stride, int top, int height);
     void fillBand(int top, int height);
+    bool takeAhead(int top, int height);
+    void startAhead(int top, int height);
+    [[noreturn]] void fail();
 };
 
 bool JpegBandDecoder::State::openHeader()
@@ -191,8 +216,51 @@ QImage JpegBandDecoder::band(int top, int height)
         throw RuntimeError(InvalidPropertyValue);
     if (state.bandTop == top && state.band.height() == height)
         return state.band;
-    state.fillBand(top, height);
+    if (!state.takeAhead(top, height))
+        state.fillBand(top, height);
+    state.startAhead(top + height, height);
     return state.band;
+}
+
+void JpegBandDecoder::State::fail()
+{
+    failed = true;
+    band = QImage();
+    ahead = QImage();
+    bandTop = -1;
+    throw RuntimeError(InvalidPicture);
+}
+
+// Decodes rows top to top + height − 1 into memory whose rows start at first, stride bytes
+// apart. False when the decoder gave up or was stopped; it then starts over for the next band.
+bool JpegBandDecoder::State::decodeRows(uchar* first, qsizetype stride, int top, int height)
+{
+    uchar* scratchRow = scratch.data();
+    bool ok = (started && top >= nextRow) || restart();
+    while (ok && nextRow < top) {
+        ok = !stopping && readRows(&scratchRow, 1);
+        ++nextRow;
+    }
+    for (int row = 0; ok && row < height; row += RowsPerStep) {
+        const int count = std::min(RowsPerStep, height - row);
+        if (output == Output::Cmyk) {
+            for (int step = 0; ok && step < count; ++step) {
+                ok = readRows(&scratchRow, 1);
+                if (ok)
+                    cmykRowToRgb32(scratchRow, int(info.output_width),
+                                   reinterpret_cast<QRgb*>(first + (row + step) * stride));
+            }
+        } else {
+            for (int step = 0; step < count; ++step)
+                rowPointers[size_t(step)] = first + (row + step) * stride;
+            ok = readRows(rowPointers.data(), count);
+        }
+        nextRow += count;
+        ok = ok && !stopping;
+    }
+    if (!ok)
+        started = false; // where the decoder stands in the file is no longer known
+    return ok;
 }
 
 void JpegBandDecoder::State::fillBand(int top, int height)
@@ -205,31 +273,53 @@ void JpegBandDecoder::State::fillBand(int top, int height)
     if (band.isNull())
         throw std::bad_alloc();
     scratch.resize(size_t(width) * 4);
-    uchar* scratchRow = scratch.data();
-    bool ok = (started && top >= nextRow) || restart();
-    while (ok && nextRow < top) {
-        ok = readRows(&scratchRow, 1);
-        ++nextRow;
-    }
-    if (ok && output == Output::Cmyk) {
-        for (int row = 0; ok && row < height; ++row, ++nextRow) {
-            ok = readRows(&scratchRow, 1);
-            if (ok)
-                cmykRowToRgb32(scratchRow, width, reinterpret_cast<QRgb*>(band.scanLine(row)));
-        }
-    } else if (ok) {
-        std::vector<uchar*> rows(size_t(height), nullptr);
-        for (int row = 0; row < height; ++row)
-            rows[size_t(row)] = band.scanLine(row);
-        ok = readRows(rows.data(), height);
-        nextRow += height;
-    }
-    if (!ok) {
-        failed = true;
-        band = QImage();
-        throw RuntimeError(InvalidPicture);
-    }
+    rowPointers.resize(RowsPerStep);
+    if (!decodeRows(band.bits(), band.bytesPerLine(), top, height))
+        fail();
     bandTop = top;
+}
+
+// Waits for the band decoded ahead. True when it is the band asked for, which then becomes
+// the current band; its failure is then this band's failure, as if decoded just now.
+bool JpegBandDecoder::State::takeAhead(int top, int height)
+{
+    if (!worker.joinable())
+        return false;
+    worker.join();
+    const bool asked = aheadTop == top && ahead.height() == height;
+    aheadTop = -1;
+    if (!asked)
+        return false; // its memory serves the next band decoded ahead
+    if (!aheadDecoded)
+        fail();
+    std::swap(band, ahead);
+    bandTop = top;
+    return true;
+}
+
+// Starts decoding the band at top on the worker. Without memory or a thread for it, that
+// band is decoded when it is asked for.
+void JpegBandDecoder::State::startAhead(int top, int height)
+{
+    if (top + height > int(info.output_height)) {
+        ahead = QImage(); // the last band: nothing to decode ahead
+        return;
+    }
+    if (ahead.isNull() || !ahead.isDetached() || ahead.size() != band.size())
+        ahead = QImage(band.width(), height, bandFormat());
+    if (ahead.isNull())
+        return;
+    uchar* first = ahead.bits();
+    const qsizetype stride = ahead.bytesPerLine();
+    aheadDecoded = false;
+    try {
+        worker = std::thread([this, first, stride, top, height] {
+            aheadDecoded = decodeRows(first, stride, top, height);
+        });
+    } catch (const std::system_error&) {
+        return;
+    }
+    aheadTop = top;
 }
 
 } // namespace pantilo

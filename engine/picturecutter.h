@@ -26,7 +26,8 @@ public:
     // Makes the file the picture (pixels as stored, no automatic rotation, no allocation
     // limit). A JPEG file is checked whole here (a truncated or malformed one raises 481)
     // and then decoded a band of cell rows at a time as cells are asked for, so memory
-    // holds one band; other files are decoded whole. A missing file raises 53, one that
+    // holds one band (and the next one, decoded ahead on a second thread while the cells
+    // of this one are written); other files are decoded whole. A missing file raises 53, one that
     // cannot be decoded 481; the previous picture then stays.
     void loadPicture(const QString& path);
     void setPicture(const QImage& picture);

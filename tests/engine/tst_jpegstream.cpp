@@ -42,6 +42,8 @@ private slots:
     void brokenFile_raisesInvalidPictureAndKeepsThePreviousPicture_data();
     void brokenFile_raisesInvalidPictureAndKeepsThePreviousPicture();
     void fileCutShortAfterLoading_failsItsLaterCells();
+    void bandDecodedAheadFails_onlyWhenItsCellsAreAskedFor();
+    void newPictureWhileABandIsDecodedAhead_givesTheNewPicturesCells();
     void otherFormats_takeTheWholePicturePath();
 };
 
@@ -169,6 +171,56 @@ void JpegStreamTest::fileCutShortAfterLoading_failsItsLaterCells()
     QCOMPARE(errorNumberOf([&] { cutter.cell(1); }), int(InvalidPicture));
     QVERIFY(cutter.pictureFailed());
     QCOMPARE(errorNumberOf([&] { cutter.cell(0); }), int(InvalidPicture));
+}
+
+void JpegStreamTest::bandDecodedAheadFails_onlyWhenItsCellsAreAskedFor()
+{
+    SandBox box;
+    const QString path = box.path("photo.jpg");
+    const QByteArray bytes =
+        jpegfixture::encode(jpegfixture::detailedImage(400, 600), Layout::Colour420, 95);
+    QVERIFY(bytes.size() > 100 * 1024); // the cut below leaves the decoder's read-ahead whole
+    QVERIFY(jpegfixture::write(path, bytes));
+    const QImage whole = decodePicture(path);
+    PictureCutter cutter;
+    cutter.setRows(3);
+    cutter.setColumns(2);
+    cutter.loadPicture(path);
+    // The first two bands stay whole; the third breaks off in its middle. Each band is
+    // decoded ahead while the cells of the one above it are handed out.
+    QVERIFY(QFile::resize(path, bytes.size() * 9 / 10));
+
+    for (int index = 0; index < 4; ++index) {
+        QVERIFY(cutter.cell(index) == whole.copy(cutter.cellRect(index, whole.size())));
+        QVERIFY(!cutter.pictureFailed());
+    }
+    QCOMPARE(errorNumberOf([&] { cutter.cell(4); }), int(InvalidPicture));
+    QVERIFY(cutter.pictureFailed());
+    QCOMPARE(errorNumberOf([&] { cutter.cell(2); }), int(InvalidPicture));
+}
+
+void JpegStreamTest::newPictureWhileABandIsDecodedAhead_givesTheNewPicturesCells()
+{
+    SandBox box;
+    const QString first = box.path("first.jpg");
+    const QString second = box.path("second.jpg");
+    QVERIFY(jpegfixture::write(
+        first, jpegfixture::encode(jpegfixture::detailedImage(600, 800), Layout::Colour420)));
+    QVERIFY(jpegfixture::write(
+        second, jpegfixture::encode(jpegfixture::detailedImage(90, 120), Layout::Gray)));
+    const QImage secondWhole = decodePicture(second);
+    {
+        PictureCutter cutter;
+        cutter.setRows(4);
+        cutter.setColumns(1);
+        cutter.loadPicture(first);
+        cutter.cell(0); // the second band is now being decoded ahead
+        cutter.loadPicture(second);
+        for (int index = 0; index < 4; ++index)
+            QVERIFY(cutter.cell(index) == secondWhole.copy(0, index * 30, 90, 30));
+        cutter.loadPicture(first);
+        cutter.cell(0);
+    } // destroyed while the band below is decoded ahead: stops and joins the worker
 }
 
 void JpegStreamTest::otherFormats_takeTheWholePicturePath()
