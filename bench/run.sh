@@ -120,7 +120,7 @@ for size in $sizes; do
 done
 
 echo "Split only, median of $runs runs ($big_runs for 600 MP), peak memory over the runs."
-echo "Machine: $(nproc) cores; libvips with VIPS_CONCURRENCY=2; Pantilo and the floor on one core."
+echo "Machine: $(nproc) cores; libvips with VIPS_CONCURRENCY=2; the floor on one core; Pantilo decodes one band ahead on a second thread."
 echo
 echo "| input | grid | Pantilo | ImageMagick | libvips | floor | ÷ IM | ÷ vips | ÷ floor |"
 echo "|---|---|---|---|---|---|---|---|---|"
