@@ -1,7 +1,5 @@
-#include "fakedialogs.h"
-#include "fakesplithost.h"
-#include "sandbox.h"
 #include "splitrun.h"
+#include "splitrunrig.h"
 #include "toolfile.h"
 
 #include <QDir>
@@ -76,32 +74,20 @@ private slots:
 private:
     QString errorStep(int report) const;
 
-    std::unique_ptr<SandBox> m_box;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    FakeSplitHost m_host;
-    FakeDialogs m_dialogs;
-    PictureCutter m_cutter;
     RecordingToolRunner m_tool;
-    std::unique_ptr<SplitRun> m_run;
+    std::unique_ptr<SplitRunRig> m_rig;
 };
 
 void SplitRunTest::init()
 {
-    m_box = std::make_unique<SandBox>();
-    m_temp = std::make_unique<QTemporaryDir>();
-    qputenv("TEMP", QFile::encodeName(m_temp->path()));
-    m_host = FakeSplitHost();
-    m_host.outputFolder = m_box->path("out");
-    QDir().mkpath(m_host.outputFolder);
-    m_dialogs = FakeDialogs();
-    m_cutter = PictureCutter();
+    m_rig.reset();
     m_tool = RecordingToolRunner();
-    m_run = std::make_unique<SplitRun>(m_host, m_dialogs, m_cutter, m_tool);
+    m_rig = std::make_unique<SplitRunRig>(m_tool);
 }
 
 QString SplitRunTest::errorStep(int report) const
 {
-    const QString text = m_dialogs.errorReports().value(report);
+    const QString text = m_rig->dialogs.errorReports().value(report);
     const int at = text.indexOf(QLatin1String("at line "));
     return text.mid(at + 8, text.indexOf(u'\r', at) - at - 8);
 }
@@ -131,49 +117,49 @@ void SplitRunTest::refusedOptions_showOnlyTheFirstFailure()
     QFETCH(QString, rows);
     QFETCH(QString, folder);
     QFETCH(QString, message);
-    const QString image = m_box->writeImage("a.png", 30, 20);
+    const QString image = m_rig->box.writeImage("a.png", 30, 20);
     if (hasEntry)
-        m_host.entries << image;
-    m_host.columns = columns;
-    m_host.rows = rows;
-    m_host.outputFolder = m_box->path(folder);
+        m_rig->host.entries << image;
+    m_rig->host.columns = columns;
+    m_rig->host.rows = rows;
+    m_rig->host.outputFolder = m_rig->box.path(folder);
 
-    m_run->start();
+    m_rig->run.start();
 
-    QCOMPARE(m_dialogs.messages(), QStringList{message});
-    QCOMPARE(m_dialogs.shown.first().caption, QStringLiteral("Pantilo"));
-    QCOMPARE(m_host.pointer, int(DefaultPointer));
-    QVERIFY(!m_run->inProgress());
+    QCOMPARE(m_rig->dialogs.messages(), QStringList{message});
+    QCOMPARE(m_rig->dialogs.shown.first().caption, QStringLiteral("Pantilo"));
+    QCOMPARE(m_rig->host.pointer, int(DefaultPointer));
+    QVERIFY(!m_rig->run.inProgress());
     QVERIFY(m_tool.commandLines.isEmpty());
     QVERIFY(!QFile::exists(ToolPath()));
 }
 
 void SplitRunTest::twoEntries_sixPiecesEach_withCommandPairsAndProgress()
 {
-    m_host.entries << m_box->writeImage("in/Holiday.JPG", 60, 40, "JPEG")
-                   << m_box->writeImage("in/beach.png", 30, 20);
+    m_rig->host.entries << m_rig->box.writeImage("in/Holiday.JPG", 60, 40, "JPEG")
+                   << m_rig->box.writeImage("in/beach.png", 30, 20);
 
-    m_run->start();
+    m_rig->run.start();
 
-    QCOMPARE(m_dialogs.messages(), QStringList{"Done."});
-    QCOMPARE(m_host.bar.maximum(), 2);
-    QCOMPARE(m_host.bar.values.mid(0, 2), (QList<int>{1, 2}));
-    QCOMPARE(m_host.bar.value(), 0);
-    QCOMPARE(m_host.bar.text(), QStringLiteral("Progress Bar"));
-    QVERIFY(m_host.bar.texts.contains("Processing: Holiday.JPG"));
-    QCOMPARE(m_host.pointerHistory, (QList<int>{HourglassPointer, DefaultPointer}));
+    QCOMPARE(m_rig->dialogs.messages(), QStringList{"Done."});
+    QCOMPARE(m_rig->host.bar.maximum(), 2);
+    QCOMPARE(m_rig->host.bar.values.mid(0, 2), (QList<int>{1, 2}));
+    QCOMPARE(m_rig->host.bar.value(), 0);
+    QCOMPARE(m_rig->host.bar.text(), QStringLiteral("Progress Bar"));
+    QVERIFY(m_rig->host.bar.texts.contains("Processing: Holiday.JPG"));
+    QCOMPARE(m_rig->host.pointerHistory, (QList<int>{HourglassPointer, DefaultPointer}));
     QStringList expected;
     for (const QString base : {"Holiday", "beach"})
         for (int n = 1; n <= 6; ++n)
             expected << QStringLiteral("%1_000%2.bmp").arg(base).arg(n);
     expected.sort();
-    QCOMPARE(fileNames(m_host.outputFolder), expected);
+    QCOMPARE(fileNames(m_rig->host.outputFolder), expected);
 
     QCOMPARE(m_tool.commandLines.size(), 24);
     const QString tool = ToolPath();
-    const QString piece = m_host.outputFolder + "/Holiday_0001.bmp";
+    const QString piece = m_rig->host.outputFolder + "/Holiday_0001.bmp";
     QCOMPARE(m_tool.commandLines[0], QStringLiteral("\"%1\" -tagsFromFile \"%2\" \"%3\"")
-                                         .arg(tool, m_host.entries[0], piece));
+                                         .arg(tool, m_rig->host.entries[0], piece));
     QCOMPARE(m_tool.commandLines[1],
              QStringLiteral("\"%1\" -delete_original! \"%2\"").arg(tool, piece));
     QVERIFY(m_tool.commandLines[23].endsWith("beach_0006.bmp\""));
@@ -181,17 +167,17 @@ void SplitRunTest::twoEntries_sixPiecesEach_withCommandPairsAndProgress()
     QCOMPARE(m_tool.progressArguments.first(), QStringLiteral("Processing: Holiday.JPG|1|2"));
     QCOMPARE(m_tool.finishCalls, 1);
     QVERIFY2(!QFile::exists(tool), "the tool is deleted at the end of the run");
-    QVERIFY(!m_run->inProgress());
+    QVERIFY(!m_rig->run.inProgress());
 }
 
 void SplitRunTest::cells_holdTheirPartOfThePicture()
 {
     // 31 × 21 in 2 × 3: cells of 10 × 10; the last column and row of pixels are left out.
-    m_host.entries << m_box->writeImage("g.png", 31, 21);
-    m_run->start();
+    m_rig->host.entries << m_rig->box.writeImage("g.png", 31, 21);
+    m_rig->run.start();
     const QImage source = gradientImage(31, 21);
     for (int index = 0; index < 6; ++index) {
-        const QImage piece(m_host.outputFolder + QStringLiteral("/g_000%1.bmp").arg(index + 1));
+        const QImage piece(m_rig->host.outputFolder + QStringLiteral("/g_000%1.bmp").arg(index + 1));
         QCOMPARE(piece.size(), QSize(10, 10));
         const QRect rect((index % 3) * 10, (index / 3) * 10, 10, 10);
         QCOMPARE(piece.convertToFormat(QImage::Format_RGB32),
@@ -218,31 +204,31 @@ void SplitRunTest::pieceNames_followTheEntryAndFolder()
     QFETCH(bool, bmp);
     QFETCH(QString, folderSuffix);
     QFETCH(QString, firstPiece);
-    m_host.entries << m_box->writeImage("in/" + entry, 12, 12);
-    m_host.bmp = bmp;
-    m_host.rows = m_host.columns = QStringLiteral("1");
-    m_host.outputFolder += folderSuffix;
+    m_rig->host.entries << m_rig->box.writeImage("in/" + entry, 12, 12);
+    m_rig->host.bmp = bmp;
+    m_rig->host.rows = m_rig->host.columns = QStringLiteral("1");
+    m_rig->host.outputFolder += folderSuffix;
 
-    m_run->start();
+    m_rig->run.start();
 
-    QCOMPARE(fileNames(m_box->path("out")), QStringList{firstPiece});
+    QCOMPARE(fileNames(m_rig->box.path("out")), QStringList{firstPiece});
     QVERIFY(m_tool.commandLines.first().endsWith(
-        QStringLiteral("\"%1/%2%3\"").arg(m_box->path("out"), folderSuffix, firstPiece)));
+        QStringLiteral("\"%1/%2%3\"").arg(m_rig->box.path("out"), folderSuffix, firstPiece)));
 }
 
 void SplitRunTest::numbersPast9999_keepAllDigits()
 {
-    m_host.entries << m_box->writeImage("map.gif", 120, 100);
-    m_host.rows = QStringLiteral("100");
-    m_host.columns = QStringLiteral("120");
-    m_run->start();
-    const QStringList names = fileNames(m_host.outputFolder);
+    m_rig->host.entries << m_rig->box.writeImage("map.gif", 120, 100);
+    m_rig->host.rows = QStringLiteral("100");
+    m_rig->host.columns = QStringLiteral("120");
+    m_rig->run.start();
+    const QStringList names = fileNames(m_rig->host.outputFolder);
     QCOMPARE(names.size(), 12000);
     QVERIFY(names.contains("map_0001.bmp"));
     QVERIFY(names.contains("map_9999.bmp"));
     QVERIFY(names.contains("map_10000.bmp"));
     QVERIFY(names.contains("map_12000.bmp"));
-    QVERIFY(m_dialogs.errorReports().isEmpty());
+    QVERIFY(m_rig->dialogs.errorReports().isEmpty());
 }
 
 void SplitRunTest::brokenEntries_areReportedAndSkipped_data()
@@ -259,20 +245,20 @@ void SplitRunTest::brokenEntries_areReportedAndSkipped()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, name);
-    QString broken = m_box->path("missing.png");
+    QString broken = m_rig->box.path("missing.png");
     if (!name.isEmpty()) {
-        m_box->writeFile(name, content);
-        broken = m_box->path(name);
+        m_rig->box.writeFile(name, content);
+        broken = m_rig->box.path(name);
     }
-    m_host.entries << m_box->writeImage("first.png", 30, 20) << broken
-                   << m_box->writeImage("last.png", 30, 20);
+    m_rig->host.entries << m_rig->box.writeImage("first.png", 30, 20) << broken
+                   << m_rig->box.writeImage("last.png", 30, 20);
 
-    m_run->start();
+    m_rig->run.start();
 
-    QCOMPARE(m_dialogs.errorReports().size(), 1);
+    QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
     QCOMPARE(errorStep(0), QStringLiteral("150"));
-    QCOMPARE(m_dialogs.messages().last(), QStringLiteral("Done."));
-    const QStringList names = fileNames(m_host.outputFolder);
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
+    const QStringList names = fileNames(m_rig->host.outputFolder);
     QCOMPARE(names.size(), 12);
     QVERIFY(names.contains("first_0006.bmp") && names.contains("last_0006.bmp"));
     QCOMPARE(m_tool.commandLines.size(), 24);
@@ -281,46 +267,46 @@ void SplitRunTest::brokenEntries_areReportedAndSkipped()
 void SplitRunTest::unwritableFolder_reportsEveryPiece()
 {
     // A folder nobody may write to; for root, whom permissions do not stop, /proc.
-    QFile::setPermissions(m_host.outputFolder, QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(m_rig->host.outputFolder, QFile::ReadOwner | QFile::ExeOwner);
     const bool root = ::geteuid() == 0;
     if (root)
-        m_host.outputFolder = QStringLiteral("/proc");
-    m_host.entries << m_box->writeImage("a.png", 30, 20);
-    m_run->start();
-    QCOMPARE(m_dialogs.errorReports().size(), 6);
+        m_rig->host.outputFolder = QStringLiteral("/proc");
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->run.start();
+    QCOMPARE(m_rig->dialogs.errorReports().size(), 6);
     if (!root)
-        QVERIFY(m_dialogs.errorReports().first().startsWith("Permission denied"));
+        QVERIFY(m_rig->dialogs.errorReports().first().startsWith("Permission denied"));
     for (int report = 0; report < 6; ++report)
         QCOMPARE(errorStep(report), QStringLiteral("168"));
-    QCOMPARE(m_dialogs.messages().last(), QStringLiteral("Done."));
-    QFile::setPermissions(m_box->path("out"),
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
+    QFile::setPermissions(m_rig->box.path("out"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void SplitRunTest::columnsAbc_reportsTwiceAndWritesNothing()
 {
-    m_host.entries << m_box->writeImage("a.png", 30, 20);
-    m_host.columns = QStringLiteral("abc");
-    m_run->start();
-    QCOMPARE(m_dialogs.errorReports().size(), 2);
-    QVERIFY(m_dialogs.errorReports()[0].startsWith("Type mismatch"));
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->host.columns = QStringLiteral("abc");
+    m_rig->run.start();
+    QCOMPARE(m_rig->dialogs.errorReports().size(), 2);
+    QVERIFY(m_rig->dialogs.errorReports()[0].startsWith("Type mismatch"));
     QCOMPARE(errorStep(0), QStringLiteral("108"));
-    QVERIFY(m_dialogs.errorReports()[1].startsWith("Invalid property value"));
+    QVERIFY(m_rig->dialogs.errorReports()[1].startsWith("Invalid property value"));
     QCOMPARE(errorStep(1), QStringLiteral("116"));
-    QVERIFY(fileNames(m_host.outputFolder).isEmpty());
+    QVERIFY(fileNames(m_rig->host.outputFolder).isEmpty());
     QVERIFY(m_tool.commandLines.isEmpty());
-    QCOMPARE(m_dialogs.messages().last(), QStringLiteral("Done."));
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
 void SplitRunTest::halfRows_asksForAFifthCellOfFour()
 {
-    m_host.entries << m_box->writeImage("a.png", 20, 20);
-    m_host.rows = QStringLiteral("2.5");
-    m_host.columns = QStringLiteral("2");
-    m_run->start();
-    QCOMPARE(m_cutter.rows(), qint16(2));
-    QCOMPARE(fileNames(m_host.outputFolder).size(), 4);
-    QCOMPARE(m_dialogs.errorReports().size(), 1);
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 20, 20);
+    m_rig->host.rows = QStringLiteral("2.5");
+    m_rig->host.columns = QStringLiteral("2");
+    m_rig->run.start();
+    QCOMPARE(m_rig->cutter.rows(), qint16(2));
+    QCOMPARE(fileNames(m_rig->host.outputFolder).size(), 4);
+    QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
     QCOMPARE(errorStep(0), QStringLiteral("168"));
     QCOMPARE(m_tool.commandLines.size(), 10); // the tool still runs for the fifth piece
 }
@@ -338,55 +324,55 @@ void SplitRunTest::qualityErrors_areReportedAtTheJpegStep()
 {
     QFETCH(QString, quality);
     QFETCH(QString, description);
-    m_host.entries << m_box->writeImage("a.png", 30, 20);
-    m_host.bmp = false;
-    m_host.quality = quality;
-    m_host.rows = m_host.columns = QStringLiteral("1");
-    m_run->start();
-    QCOMPARE(m_dialogs.errorReports().size(), 1);
-    QVERIFY(m_dialogs.errorReports()[0].startsWith(description));
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->host.bmp = false;
+    m_rig->host.quality = quality;
+    m_rig->host.rows = m_rig->host.columns = QStringLiteral("1");
+    m_rig->run.start();
+    QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
+    QVERIFY(m_rig->dialogs.errorReports()[0].startsWith(description));
     QCOMPARE(errorStep(0), QStringLiteral("172"));
-    QVERIFY(fileNames(m_host.outputFolder).isEmpty());
+    QVERIFY(fileNames(m_rig->host.outputFolder).isEmpty());
 }
 
 void SplitRunTest::fieldChangedWhileYielding_takesEffectAtTheNextRead()
 {
-    m_host.entries << m_box->writeImage("a.png", 30, 20) << m_box->writeImage("b.png", 30, 20);
-    m_host.onYield = [this] {
-        if (m_host.bar.value() == 2) // entry 2 has started
-            m_host.columns = QStringLiteral("1");
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20) << m_rig->box.writeImage("b.png", 30, 20);
+    m_rig->host.onYield = [this] {
+        if (m_rig->host.bar.value() == 2) // entry 2 has started
+            m_rig->host.columns = QStringLiteral("1");
     };
-    m_run->start();
-    const QStringList names = fileNames(m_host.outputFolder);
+    m_rig->run.start();
+    const QStringList names = fileNames(m_rig->host.outputFolder);
     QCOMPARE(names.filter("a_").size(), 6);
     QCOMPARE(names.filter("b_").size(), 2);
-    QCOMPARE(QImage(m_host.outputFolder + "/b_0001.bmp").width(), 10); // the grid is kept
+    QCOMPARE(QImage(m_rig->host.outputFolder + "/b_0001.bmp").width(), 10); // the grid is kept
 }
 
 void SplitRunTest::secondClickDuringRun_isIgnored()
 {
-    m_host.entries << m_box->writeImage("a.png", 30, 20);
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
     int clicks = 0;
-    m_host.onYield = [&] {
+    m_rig->host.onYield = [&] {
         if (clicks++ == 3)
-            m_run->start();
+            m_rig->run.start();
     };
-    m_run->start();
-    QCOMPARE(m_dialogs.messages(), QStringList{"Done."});
+    m_rig->run.start();
+    QCOMPARE(m_rig->dialogs.messages(), QStringList{"Done."});
     QCOMPARE(m_tool.commandLines.size(), 12);
 }
 
 void SplitRunTest::entriesAddedDuringRun_areNotSplit()
 {
-    m_host.entries << m_box->writeImage("a.png", 30, 20);
-    const QString late = m_box->writeImage("late.png", 30, 20);
-    m_host.onYield = [&] {
-        if (m_host.bar.value() == 1 && m_host.entries.size() == 1) // entry 1 has started
-            m_host.entries << late;
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    const QString late = m_rig->box.writeImage("late.png", 30, 20);
+    m_rig->host.onYield = [&] {
+        if (m_rig->host.bar.value() == 1 && m_rig->host.entries.size() == 1) // entry 1 has started
+            m_rig->host.entries << late;
     };
-    m_run->start();
-    QCOMPARE(fileNames(m_host.outputFolder).filter("late").size(), 0);
-    QCOMPARE(m_host.bar.maximum(), 1);
+    m_rig->run.start();
+    QCOMPARE(fileNames(m_rig->host.outputFolder).filter("late").size(), 0);
+    QCOMPARE(m_rig->host.bar.maximum(), 1);
 }
 
 void SplitRunTest::existingTool_isUsedUnchangedAndDeleted()
@@ -397,13 +383,13 @@ void SplitRunTest::existingTool_isUsedUnchangedAndDeleted()
     tool.close();
     QFile::setPermissions(tool.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QByteArray seenContent;
-    m_host.onYield = [&] {
+    m_rig->host.onYield = [&] {
         QFile f(ToolPath());
         if (seenContent.isEmpty() && f.open(QIODevice::ReadOnly))
             seenContent = f.readAll();
     };
-    m_host.entries << m_box->writeImage("a.png", 30, 20);
-    m_run->start();
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->run.start();
     QCOMPARE(seenContent, QByteArray("#!/bin/sh\n# placed before the run\n"));
     QCOMPARE(m_tool.commandLines.size(), 12);
     QVERIFY(!QFile::exists(ToolPath()));
@@ -417,12 +403,12 @@ void SplitRunTest::toolOthersCanWrite_isNeverRun()
     tool.close();
     QFile::setPermissions(tool.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                | QFile::WriteOther | QFile::ExeOther);
-    m_host.entries << m_box->writeImage("a.png", 30, 20);
-    m_run->start();
-    QCOMPARE(m_dialogs.errorReports().size(), 1);
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->run.start();
+    QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
     QCOMPARE(errorStep(0), QStringLiteral("130"));
     QVERIFY(m_tool.commandLines.isEmpty());
-    QCOMPARE(fileNames(m_host.outputFolder).size(), 6);
+    QCOMPARE(fileNames(m_rig->host.outputFolder).size(), 6);
     QVERIFY2(QFile::exists(ToolPath()), "a file the run did not trust is left alone");
 }
 

@@ -1,8 +1,6 @@
-#include "fakedialogs.h"
-#include "fakesplithost.h"
 #include "jpegfixtures.h"
-#include "sandbox.h"
 #include "splitrun.h"
+#include "splitrunrig.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,35 +42,23 @@ private:
     QString writeJpeg(const QString& name, int quality = 85);
     QStringList pieces() const
     {
-        return QDir(m_host.outputFolder).entryList(QDir::Files, QDir::Name);
+        return QDir(m_rig->host.outputFolder).entryList(QDir::Files, QDir::Name);
     }
 
-    std::unique_ptr<SandBox> m_box;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    FakeSplitHost m_host;
-    FakeDialogs m_dialogs;
-    PictureCutter m_cutter;
     CountingToolRunner m_tool;
-    std::unique_ptr<SplitRun> m_run;
+    std::unique_ptr<SplitRunRig> m_rig;
 };
 
 void StreamedSplitTest::init()
 {
-    m_box = std::make_unique<SandBox>();
-    m_temp = std::make_unique<QTemporaryDir>();
-    qputenv("TEMP", QFile::encodeName(m_temp->path()));
-    m_host = FakeSplitHost();
-    m_host.outputFolder = m_box->path("out");
-    QDir().mkpath(m_host.outputFolder);
-    m_dialogs = FakeDialogs();
-    m_cutter = PictureCutter();
+    m_rig.reset();
     m_tool = CountingToolRunner();
-    m_run = std::make_unique<SplitRun>(m_host, m_dialogs, m_cutter, m_tool);
+    m_rig = std::make_unique<SplitRunRig>(m_tool);
 }
 
 QString StreamedSplitTest::writeJpeg(const QString& name, int quality)
 {
-    const QString path = m_box->path(name);
+    const QString path = m_rig->box.path(name);
     const QImage picture = jpegfixture::detailedImage(300, 200);
     jpegfixture::write(path, jpegfixture::encode(picture, jpegfixture::Layout::Colour420, quality));
     return path;
@@ -82,18 +68,18 @@ void StreamedSplitTest::truncatedJpeg_isReportedAtTheDecodeStepAndSkipped()
 {
     const QString cut = writeJpeg("cut.jpg");
     QVERIFY(QFile::resize(cut, QFileInfo(cut).size() / 2));
-    m_host.entries << writeJpeg("first.jpg") << cut << writeJpeg("last.jpg");
+    m_rig->host.entries << writeJpeg("first.jpg") << cut << writeJpeg("last.jpg");
 
-    m_run->start();
+    m_rig->run.start();
 
-    const QStringList reports = m_dialogs.errorReports();
+    const QStringList reports = m_rig->dialogs.errorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY(reports.first().startsWith(QLatin1String("Invalid picture\r\n")));
     QVERIFY(reports.first().contains(QLatin1String("PushButton2_Click at line 150\r")));
     QCOMPARE(pieces().size(), 12);
     QVERIFY(!pieces().contains(QLatin1String("cut_0001.bmp")));
     QCOMPARE(m_tool.commands, 24);
-    QCOMPARE(m_dialogs.messages().last(), QStringLiteral("Done."));
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
 void StreamedSplitTest::jpegCutShortDuringTheRun_isReportedOnceAndTheRestSkipped_data()
@@ -108,22 +94,22 @@ void StreamedSplitTest::jpegCutShortDuringTheRun_isReportedOnceAndTheRestSkipped
 {
     QFETCH(bool, bmp);
     QFETCH(QString, step);
-    m_host.bmp = bmp;
+    m_rig->host.bmp = bmp;
     const QString changing = writeJpeg("changing.jpg", 95);
-    m_host.entries << changing << writeJpeg("last.jpg");
+    m_rig->host.entries << changing << writeJpeg("last.jpg");
     // Someone cuts the file short while the run yields before its first piece.
     bool cut = false;
-    m_host.onYield = [&] {
-        if (!cut && m_host.bar.text() == QLatin1String("Processing: changing.jpg")
-            && m_host.yields > 3) {
+    m_rig->host.onYield = [&] {
+        if (!cut && m_rig->host.bar.text() == QLatin1String("Processing: changing.jpg")
+            && m_rig->host.yields > 3) {
             cut = QFile::resize(changing, 1000);
         }
     };
 
-    m_run->start();
+    m_rig->run.start();
 
     QVERIFY(cut);
-    const QStringList reports = m_dialogs.errorReports();
+    const QStringList reports = m_rig->dialogs.errorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY(reports.first().startsWith(QLatin1String("Invalid picture\r\n")));
     QVERIFY(reports.first().contains(QStringLiteral(" at line %1\r").arg(step)));
@@ -132,7 +118,7 @@ void StreamedSplitTest::jpegCutShortDuringTheRun_isReportedOnceAndTheRestSkipped
     QCOMPARE(pieces().size(), 6); // all of last.jpg's
     // The failed piece's tool steps still run, as after any failed step; no later piece's.
     QCOMPARE(m_tool.commands, 2 + 12);
-    QCOMPARE(m_dialogs.messages().last(), QStringLiteral("Done."));
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
 QTEST_GUILESS_MAIN(StreamedSplitTest)
