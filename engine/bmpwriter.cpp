@@ -27,7 +27,9 @@ void writeFileAtomically(const QByteArray& bytes, const QString& path)
     if (!file.open(QIODevice::WriteOnly))
         throw RuntimeError(errorNumberForErrno(errno ? errno : EACCES));
     errno = 0;
-    if (file.write(bytes) != bytes.size()) {
+    // The write only fills a buffer; a full disk shows at the flush, which commit() would
+    // not report (it would rename an empty file into place).
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const int writeErrno = errno;
         file.cancelWriting();
         throw RuntimeError(errorNumberForErrno(writeErrno ? writeErrno : ENOSPC));

@@ -1,0 +1,45 @@
+#include "splitrunfixture.h"
+
+#include <QDir>
+#include <QFile>
+
+SplitRunFixture::SplitRunFixture(pantilo::ToolRunner* tool)
+{
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+    host.outputFolder = box.path(QStringLiteral("out"));
+    QDir().mkpath(host.outputFolder);
+    dialogs.onShown = [this](const FakeDialogs::Shown& shown) {
+        if (shown.caption == QLatin1String("Application Error"))
+            reportBarTexts << host.bar.text();
+    };
+    run = std::make_unique<pantilo::SplitRun>(host, dialogs, cutter, tool ? *tool : counter);
+}
+
+QStringList SplitRunFixture::reportSteps() const
+{
+    QStringList steps;
+    for (const QString& text : dialogs.errorReports()) {
+        const qsizetype at = text.indexOf(QLatin1String("at line ")) + 8;
+        steps << text.mid(at, text.indexOf(u'\r', at) - at);
+    }
+    return steps;
+}
+
+QStringList SplitRunFixture::reportDescriptions() const
+{
+    QStringList descriptions;
+    for (const QString& text : dialogs.errorReports())
+        descriptions << text.section(QStringLiteral("\r\n"), 0, 0);
+    return descriptions;
+}
+
+QStringList SplitRunFixture::outputNames() const
+{
+    return QDir(host.outputFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QString SplitRunFixture::lastMessage() const
+{
+    const QStringList messages = dialogs.messages();
+    return messages.isEmpty() ? QString() : messages.last();
+}

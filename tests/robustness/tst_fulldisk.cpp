@@ -1,0 +1,142 @@
+#include "runtimeerror.h"
+#include "splitrunfixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+
+using namespace pantilo;
+
+namespace {
+
+// A tmpfs of a given size, mounted for the life of the object. Needs the right to mount
+// (root); isMounted() tells whether that worked.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QByteArray& size)
+    {
+        const QByteArray options = "size=" + size + ",mode=0755";
+        m_mounted = m_folder.isValid()
+                    && ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs", 0,
+                               options.constData())
+                           == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_folder.path(); }
+    bool makeReadOnly()
+    {
+        return ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs",
+                       MS_REMOUNT | MS_RDONLY, nullptr)
+               == 0;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_mounted = false;
+};
+
+QString pieceName(int number, const QString& extension)
+{
+    return QStringLiteral("photo_%1%2").arg(number, 4, 10, QChar(u'0')).arg(extension);
+}
+
+} // namespace
+
+// When the output fills up or turns read-only in the middle of a run, every piece that
+// cannot be written is reported, none is left half written under its name, the pieces
+// written before stay whole, and the run ends with "Done.".
+class FullDiskTest : public QObject {
+    Q_OBJECT
+private slots:
+    void outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole_data();
+    void outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole();
+};
+
+void FullDiskTest::outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole_data()
+{
+    QTest::addColumn<bool>("bmp");
+    QTest::addColumn<bool>("readOnlyAfterTwo"); // else the file system fills up
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("bmp, disk full") << true << false << "168" << standardDescription(DiskFull);
+    QTest::newRow("jpeg, disk full") << false << false << "172"
+                                     << "Cannot save the image. GDI+ Error:7";
+    QTest::newRow("bmp, turned read-only")
+        << true << true << "168" << standardDescription(PermissionDenied);
+}
+
+void FullDiskTest::outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole()
+{
+    QFETCH(bool, bmp);
+    QFETCH(bool, readOnlyAfterTwo);
+    QFETCH(QString, step);
+    QFETCH(QString, description);
+    // Pieces of 100 × 100 gradient pixels: about 30 KB as BMP, 4 KB as JPEG.
+    SmallFileSystem disk(bmp ? "100k" : "16k");
+    if (!disk.isMounted())
+        QSKIP("a small file system cannot be mounted here (root is needed)");
+    SplitRunFixture run;
+    run.host.outputFolder = disk.path();
+    run.host.bmp = bmp;
+    const QString extension = bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
+    // A piece of an earlier run under the last name: a failed write must leave it as it was.
+    const QString earlier = disk.path() + u'/' + pieceName(6, extension);
+    const QImage earlierPiece = gradientImage(8, 8);
+    QVERIFY(earlierPiece.save(earlier, bmp ? "BMP" : "JPEG"));
+    QFile earlierFile(earlier);
+    QVERIFY(earlierFile.open(QIODevice::ReadOnly));
+    const QByteArray earlierBytes = earlierFile.readAll();
+    earlierFile.close();
+    bool madeReadOnly = false;
+    if (readOnlyAfterTwo) {
+        run.host.onYield = [&] {
+            if (!madeReadOnly && QDir(disk.path()).entryList(QDir::Files).size() == 3)
+                madeReadOnly = disk.makeReadOnly();
+        };
+    }
+    run.host.entries << run.box.writeImage(QStringLiteral("photo.png"), 300, 200);
+
+    run.start();
+
+    QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
+    QVERIFY(!readOnlyAfterTwo || madeReadOnly);
+    const QStringList names = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList failed;
+    bool earlierKept = false;
+    PictureCutter cutter;
+    cutter.setRows(2);
+    cutter.setColumns(3);
+    cutter.setPicture(gradientImage(300, 200));
+    for (int number = 1; number <= 6; ++number) {
+        const QString name = pieceName(number, extension);
+        QFile piece(disk.path() + u'/' + name);
+        if (number == 6 && piece.open(QIODevice::ReadOnly) && piece.readAll() == earlierBytes) {
+            earlierKept = true;
+            failed << name;
+            continue;
+        }
+        if (!names.contains(name)) {
+            failed << name;
+            continue;
+        }
+        const QImage written(piece.fileName());
+        QCOMPARE(written.size(), QSize(100, 100));
+        if (bmp)
+            QCOMPARE(written.convertToFormat(QImage::Format_RGB32), cutter.cell(number - 1));
+    }
+    QVERIFY2(failed.size() >= 1 && failed.size() <= 4, qPrintable(failed.join(u',')));
+    QCOMPARE(run.reportSteps(), QStringList(failed.size(), step));
+    QCOMPARE(run.reportDescriptions(), QStringList(failed.size(), description));
+    // Nothing else is left behind: no temporary file, no piece cut short.
+    QCOMPARE(names.size(), 6 - failed.size() + (earlierKept ? 1 : 0));
+}
+
+QTEST_GUILESS_MAIN(FullDiskTest)
+#include "tst_fulldisk.moc"

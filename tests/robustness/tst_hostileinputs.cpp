@@ -1,0 +1,244 @@
+#include "hostilefiles.h"
+#include "imageguard.h"
+#include "runtimeerror.h"
+#include "splitrunfixture.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace pantilo;
+
+namespace {
+
+// How an entry must end.
+enum Outcome {
+    Pieces,          // every piece written, nothing reported
+    Refused,         // one report at step 150 with the expected error, no piece
+    PiecesOrRefused, // damaged data: either of the two, the decoder decides
+    CellsRefused,    // the grid is larger than the picture: every cell reported at the write step
+};
+
+QImage sample()
+{
+    return hostile::quadrants(40, 40);
+}
+
+void addValidRow(const char* tag, const QString& name, const QByteArray& bytes)
+{
+    QTest::newRow(tag) << name << bytes << 2 << 2 << true << int(Pieces) << 0 << qint64(0);
+}
+
+void addDamagedRows(const char* format, const QString& name, const QByteArray& valid)
+{
+    const QByteArray prefix = QByteArray(format) + ' ';
+    QTest::newRow(prefix + "cut after the header")
+        << name << hostile::truncated(valid, 0.1) << 2 << 2 << true << int(PiecesOrRefused) << 0
+        << qint64(0);
+    QTest::newRow(prefix + "cut in half") << name << hostile::truncated(valid, 0.5) << 2 << 2
+                                          << true << int(PiecesOrRefused) << 0 << qint64(0);
+    for (quint32 seed = 1; seed <= 3; ++seed)
+        QTest::newRow(prefix + "bit-flipped " + QByteArray::number(seed))
+            << name << hostile::bitFlipped(valid, seed, 8) << 2 << 2 << true << int(PiecesOrRefused)
+            << 0 << qint64(0);
+}
+
+void addClaimRow(const char* tag, const QString& name, const QByteArray& bytes, QSize size,
+                 QImage::Format format)
+{
+    QTest::newRow(tag) << name << bytes << 1 << 1 << true << int(Refused) << int(OutOfMemory)
+                       << decodedPictureBytes(size, format);
+}
+
+QStringList pieceNames(const QString& base, int count, const QString& extension)
+{
+    QStringList names;
+    for (int number = 1; number <= count; ++number)
+        names << QStringLiteral("%1_%2%3").arg(base).arg(number, 4, 10, QChar(u'0')).arg(extension);
+    return names;
+}
+
+bool near(QRgb a, QRgb b)
+{
+    constexpr int tolerance = 40;
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+} // namespace
+
+class HostileInputsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void entry_endsInPiecesOrAReport_data();
+    void entry_endsInPiecesOrAReport();
+    void notARegularFile_isRefusedWithoutWaiting_data();
+    void notARegularFile_isRefusedWithoutWaiting();
+
+private:
+    void placeEntry(SplitRunFixture& run, const QString& name, const QByteArray& bytes);
+};
+
+void HostileInputsTest::entry_endsInPiecesOrAReport_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("bmp");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qint64>("claimedBytes"); // of a picture the guard must refuse
+
+    const QImage picture = sample();
+    const QByteArray png = hostile::encoded(picture, "PNG");
+    const QByteArray jpeg = hostile::encoded(picture, "JPEG");
+    const QByteArray bmp = hostile::encoded(picture, "BMP");
+    const QByteArray gif = hostile::gif({picture});
+    const QByteArray png16 =
+        hostile::encoded(picture.convertToFormat(QImage::Format_RGBA64), "PNG");
+    const QByteArray palettePng =
+        hostile::encoded(picture.convertToFormat(QImage::Format_Indexed8), "PNG");
+    const QByteArray progressive = hostile::encoded(picture, "JPEG", true);
+    const QByteArray cmyk = hostile::cmykJpeg(picture);
+    QCOMPARE(hostile::pngBitDepth(png16), 16);
+    QCOMPARE(hostile::pngColourType(palettePng), 3);
+    QCOMPARE(hostile::jpegFrameMarker(progressive), 0xc2);
+    QCOMPARE(hostile::jpegComponents(cmyk), 4);
+
+    addValidRow("png named jpg", "disguised.jpg", png);
+    addValidRow("16-bit png", "deep.png", png16);
+    addValidRow("palette png", "palette.png", palettePng);
+    addValidRow("gif", "still.gif", gif);
+    addValidRow("animated gif: the first frame", "moving.gif",
+                hostile::gif({picture, picture.mirrored(true, true)}));
+    addValidRow("run-length bmp", "rle.bmp", hostile::rle8Bmp(picture));
+    addValidRow("top-down bmp", "topdown.bmp", hostile::topDownBmp(picture));
+    addValidRow("cmyk jpeg", "cmyk.jpg", cmyk);
+    addValidRow("progressive jpeg", "progressive.jpg", progressive);
+
+    addDamagedRows("jpeg", "damaged.jpg", jpeg);
+    addDamagedRows("png", "damaged.png", png);
+    addDamagedRows("gif", "damaged.gif", gif);
+    addDamagedRows("bmp", "damaged.bmp", bmp);
+
+    addClaimRow("png claiming 1000000 x 1000000", "vast.png",
+                hostile::pngClaiming(1000000, 1000000), {1000000, 1000000}, QImage::Format_RGB32);
+    addClaimRow("png claiming 64000 x 64000", "claim.png", hostile::pngClaiming(64000, 64000),
+                {64000, 64000}, QImage::Format_RGB32);
+    addClaimRow("16-bit png claiming 64000 x 64000", "claim16.png",
+                hostile::pngClaiming(64000, 64000, 16, 6), {64000, 64000}, QImage::Format_RGBA64);
+    addClaimRow("jpeg claiming 64000 x 64000", "claim.jpg", hostile::jpegClaiming(64000, 64000),
+                {64000, 64000}, QImage::Format_RGB32);
+
+    const QByteArray dot = hostile::encoded(QImage(1, 1, QImage::Format_RGB32), "PNG");
+    QImage thin(1, 65535, QImage::Format_RGB32);
+    thin.fill(Qt::darkCyan);
+    const QByteArray tall = hostile::encoded(thin, "PNG");
+    QTest::newRow("1 x 1 picture, 2 x 2 grid, bmp")
+        << "dot.png" << dot << 2 << 2 << true << int(CellsRefused) << int(InvalidPropertyValue)
+        << qint64(0);
+    QTest::newRow("1 x 1 picture, 2 x 2 grid, jpeg")
+        << "dot.png" << dot << 2 << 2 << false << int(CellsRefused) << int(InvalidPropertyValue)
+        << qint64(0);
+    QTest::newRow("1 x 65535 picture, 2 x 2 grid")
+        << "tall.png" << tall << 2 << 2 << true << int(CellsRefused) << int(InvalidPropertyValue)
+        << qint64(0);
+    QTest::newRow("1 x 65535 picture, 3 rows")
+        << "tall.png" << tall << 3 << 1 << true << int(Pieces) << 0 << qint64(0);
+}
+
+void HostileInputsTest::placeEntry(SplitRunFixture& run, const QString& name,
+                                   const QByteArray& bytes)
+{
+    run.box.writeFile(name, bytes);
+    run.host.entries << run.box.writeImage(QStringLiteral("before.png"), 20, 20)
+                     << run.box.path(name)
+                     << run.box.writeImage(QStringLiteral("after.png"), 20, 20);
+}
+
+void HostileInputsTest::entry_endsInPiecesOrAReport()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(bool, bmp);
+    QFETCH(int, outcome);
+    QFETCH(int, error);
+    QFETCH(qint64, claimedBytes);
+    if (claimedBytes > 0 && pictureFitsInMemory(claimedBytes, availableMemoryBytes()))
+        QSKIP("this machine can hold the claimed picture, so the guard lets it through");
+
+    SplitRunFixture run;
+    run.host.rows = QString::number(rows);
+    run.host.columns = QString::number(columns);
+    run.host.bmp = bmp;
+    placeEntry(run, name, bytes);
+    run.start();
+
+    QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
+    const int cells = rows * columns;
+    const QString extension = bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
+    const QString base = name.section(u'.', 0, 0);
+    QStringList expected = pieceNames(QStringLiteral("before"), cells, extension)
+                           + pieceNames(QStringLiteral("after"), cells, extension);
+    for (const QString& barText : run.reportBarTexts)
+        QCOMPARE(barText, QStringLiteral("Processing: ") + name);
+
+    const bool refused = !run.dialogs.errorReports().isEmpty();
+    if (outcome == Pieces || (outcome == PiecesOrRefused && !refused)) {
+        QCOMPARE(run.dialogs.errorReports(), QStringList());
+        expected += pieceNames(base, cells, extension);
+    } else if (outcome == CellsRefused) {
+        QCOMPARE(run.reportSteps(), QStringList(cells, bmp ? "168" : "172"));
+        QCOMPARE(run.reportDescriptions(), QStringList(cells, standardDescription(error)));
+    } else {
+        QCOMPARE(run.reportSteps(), QStringList{"150"});
+        QCOMPARE(run.reportDescriptions(),
+                 QStringList{standardDescription(outcome == Refused ? error : InvalidPicture)});
+    }
+    expected.sort();
+    QCOMPARE(run.outputNames(), expected);
+
+    if (outcome == Pieces && cells == 4) { // each piece one quadrant, as stored
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            const QImage piece(run.host.outputFolder + u'/'
+                               + pieceNames(base, 4, extension)[quadrant]);
+            QVERIFY2(near(piece.pixel(piece.width() / 2, piece.height() / 2),
+                          hostile::quadrantColour(quadrant)),
+                     qPrintable(QStringLiteral("piece %1").arg(quadrant + 1)));
+        }
+    }
+}
+
+void HostileInputsTest::notARegularFile_isRefusedWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder named like a picture") << "folder";
+    QTest::newRow("named pipe named like a picture") << "pipe";
+}
+
+void HostileInputsTest::notARegularFile_isRefusedWithoutWaiting()
+{
+    QFETCH(QString, kind);
+    SplitRunFixture run;
+    const QString path = run.box.path(QStringLiteral("odd.jpg"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    run.host.entries << path << run.box.writeImage(QStringLiteral("after.png"), 20, 20);
+
+    run.start(); // a pipe nobody writes to would block a reader for good
+
+    QCOMPARE(run.reportSteps(), QStringList{"150"});
+    QCOMPARE(run.reportDescriptions(), QStringList{standardDescription(InvalidPicture)});
+    QCOMPARE(run.outputNames().size(), 6);
+    QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
+}
+
+QTEST_GUILESS_MAIN(HostileInputsTest)
+#include "tst_hostileinputs.moc"

@@ -1,0 +1,81 @@
+#include "exiftoolrunner.h"
+#include "recordingtool.h"
+#include "splitrunfixture.h"
+#include "toolfile.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pantilo;
+
+// A file at the tool's place that someone else could have planted is never run, and a
+// symbolic link there is not followed: the run reports step 130, writes its pieces without
+// metadata, and leaves the planted thing alone. The real runner is used, so a tool that
+// ran would leave its marker.
+class ToolFileTrustTest : public QObject {
+    Q_OBJECT
+private slots:
+    void plantedTool_isNeverRun_data();
+    void plantedTool_isNeverRun();
+};
+
+void ToolFileTrustTest::plantedTool_isNeverRun_data()
+{
+    QTest::addColumn<QString>("planting");
+    // The same tool of the user's own is run: the marker works.
+    QTest::newRow("own tool, for comparison") << "own";
+    QTest::newRow("owned by another user") << "other owner";
+    QTest::newRow("group can write") << "group writable";
+    QTest::newRow("symbolic link to a trusted tool") << "link";
+    QTest::newRow("symbolic link to nothing yet") << "dangling link";
+    QTest::newRow("folder") << "folder";
+}
+
+void ToolFileTrustTest::plantedTool_isNeverRun()
+{
+    QFETCH(QString, planting);
+    ExifToolRunner runner([] {});
+    SplitRunFixture run(&runner);
+    const QString toolPath = ToolPath();
+    const QString marker = run.temp.filePath(QStringLiteral("tool-was-run"));
+    const QString target = run.temp.filePath(QStringLiteral("elsewhere"));
+    const QByteArray encodedTool = QFile::encodeName(toolPath);
+    if (planting == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(toolPath));
+    } else if (planting.endsWith(QLatin1String("link"))) {
+        if (planting == QLatin1String("link"))
+            QVERIFY(recordingtool::installMarker(target, marker));
+        QVERIFY(QFile::link(target, toolPath));
+    } else {
+        QVERIFY(recordingtool::installMarker(toolPath, marker));
+        if (planting == QLatin1String("group writable"))
+            QCOMPARE(::chmod(encodedTool.constData(), 0770), 0);
+        else if (planting == QLatin1String("other owner")
+                 && (::geteuid() != 0 || ::chown(encodedTool.constData(), 65534, 65534) != 0))
+            QSKIP("giving the file to another user needs root");
+    }
+    run.host.entries << run.box.writeImage(QStringLiteral("a.png"), 30, 20);
+
+    run.start();
+
+    QCOMPARE(run.outputNames().size(), 6);
+    QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
+    if (planting == QLatin1String("own")) {
+        QCOMPARE(run.dialogs.errorReports(), QStringList());
+        QVERIFY(QFile::exists(marker));
+        return;
+    }
+    QCOMPARE(run.reportSteps(), QStringList{"130"});
+    QVERIFY(run.dialogs.errorReports().first().startsWith("Permission denied"));
+    QVERIFY2(!QFile::exists(marker), "the planted tool was run");
+    struct stat info {};
+    QVERIFY2(::lstat(encodedTool.constData(), &info) == 0, "the planted thing was removed");
+    if (planting == QLatin1String("dangling link"))
+        QVERIFY2(!QFile::exists(target), "the link was followed and its target written");
+}
+
+QTEST_GUILESS_MAIN(ToolFileTrustTest)
+#include "tst_toolfiletrust.moc"
