@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -136,12 +137,17 @@ void Form1::PushButton6_Click()
 
 // A task that yields can see the window closed under it: it then stops where it yielded,
 // the tool process it started ends, and the program quits.
+// Tasks nest when one is started while another yields: only the outermost ends the tool
+// session, once every task that may still be using it has left.
 void Form1::runClosable(const std::function<void()>& task)
 {
+    ++m_closableDepth;
+    const QScopeGuard leave([this] { --m_closableDepth; });
     try {
         task();
     } catch (const WindowClosing&) {
-        m_toolRunner.finish();
+        if (m_closableDepth == 1)
+            m_toolRunner.finish();
         QCoreApplication::quit();
     }
 }

@@ -124,6 +124,7 @@ private:
     QCursor m_customCursor;
     bool m_hasCustomCursor = false;
     bool m_closing = false;
+    int m_closableDepth = 0; // tasks under way that stop when the window closes
     QString m_lastFolder;
 
     ProgressBarAdapter m_progress;

@@ -96,9 +96,15 @@ void CommandWait::yieldOnce()
 {
     if (m_yieldFailed)
         return;
+    // A run-time error is held until the process has ended, so that the next command never
+    // overlaps this one. Anything else (the window closing) leaves the wait at once; the
+    // process is ended by whoever owns it.
     try {
         m_yield();
-    } catch (...) {
+    } catch (const RuntimeError&) {
+        m_yieldFailed = true;
+        remember(std::current_exception());
+    } catch (const std::bad_alloc&) {
         m_yieldFailed = true;
         remember(std::current_exception());
     }

@@ -13,6 +13,16 @@
 
 namespace pantilo {
 
+namespace {
+
+RuntimeError untrustedTool(const QString& toolPath)
+{
+    return RuntimeError(PermissionDenied,
+                        QStringLiteral("Permission denied: %1 is not safe to run").arg(toolPath));
+}
+
+} // namespace
+
 SplitRun::SplitRun(SplitHost& host, Dialogs& dialogs, PictureCutter& cutter, ToolRunner& tool)
     : m_host(host), m_dialogs(dialogs), m_cutter(cutter), m_tool(tool)
 {
@@ -57,7 +67,7 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
     placeTool(trap);
     const int entryCount = m_host.entryCount(); // 132: counted once
     for (int position = 1; position <= entryCount; ++position)
-        splitEntry(trap, position, entryCount);
+        splitEntry(trap, position);
     finishRun(trap);
     return Ending::Done;
 }
@@ -74,19 +84,20 @@ void SplitRun::placeTool(StepTrap& trap)
             return;
         case ToolFileState::Untrusted:
             // Someone else could have written it: never run it.
-            throw RuntimeError(PermissionDenied,
-                               QStringLiteral("Permission denied: %1 is not safe to run")
-                                   .arg(m_toolPath));
+            throw untrustedTool(m_toolPath);
         case ToolFileState::Absent:
             WriteBytesToNewFile(m_toolImage, m_toolPath, [this] { m_host.yield(); },
                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                     | QFileDevice::ExeOwner);
+            // The write yields first: a file that appeared meanwhile was not written by us.
+            if (ExamineToolFile(m_toolPath) != ToolFileState::Trusted)
+                throw untrustedTool(m_toolPath);
             m_toolUsable = true;
         }
     });
 }
 
-void SplitRun::splitEntry(StepTrap& trap, int position, int entryCount)
+void SplitRun::splitEntry(StepTrap& trap, int position)
 {
     ProgressBar& bar = m_host.progressBar();
     m_host.yield(); // 134
@@ -110,7 +121,7 @@ void SplitRun::splitEntry(StepTrap& trap, int position, int entryCount)
                                        - 1);
     });
     for (qint64 index = 0; index <= m_lastCellIndex; ++index) { // 158
-        writePiece(trap, int(index), entryCount, entryPath);
+        writePiece(trap, int(index), entryPath);
         // A streamed file that broke off after its check has been reported once; its
         // remaining cells cannot be cut.
         if (m_cutter.pictureFailed())
@@ -118,7 +129,7 @@ void SplitRun::splitEntry(StepTrap& trap, int position, int entryCount)
     }
 }
 
-void SplitRun::writePiece(StepTrap& trap, int index, int entryCount, const QString& entryPath)
+void SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
 {
     m_host.yield(); // 160
     const bool named = trap.step(162, [&] {
@@ -138,10 +149,10 @@ void SplitRun::writePiece(StepTrap& trap, int index, int entryCount, const QStri
             SavePictureAsJPG(m_cutter.cell(index), m_pieceBase + m_extension, quality);
         });
     }
-    copyMetadata(trap, entryCount, entryPath, m_pieceBase + m_extension);
+    copyMetadata(trap, entryPath, m_pieceBase + m_extension);
 }
 
-void SplitRun::copyMetadata(StepTrap& trap, int entryCount, const QString& entryPath,
+void SplitRun::copyMetadata(StepTrap& trap, const QString& entryPath,
                             const QString& piecePath)
 {
     if (!m_toolUsable)
@@ -150,7 +161,8 @@ void SplitRun::copyMetadata(StepTrap& trap, int entryCount, const QString& entry
     trap.step(174, [&] { command = TagCopyCommand(m_toolPath, entryPath, piecePath); });
     trap.step(176, [&] {
         ProgressBar& bar = m_host.progressBar();
-        m_tool.runAndWaitWithProgress(command, 0, &bar, bar.text(), bar.value(), entryCount);
+        m_tool.runAndWaitWithProgress(command, 0, &bar, bar.text(), bar.value(),
+                                      m_host.entryCount());
     });
     trap.step(180, [&] { command = BackupDeleteCommand(m_toolPath, piecePath); });
     trap.step(182, [&] { m_tool.runAndWait(command, 0); });

@@ -28,9 +28,9 @@ private:
 
     Ending checkOptionsAndRun(StepTrap& trap);
     void placeTool(StepTrap& trap);
-    void splitEntry(StepTrap& trap, int position, int entryCount);
-    void writePiece(StepTrap& trap, int index, int entryCount, const QString& entryPath);
-    void copyMetadata(StepTrap& trap, int entryCount, const QString& entryPath,
+    void splitEntry(StepTrap& trap, int position);
+    void writePiece(StepTrap& trap, int index, const QString& entryPath);
+    void copyMetadata(StepTrap& trap, const QString& entryPath,
                       const QString& piecePath);
     void finishRun(StepTrap& trap);
     void showEnding(StepTrap& trap, Ending ending);

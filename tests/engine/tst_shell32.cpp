@@ -69,6 +69,7 @@ private slots:
     void plainWait_yieldsOncePerPoll();
     void failingBar_waitsForTheEndThenRaises();
     void failingYield_stillWaitsForTheProcess();
+    void windowClosingDuringAWait_leavesAtOnce();
 };
 
 void Shell32Test::windowStyle_isNormalised_data()
@@ -270,6 +271,22 @@ void Shell32Test::failingYield_stillWaitsForTheProcess()
     QVERIFY_THROWS_EXCEPTION(RuntimeError, RunAndWait(commandFor(tool), 0, failingYield));
     QVERIFY(QFile::exists(box.path(QStringLiteral("finished"))));
     QCOMPARE(yields, 1);
+}
+
+void Shell32Test::windowClosingDuringAWait_leavesAtOnce()
+{
+    // Closing the window mid-run makes the yield throw something that is not a run-time
+    // error: the wait must end then, not when a tool that may never end has ended.
+    struct WindowClosed {};
+    SandBox box;
+    const QString tool = writeScript(box, QStringLiteral("tool"), "exec sleep 600");
+    int yields = 0;
+    const auto closingYield = [&] {
+        if (++yields == 3)
+            throw WindowClosed{};
+    };
+    QVERIFY_THROWS_EXCEPTION(WindowClosed, RunAndWait(commandFor(tool), 0, closingYield));
+    QCOMPARE(yields, 3);
 }
 
 QTEST_GUILESS_MAIN(Shell32Test)

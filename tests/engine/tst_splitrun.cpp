@@ -70,6 +70,7 @@ private slots:
     void entriesAddedDuringRun_areNotSplit();
     void existingTool_isUsedUnchangedAndDeleted();
     void toolOthersCanWrite_isNeverRun();
+    void toolPlantedWhileTheRunYields_isNeverRun();
 
 private:
     QString errorStep(int report) const;
@@ -410,6 +411,25 @@ void SplitRunTest::toolOthersCanWrite_isNeverRun()
     QVERIFY(m_tool.commandLines.isEmpty());
     QCOMPARE(fileNames(m_rig->host.outputFolder).size(), 6);
     QVERIFY2(QFile::exists(ToolPath()), "a file the run did not trust is left alone");
+}
+
+void SplitRunTest::toolPlantedWhileTheRunYields_isNeverRun()
+{
+    // The tool is written after a yield: a file planted in that moment must not be run.
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->host.onYield = [] {
+        QFile planted(ToolPath());
+        if (!planted.exists() && planted.open(QIODevice::WriteOnly)) {
+            planted.write("#!/bin/sh\n");
+            planted.close();
+            planted.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                   | QFile::WriteOther | QFile::ExeOther);
+        }
+    };
+    m_rig->run.start();
+    QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
+    QCOMPARE(errorStep(0), QStringLiteral("130"));
+    QVERIFY(m_tool.commandLines.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(SplitRunTest)
