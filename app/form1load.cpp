@@ -1,6 +1,7 @@
 // The start-up sequence of the main window and the option fields' handlers.
 #include "form1.h"
 
+#include "addfolder.h"
 #include "appearance.h"
 #include "apptitle.h"
 #include "conversions.h"
@@ -149,7 +150,7 @@ void Form1::PushButton3_Click()
     QString folder;
     trap.step(1, [&] { m_lastFolder = read(m_settings, SettingKeys::LastFolder); });
     trap.step(2, [&] {
-        folder = m_dialogs.browseForFolder(QStringLiteral("Please select folder:"), m_lastFolder);
+        folder = BrowseForFolder(m_dialogs, folderPrompt(), m_lastFolder);
     });
     bool cancelled = false;
     trap.step(3, [&] { cancelled = folder.isEmpty(); });

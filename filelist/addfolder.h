@@ -14,6 +14,9 @@ class FileListView;
 // The limit of a walked folder path (with its trailing separator) and of a folder name.
 inline constexpr int folderLengthLimit = 260;
 
+// The prompt of both folder browsers: the folder import's and the output folder's.
+inline QString folderPrompt() { return QStringLiteral("Please select folder:"); }
+
 // The folder browser, opening at startFolder: the chosen folder without a trailing
 // separator (the root keeps it), or the empty text when cancelled.
 QString BrowseForFolder(Dialogs& dialogs, const QString& prompt, const QString& startFolder);

@@ -37,7 +37,7 @@ void ImportFolder(FileListView& list, Dialogs& dialogs, Settings& settings,
     QString chosen;
     trap.step(3, [&] {
         lastFolder = settings.GetSetting(lastFolderKey, SettingKeys::LastFolder.defaultValue);
-        chosen = BrowseForFolder(dialogs, QStringLiteral("Please select folder:"), lastFolder);
+        chosen = BrowseForFolder(dialogs, folderPrompt(), lastFolder);
     });
     if (chosen.isEmpty())
         return;
