@@ -19,13 +19,6 @@ QString errorReportText(const QString& description, const QString& context, int 
            + QStringLiteral("Please email screenshot of this message to ") + supportAddress();
 }
 
-void showErrorReport(Dialogs& dialogs, const RuntimeError& error, const QString& context,
-                     int line)
-{
-    dialogs.message(errorReportText(error.description(), context, line),
-                    QStringLiteral("Application Error"), MessageIcon::Exclamation);
-}
-
 StepTrap::StepTrap(Dialogs& dialogs, QString context)
     : m_dialogs(dialogs), m_context(std::move(context))
 {
@@ -33,7 +26,8 @@ StepTrap::StepTrap(Dialogs& dialogs, QString context)
 
 void StepTrap::report(const RuntimeError& error, int line)
 {
-    showErrorReport(m_dialogs, error, m_context, line);
+    m_dialogs.message(errorReportText(error.description(), m_context, line),
+                      QStringLiteral("Application Error"), MessageIcon::Exclamation);
 }
 
 } // namespace pantilo

@@ -18,10 +18,6 @@ QString moduleContext(const QString& project, const QString& module, const QStri
 // The text of the common error report.
 QString errorReportText(const QString& description, const QString& context, int line);
 
-// Shows the common error report: OK only, exclamation icon, caption "Application Error".
-void showErrorReport(Dialogs& dialogs, const RuntimeError& error, const QString& context,
-                     int line);
-
 // Runs the numbered statements of a routine that traps its errors: a statement that fails
 // is reported with its number, and the routine resumes with the next statement.
 class StepTrap {
@@ -43,8 +39,8 @@ public:
         return false;
     }
 
+    // Shows the common error report: OK only, exclamation icon, caption "Application Error".
     void report(const RuntimeError& error, int line);
-    const QString& context() const { return m_context; }
 
 private:
     Dialogs& m_dialogs;
