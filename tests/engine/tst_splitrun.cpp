@@ -13,33 +13,6 @@ using namespace pantilo;
 
 namespace {
 
-// Records the commands the run hands to the tool, in order.
-class RecordingToolRunner : public ToolRunner {
-public:
-    qint32 runAndWait(const ToolCommand& command, std::optional<int> style) override
-    {
-        commandLines << command.commandLine;
-        styles << style.value_or(-1);
-        return 0;
-    }
-    qint32 runAndWaitWithProgress(const ToolCommand& command, std::optional<int> style,
-                                  ProgressBar* bar, const QString& text, qint32 value,
-                                  qint32 count) override
-    {
-        Q_UNUSED(bar);
-        commandLines << command.commandLine;
-        styles << style.value_or(-1);
-        progressArguments << QStringLiteral("%1|%2|%3").arg(text).arg(value).arg(count);
-        return 0;
-    }
-    void finish() override { ++finishCalls; }
-
-    QStringList commandLines;
-    QList<int> styles;
-    QStringList progressArguments;
-    int finishCalls = 0;
-};
-
 QStringList fileNames(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -88,9 +61,7 @@ void SplitRunTest::init()
 
 QString SplitRunTest::errorStep(int report) const
 {
-    const QString text = m_rig->dialogs.errorReports().value(report);
-    const int at = text.indexOf(QLatin1String("at line "));
-    return text.mid(at + 8, text.indexOf(u'\r', at) - at - 8);
+    return m_rig->reportSteps().value(report);
 }
 
 void SplitRunTest::refusedOptions_showOnlyTheFirstFailure_data()

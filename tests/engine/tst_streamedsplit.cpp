@@ -8,26 +8,6 @@
 
 using namespace pantilo;
 
-namespace {
-
-class CountingToolRunner : public ToolRunner {
-public:
-    qint32 runAndWait(const ToolCommand&, std::optional<int>) override
-    {
-        ++commands;
-        return 0;
-    }
-    qint32 runAndWaitWithProgress(const ToolCommand&, std::optional<int>, ProgressBar*,
-                                  const QString&, qint32, qint32) override
-    {
-        ++commands;
-        return 0;
-    }
-    int commands = 0;
-};
-
-} // namespace
-
 // A split run over JPEG entries, which the cutter streams: failures reach the run's error
 // report at the steps a user knows, and nothing else about the run changes.
 class StreamedSplitTest : public QObject {
@@ -45,14 +25,14 @@ private:
         return QDir(m_rig->host.outputFolder).entryList(QDir::Files, QDir::Name);
     }
 
-    CountingToolRunner m_tool;
+    RecordingToolRunner m_tool;
     std::unique_ptr<SplitRunRig> m_rig;
 };
 
 void StreamedSplitTest::init()
 {
     m_rig.reset();
-    m_tool = CountingToolRunner();
+    m_tool = RecordingToolRunner();
     m_rig = std::make_unique<SplitRunRig>(m_tool);
 }
 
@@ -78,7 +58,7 @@ void StreamedSplitTest::truncatedJpeg_isReportedAtTheDecodeStepAndSkipped()
     QVERIFY(reports.first().contains(QLatin1String("PushButton2_Click at line 150\r")));
     QCOMPARE(pieces().size(), 12);
     QVERIFY(!pieces().contains(QLatin1String("cut_0001.bmp")));
-    QCOMPARE(m_tool.commands, 24);
+    QCOMPARE(int(m_tool.commands.size()), 24);
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
@@ -117,7 +97,7 @@ void StreamedSplitTest::jpegCutShortDuringTheRun_isReportedOnceAndTheRestSkipped
     QVERIFY(!pieces().contains(QStringLiteral("changing_0001") + extension));
     QCOMPARE(pieces().size(), 6); // all of last.jpg's
     // The failed piece's tool steps still run, as after any failed step; no later piece's.
-    QCOMPARE(m_tool.commands, 2 + 12);
+    QCOMPARE(int(m_tool.commands.size()), 2 + 12);
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 

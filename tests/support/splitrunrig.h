@@ -2,22 +2,30 @@
 
 #include "fakedialogs.h"
 #include "fakesplithost.h"
+#include "recordingtoolrunner.h"
 #include "sandbox.h"
 #include "splitrun.h"
 
-#include <QDir>
-#include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A split run over fakes, with its own sandbox, an empty output folder "out" in it, and
-// TEMP pointing at a fresh folder so that the run places its tool file there.
-struct SplitRunRig {
-    explicit SplitRunRig(pantilo::ToolRunner& tool) : run(host, dialogs, cutter, tool)
-    {
-        qputenv("TEMP", QFile::encodeName(temp.path()));
-        host.outputFolder = box.path(QStringLiteral("out"));
-        QDir().mkpath(host.outputFolder);
-    }
+// TEMP pointing at a fresh folder so that the run places its tool file there. Every error
+// report is remembered with the text the progress bar showed when it came.
+class SplitRunRig {
+public:
+    explicit SplitRunRig(pantilo::ToolRunner& tool);
+    SplitRunRig(const SplitRunRig&) = delete;
+    SplitRunRig& operator=(const SplitRunRig&) = delete;
+
+    // "150" for each report at step 150, in order.
+    QStringList reportSteps() const;
+    // The descriptions of the reports, in order.
+    QStringList reportDescriptions() const;
+    // The file names of the output folder (hidden ones too), sorted.
+    QStringList outputNames() const;
+    // The last plain message shown ("Done.").
+    QString lastMessage() const;
 
     SandBox box;
     QTemporaryDir temp;
@@ -25,4 +33,6 @@ struct SplitRunRig {
     FakeDialogs dialogs;
     pantilo::PictureCutter cutter;
     pantilo::SplitRun run;
+    // "Processing: a.png" when the report about a.png came.
+    QStringList reportBarTexts;
 };

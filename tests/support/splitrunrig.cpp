@@ -1,9 +1,9 @@
-#include "splitrunfixture.h"
+#include "splitrunrig.h"
 
 #include <QDir>
 #include <QFile>
 
-SplitRunFixture::SplitRunFixture(pantilo::ToolRunner* tool)
+SplitRunRig::SplitRunRig(pantilo::ToolRunner& tool) : run(host, dialogs, cutter, tool)
 {
     qputenv("TEMP", QFile::encodeName(temp.path()));
     host.outputFolder = box.path(QStringLiteral("out"));
@@ -12,10 +12,9 @@ SplitRunFixture::SplitRunFixture(pantilo::ToolRunner* tool)
         if (shown.caption == QLatin1String("Application Error"))
             reportBarTexts << host.bar.text();
     };
-    run = std::make_unique<pantilo::SplitRun>(host, dialogs, cutter, tool ? *tool : counter);
 }
 
-QStringList SplitRunFixture::reportSteps() const
+QStringList SplitRunRig::reportSteps() const
 {
     QStringList steps;
     for (const QString& text : dialogs.errorReports()) {
@@ -25,7 +24,7 @@ QStringList SplitRunFixture::reportSteps() const
     return steps;
 }
 
-QStringList SplitRunFixture::reportDescriptions() const
+QStringList SplitRunRig::reportDescriptions() const
 {
     QStringList descriptions;
     for (const QString& text : dialogs.errorReports())
@@ -33,12 +32,12 @@ QStringList SplitRunFixture::reportDescriptions() const
     return descriptions;
 }
 
-QStringList SplitRunFixture::outputNames() const
+QStringList SplitRunRig::outputNames() const
 {
     return QDir(host.outputFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-QString SplitRunFixture::lastMessage() const
+QString SplitRunRig::lastMessage() const
 {
     const QStringList messages = dialogs.messages();
     return messages.isEmpty() ? QString() : messages.last();
