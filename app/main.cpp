@@ -1,6 +1,6 @@
-#include "form1.h"
-#include "qtdialogs.h"
-#include "settingsstore.h"
+#include "app/mainwindow.h"
+#include "app/qtdialogs.h"
+#include "app/settingsstore.h"
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@ int main(int argc, char* argv[])
     // No application display name: Qt would append it to every window caption.
     pantilo::SettingsStore settings;
     pantilo::QtDialogs dialogs;
-    pantilo::Form1 window(settings, dialogs, pantilo::Form1Environment::system());
+    pantilo::MainWindow window(settings, dialogs, pantilo::MainWindowEnvironment::system());
     dialogs.setOwner(&window);
     window.show();
     return application.exec();

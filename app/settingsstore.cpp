@@ -1,4 +1,4 @@
-#include "settingsstore.h"
+#include "app/settingsstore.h"
 
 #include <QStandardPaths>
 #include <QStringList>
@@ -51,7 +51,7 @@ SettingsStore::SettingsStore()
 
 SettingsStore::SettingsStore(const QString& filePath) : m_store(filePath, QSettings::IniFormat) {}
 
-QString SettingsStore::GetSetting(const QString& key, const QString& defaultValue) const
+QString SettingsStore::value(const QString& key, const QString& defaultValue) const
 {
     try {
         const QVariant value = m_store.value(keyPath(key));
@@ -65,7 +65,7 @@ QString SettingsStore::GetSetting(const QString& key, const QString& defaultValu
     }
 }
 
-void SettingsStore::SaveSetting(const QString& key, const QString& value)
+void SettingsStore::setValue(const QString& key, const QString& value)
 {
     m_store.setValue(keyPath(key), value);
     m_store.sync();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings.h"
+#include "engine/host/settings.h"
 
 #include <QSettings>
 
@@ -18,9 +18,9 @@ public:
     // A store in the given file (tests, portable set-ups).
     explicit SettingsStore(const QString& filePath);
 
-    QString GetSetting(const QString& key, const QString& defaultValue) const override;
+    QString value(const QString& key, const QString& defaultValue) const override;
     // Writes the value and flushes the file at once, so nothing waits for the program's end.
-    void SaveSetting(const QString& key, const QString& value) override;
+    void setValue(const QString& key, const QString& value) override;
 
     QString fileName() const { return m_store.fileName(); }
     QSettings::Status status() const { return m_store.status(); }

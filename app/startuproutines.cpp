@@ -1,14 +1,13 @@
-#include "startuproutines.h"
+#include "app/startuproutines.h"
 
-#include "pathroutines.h"
-#include "runtimeerror.h"
+#include "engine/platform/pathroutines.h"
+#include "engine/errors/runtimeerror.h"
 
 #include <QStandardPaths>
 
 namespace pantilo {
 
 namespace {
-constexpr int desktopFolderId = 0;
 constexpr int longestTitle = 40;
 } // namespace
 
@@ -17,22 +16,22 @@ QString systemDesktopFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
-QString GetSpecialFolderPath(int folderId, const DesktopFolderSource& desktopFolder)
+QString desktopFolderPath(const DesktopFolderSource& desktopFolder)
 {
-    if (folderId != desktopFolderId || !desktopFolder)
+    if (!desktopFolder)
         return {};
     return desktopFolder();
 }
 
-QString DefaultOutputFolder(const DesktopFolderSource& desktopFolder)
+QString defaultOutputFolder(const DesktopFolderSource& desktopFolder)
 {
-    const QString desktop = GetSpecialFolderPath(desktopFolderId, desktopFolder);
+    const QString desktop = desktopFolderPath(desktopFolder);
     if (desktop.isEmpty())
         throw RuntimeError(InvalidCall);
     return desktop + pathSeparator();
 }
 
-QString ApplicationTitleFrom(const QString& productName)
+QString applicationTitleFrom(const QString& productName)
 {
     QString title = productName;
     do {

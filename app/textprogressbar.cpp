@@ -1,4 +1,4 @@
-#include "textprogressbar.h"
+#include "app/textprogressbar.h"
 
 namespace pantilo {
 

@@ -5,12 +5,12 @@
 //
 // Usage: bench_metadata [rows columns]
 
-#include "benchhost.h"
-#include "dialogs.h"
-#include "exiftoolrunner.h"
-#include "picturecutter.h"
-#include "splithost.h"
-#include "splitrun.h"
+#include "bench/benchhost.h"
+#include "engine/host/dialogs.h"
+#include "engine/tool/exiftoolrunner.h"
+#include "engine/image/picturecutter.h"
+#include "engine/host/splithost.h"
+#include "engine/split/splitrun.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,12 +9,12 @@
 //
 // Exits non-zero when the run showed an error report.
 
-#include "benchhost.h"
-#include "dialogs.h"
-#include "picturecutter.h"
-#include "splithost.h"
-#include "splitrun.h"
-#include "toolcommand.h"
+#include "bench/benchhost.h"
+#include "engine/host/dialogs.h"
+#include "engine/image/picturecutter.h"
+#include "engine/host/splithost.h"
+#include "engine/split/splitrun.h"
+#include "engine/tool/toolcommand.h"
 
 #include <QCoreApplication>
 #include <QDir>

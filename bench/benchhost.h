@@ -3,8 +3,8 @@
 // The window as a benchmark's split run sees it: plain fields, a bar nobody looks at, and
 // dialogs that print what a person would have been shown.
 
-#include "dialogs.h"
-#include "fakesplithost.h"
+#include "engine/host/dialogs.h"
+#include "tests/support/fakesplithost.h"
 
 #include <QCoreApplication>
 

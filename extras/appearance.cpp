@@ -1,7 +1,7 @@
-#include "appearance.h"
+#include "extras/appearance.h"
 
-#include "fileattributes.h"
-#include "runtimeerror.h"
+#include "engine/platform/fileattributes.h"
+#include "engine/errors/runtimeerror.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,7 +55,7 @@ QString skinFilePath(const QString& programFolder)
     return programFolder + QStringLiteral("/x/o.cjs");
 }
 
-bool IsNormalFile(const QString& path)
+bool isNormalFile(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return false;
@@ -66,10 +66,10 @@ bool IsNormalFile(const QString& path)
     }
 }
 
-void ApplySkin(QWidget& window, const QString& programFolder)
+void applySkin(QWidget& window, const QString& programFolder)
 {
     const QString skinFile = skinFilePath(programFolder);
-    if (!IsNormalFile(skinFile))
+    if (!isNormalFile(skinFile))
         return;
     const QColor buttonFace = buttonFaceColour();
     setBackColour(window, buttonFace);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "splithost.h"
+#include "engine/host/splithost.h"
 
 #include <QHash>
 #include <QObject>
@@ -14,13 +14,13 @@ QString skinFilePath(const QString& programFolder);
 // True for a normal file, as a listing for normal files finds it: a regular file (a link
 // to one included) that is neither hidden nor system. Folders, devices, pipes, sockets
 // and dangling links are not normal files either.
-bool IsNormalFile(const QString& path);
+bool isNormalFile(const QString& path);
 
 // Applies the skin file <programFolder>/x/o.cjs to the window when it is there: the
 // window, its frames, option buttons, check boxes and labels take the button-face colour,
 // then the file's style sheet is applied to the window.
 // Raises RuntimeError when the file cannot be read; colours already changed stay changed.
-void ApplySkin(QWidget& window, const QString& programFolder);
+void applySkin(QWidget& window, const QString& programFolder);
 
 // The hover rule: moving the pointer over a watched widget sets the window's pointer to
 // that widget's value, unless the window shows the hourglass.

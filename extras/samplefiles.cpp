@@ -1,17 +1,17 @@
-#include "samplefiles.h"
+#include "extras/samplefiles.h"
 
-#include "addfolder.h"
-#include "apptitle.h"
-#include "pathroutines.h"
-#include "scrambler.h"
-#include "settingkeys.h"
+#include "filelist/folderwalk.h"
+#include "engine/host/apptitle.h"
+#include "engine/platform/pathroutines.h"
+#include "extras/scrambler.h"
+#include "engine/host/settingkeys.h"
 
 namespace pantilo {
 
 namespace {
 
 const QString snapshotKey = SettingKeys::Snapshot.name;
-// The default of the read in LoadSampleFiles; it unscrambles to a text naming no file.
+// The default of the read in loadSampleFiles; it unscrambles to a text naming no file.
 const QString snapshotLoadDefault = QStringLiteral("False");
 const QChar sampleSeparator = u'|';
 
@@ -29,7 +29,7 @@ QString openFolderQuestion()
 
 } // namespace
 
-bool ListContainsText(const FileListView& list, const QString& text)
+bool listContainsText(const FileListView& list, const QString& text)
 {
     bool found = false;
     const int count = list.entryCount();
@@ -40,27 +40,27 @@ bool ListContainsText(const FileListView& list, const QString& text)
     return found;
 }
 
-void RecordSampleFiles(Settings& settings, const QString& programFolder, const Yield& yield)
+void recordSampleFiles(Settings& settings, const QString& programFolder, const Yield& yield)
 {
     QStringList samplePaths;
-    for (const QString& name : ListFolderFiles(samplesFolder(programFolder), QStringLiteral("*.*")))
+    for (const QString& name : listFolderFiles(samplesFolder(programFolder), QStringLiteral("*.*")))
         samplePaths << samplesFolder(programFolder) + name;
     const QString listText = samplePaths.join(sampleSeparator);
-    settings.SaveSetting(snapshotKey, ScrambleText(listText, sampleListKey(), yield));
+    settings.setValue(snapshotKey, scrambleText(listText, sampleListKey(), yield));
 }
 
-void LoadSampleFiles(FileListView& list, Settings& settings, Dialogs& dialogs,
+void loadSampleFiles(FileListView& list, Settings& settings, Dialogs& dialogs,
                      const QString& programFolder, const Yield& yield)
 {
-    const QString stored = settings.GetSetting(snapshotKey, snapshotLoadDefault);
-    const QString listText = UnscrambleText(stored, sampleListKey(), yield);
+    const QString stored = settings.value(snapshotKey, snapshotLoadDefault);
+    const QString listText = unscrambleText(stored, sampleListKey(), yield);
     const QStringList samplePaths =
         listText.isEmpty() ? QStringList() : listText.split(sampleSeparator);
     for (const QString& path : samplePaths) {
-        if (PathExists(path) && !ListContainsText(list, path))
-            list.AddListEntry(path);
+        if (pathExists(path) && !listContainsText(list, path))
+            list.addListEntry(path);
     }
-    if (dialogs.askYesNo(openFolderQuestion(), applicationTitle()))
+    if (dialogs.askYesNo(openFolderQuestion(), dialogs.applicationTitle()))
         dialogs.openFolder(samplesFolder(programFolder));
 }
 

@@ -1,6 +1,6 @@
-#include "scrambler.h"
+#include "extras/scrambler.h"
 
-#include "runtimeerror.h"
+#include "engine/errors/runtimeerror.h"
 
 #include <limits>
 
@@ -60,12 +60,12 @@ QByteArray unscrambleBytes(const QByteArray& bytes, const QByteArray& key, const
     return walk(bytes, key, yield, subtractWrapping);
 }
 
-QString ScrambleText(const QString& text, const QString& key, const Yield& yield)
+QString scrambleText(const QString& text, const QString& key, const Yield& yield)
 {
     return QString::fromLatin1(scrambleBytes(text.toUtf8(), key.toUtf8(), yield));
 }
 
-QString UnscrambleText(const QString& scrambled, const QString& key, const Yield& yield)
+QString unscrambleText(const QString& scrambled, const QString& key, const Yield& yield)
 {
     return QString::fromUtf8(unscrambleBytes(scrambled.toLatin1(), key.toUtf8(), yield));
 }

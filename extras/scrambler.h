@@ -1,6 +1,6 @@
 #pragma once
 
-#include "yield.h"
+#include "engine/host/yield.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,11 +23,11 @@ QByteArray unscrambleBytes(const QByteArray& bytes, const QByteArray& key,
 // Scrambles the UTF-8 form of the text, so that any path round-trips. The result holds
 // one character per scrambled byte (its Latin-1 reading, U+0001..U+00FF): a QString that
 // the settings store keeps and gives back unchanged.
-QString ScrambleText(const QString& text, const QString& key,
+QString scrambleText(const QString& text, const QString& key,
                      const Yield& yield = processPendingEvents);
 // Takes the characters of a scrambled text as bytes (a character beyond U+00FF, which no
 // scrambled text holds, reads as '?') and returns the text of the unscrambled UTF-8 bytes.
-QString UnscrambleText(const QString& scrambled, const QString& key,
+QString unscrambleText(const QString& scrambled, const QString& key,
                        const Yield& yield = processPendingEvents);
 
 } // namespace pantilo

@@ -1,11 +1,10 @@
-#include "addfiles.h"
+#include "filelist/addfiles.h"
 
-#include "addfolder.h"
-#include "apptitle.h"
-#include "collapsebackslashes.h"
-#include "errorreport.h"
-#include "fileattributes.h"
-#include "pathroutines.h"
+#include "filelist/folderwalk.h"
+#include "filelist/collapseseparators.h"
+#include "engine/errors/errorreport.h"
+#include "engine/platform/fileattributes.h"
+#include "engine/platform/pathroutines.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -64,15 +63,15 @@ QString nameInFolder(const QString& path, const QString& folder)
 bool isDroppedFolder(const QString& path)
 {
     const int attributes = FileAttributes(path);
-    return IsFolderPath(path) == true && (attributes & DirectoryAttribute) != 0;
+    return isFolderPath(path) == true && (attributes & DirectoryAttribute) != 0;
 }
 
 void addDroppedFolder(FileListView& list, const QString& folder, Dialogs& dialogs,
                       const Yield& yield)
 {
     QStringList folders{folder + pathSeparator()};
-    GetSubDirectories2016(folders, true, dialogs, yield);
-    AddFilesOfFolders(list, folders, QStringLiteral("*.*"), nullptr);
+    expandSubfolders(folders, true, dialogs, yield);
+    addFilesOfFolders(list, folders, QStringLiteral("*.*"), nullptr);
 }
 
 } // namespace
@@ -94,7 +93,7 @@ QString FileDialogResult(const QStringList& paths)
     return result;
 }
 
-void AddImageFiles(FileListView& list, Dialogs& dialogs)
+void addImageFiles(FileListView& list, Dialogs& dialogs)
 {
     StepTrap trap(dialogs, formContext(QStringLiteral("PushButton1_Click")));
     QString result;
@@ -109,29 +108,29 @@ void AddImageFiles(FileListView& list, Dialogs& dialogs)
         }
     });
     if (tooManyFiles) {
-        dialogs.message(tooManyFilesText(), applicationTitle(), MessageIcon::None);
+        dialogs.message(tooManyFilesText(), dialogs.applicationTitle(), MessageIcon::None);
         return;
     }
     if (result.isEmpty())
         return;
     const QStringList parts = result.split(QChar(0));
     if (parts.size() == 1) {
-        trap.step(4, [&] { list.AddListEntry(parts.first()); });
+        trap.step(4, [&] { list.addListEntry(parts.first()); });
         return;
     }
     for (qsizetype n = 1; n < parts.size(); ++n) {
         trap.step(5, [&] {
-            list.AddListEntry(CollapseBackslashes(parts.first() + pathSeparator() + parts.at(n)));
+            list.addListEntry(collapseDoubledSeparators(parts.first() + pathSeparator() + parts.at(n)));
         });
     }
 }
 
-bool OffersFileList(const QMimeData* data)
+bool offersFileList(const QMimeData* data)
 {
-    return !DroppedPaths(data).isEmpty();
+    return !droppedPaths(data).isEmpty();
 }
 
-QStringList DroppedPaths(const QMimeData* data)
+QStringList droppedPaths(const QMimeData* data)
 {
     QStringList paths;
     if (!data || !data->hasUrls())
@@ -143,7 +142,7 @@ QStringList DroppedPaths(const QMimeData* data)
     return paths;
 }
 
-void AddDroppedPaths(FileListView& list, const QStringList& paths, Dialogs& dialogs,
+void addDroppedPaths(FileListView& list, const QStringList& paths, Dialogs& dialogs,
                      const Yield& yield)
 {
     for (const QString& path : paths) {
@@ -156,7 +155,7 @@ void AddDroppedPaths(FileListView& list, const QStringList& paths, Dialogs& dial
         if (isFolder)
             addDroppedFolder(list, path, dialogs, yield);
         else
-            list.AddListEntry(path);
+            list.addListEntry(path);
     }
 }
 

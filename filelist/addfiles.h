@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dialogs.h"
-#include "filelistview.h"
-#include "yield.h"
+#include "engine/host/dialogs.h"
+#include "filelist/filelistview.h"
+#include "engine/host/yield.h"
 
 #include <QStringList>
 
@@ -15,7 +15,7 @@ inline constexpr int fileDialogBufferSize = 30000;
 
 // "Add Image File(s)": the multiple-selection file dialog, its result added to the list.
 // Reports its own errors.
-void AddImageFiles(FileListView& list, Dialogs& dialogs);
+void addImageFiles(FileListView& list, Dialogs& dialogs);
 
 // The dialog's result text for the chosen full paths: one file's path as it is; for
 // several, their folder and then each name, separated by NUL characters; empty for none.
@@ -23,14 +23,14 @@ void AddImageFiles(FileListView& list, Dialogs& dialogs);
 QString FileDialogResult(const QStringList& paths);
 
 // True when dragged data offers a list of files (local file URLs).
-bool OffersFileList(const QMimeData* data);
+bool offersFileList(const QMimeData* data);
 // The local file paths of dropped data, in the order given.
-QStringList DroppedPaths(const QMimeData* data);
+QStringList droppedPaths(const QMimeData* data);
 
 // Adds dropped paths in order: a file as given, a folder with every file of its tree
 // (each dropped folder walked on its own). A path that can no longer be examined is
 // skipped without a message.
-void AddDroppedPaths(FileListView& list, const QStringList& paths, Dialogs& dialogs,
+void addDroppedPaths(FileListView& list, const QStringList& paths, Dialogs& dialogs,
                      const Yield& yield = processPendingEvents);
 
 } // namespace pantilo

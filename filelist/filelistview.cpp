@@ -1,8 +1,8 @@
-#include "filelistview.h"
+#include "filelist/filelistview.h"
 
-#include "addfiles.h"
-#include "cursorfile.h"
-#include "runtimeerror.h"
+#include "filelist/addfiles.h"
+#include "engine/image/cursorfile.h"
+#include "engine/errors/runtimeerror.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -42,7 +42,7 @@ FileListView::FileListView(Dialogs& dialogs, MainWindowPointer& pointer, QWidget
     viewport()->setToolTip(listToolTip());
 }
 
-void FileListView::AddListEntry(const QString& text)
+void FileListView::addListEntry(const QString& text)
 {
     auto* item = new QTreeWidgetItem(this);
     item->setText(0, text);
@@ -86,7 +86,7 @@ int FileListView::draggedEntry() const
 void FileListView::setDragPointerFile(const QString& path)
 {
     try {
-        m_dragCursor = LoadCursorFile(path);
+        m_dragCursor = loadCursorFile(path);
     } catch (const RuntimeError&) {
         m_dragCursor.reset();
     }
@@ -151,7 +151,7 @@ void FileListView::keyPressEvent(QKeyEvent* event)
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (OffersFileList(event->mimeData()))
+    if (offersFileList(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -159,7 +159,7 @@ void FileListView::dragEnterEvent(QDragEnterEvent* event)
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (OffersFileList(event->mimeData()))
+    if (offersFileList(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -167,13 +167,13 @@ void FileListView::dragMoveEvent(QDragMoveEvent* event)
 
 void FileListView::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = DroppedPaths(event->mimeData());
+    const QStringList paths = droppedPaths(event->mimeData());
     if (paths.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    AddDroppedPaths(*this, paths, m_dialogs, m_dropYield);
+    addDroppedPaths(*this, paths, m_dialogs, m_dropYield);
 }
 
 bool FileListView::isBusy() const { return m_pointer.mousePointer() == HourglassPointer; }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dialogs.h"
-#include "splithost.h"
-#include "yield.h"
+#include "engine/host/dialogs.h"
+#include "engine/host/splithost.h"
+#include "engine/host/yield.h"
 
 #include <QCursor>
 #include <QPersistentModelIndex>
@@ -14,19 +14,19 @@
 
 namespace pantilo {
 
-// The list of input files (ListView1): one column, one row per entry, the entry's only
+// The list of input files (m_fileList): one column, one row per entry, the entry's only
 // value its text, the input file's full path. Entries are numbered from 1.
 //
 // Dragging an entry with the mouse button held moves its text one row at a time: each
 // entry passed moves one place the other way, and the moved text stays selected. Files
-// and folders dropped from the desktop are added (see AddDroppedPaths).
+// and folders dropped from the desktop are added (see addDroppedPaths).
 class FileListView : public QTreeWidget {
     Q_OBJECT
 public:
     FileListView(Dialogs& dialogs, MainWindowPointer& pointer, QWidget* parent = nullptr);
 
     // The one way entries are added: appended at the end, nothing checked.
-    void AddListEntry(const QString& text);
+    void addListEntry(const QString& text);
     int entryCount() const;
     QString entryText(int position) const;
 

@@ -1,10 +1,9 @@
-#include "folderimport.h"
+#include "filelist/folderimport.h"
 
-#include "addfolder.h"
-#include "apptitle.h"
-#include "errorreport.h"
-#include "pathroutines.h"
-#include "settingkeys.h"
+#include "filelist/folderwalk.h"
+#include "engine/errors/errorreport.h"
+#include "engine/platform/pathroutines.h"
+#include "engine/host/settingkeys.h"
 
 namespace pantilo {
 
@@ -18,7 +17,7 @@ QString extensionPrompt()
 
 } // namespace
 
-void ImportFolder(FileListView& list, Dialogs& dialogs, Settings& settings,
+void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
                   MainWindowPointer& pointer, QString& lastFolder, const Yield& yield)
 {
     StepTrap trap(dialogs, formContext(QStringLiteral("PushButton4_Click")));
@@ -27,30 +26,30 @@ void ImportFolder(FileListView& list, Dialogs& dialogs, Settings& settings,
 
     QString extension;
     trap.step(1, [&] {
-        extension = dialogs.inputBox(extensionPrompt(), applicationTitle(),
-                                     settings.GetSetting(extensionKey, SettingKeys::Extension.defaultValue));
+        extension = dialogs.inputBox(extensionPrompt(), dialogs.applicationTitle(),
+                                     settings.value(extensionKey, SettingKeys::Extension.defaultValue));
     });
     if (extension.isEmpty())
         return;
-    trap.step(2, [&] { settings.SaveSetting(extensionKey, extension); });
+    trap.step(2, [&] { settings.setValue(extensionKey, extension); });
 
     QString chosen;
     trap.step(3, [&] {
-        lastFolder = settings.GetSetting(lastFolderKey, SettingKeys::LastFolder.defaultValue);
-        chosen = BrowseForFolder(dialogs, folderPrompt(), lastFolder);
+        lastFolder = settings.value(lastFolderKey, SettingKeys::LastFolder.defaultValue);
+        chosen = browseForFolder(dialogs, folderPrompt(), lastFolder);
     });
     if (chosen.isEmpty())
         return;
     trap.step(4, [&] {
         lastFolder = chosen;
-        settings.SaveSetting(lastFolderKey, chosen);
+        settings.setValue(lastFolderKey, chosen);
     });
 
     trap.step(5, [&] { pointer.setMousePointer(HourglassPointer); });
     QStringList folders{chosen + pathSeparator()};
-    trap.step(6, [&] { GetSubDirectories2016(folders, true, dialogs, yield); });
+    trap.step(6, [&] { expandSubfolders(folders, true, dialogs, yield); });
     trap.step(7, [&] {
-        AddFilesOfFolders(list, folders, QStringLiteral("*.") + extension, &trap);
+        addFilesOfFolders(list, folders, QStringLiteral("*.") + extension, &trap);
     });
     trap.step(8, [&] { pointer.setMousePointer(DefaultPointer); });
 }

@@ -1,5 +1,5 @@
-#include "sandbox.h"
-#include "settingsstore.h"
+#include "tests/support/sandbox.h"
+#include "app/settingsstore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,10 +64,10 @@ void TestSettingsStore::savedValue_comesBackExactInNextRun()
 {
     QFETCH(QString, value);
     const QString file = freshFile(QString::fromLatin1(QTest::currentDataTag()));
-    SettingsStore(file).SaveSetting(QStringLiteral("Text3"), value);
+    SettingsStore(file).setValue(QStringLiteral("Text3"), value);
 
     const SettingsStore nextRun(file);
-    const QString read = nextRun.GetSetting(QStringLiteral("Text3"), QStringLiteral("default"));
+    const QString read = nextRun.value(QStringLiteral("Text3"), QStringLiteral("default"));
     QCOMPARE(read, value);
     QCOMPARE(nextRun.status(), QSettings::NoError);
 }
@@ -76,7 +76,7 @@ void TestSettingsStore::save_isOnDiskAtOnceUnderTheSection()
 {
     const QString file = freshFile(QStringLiteral("section"));
     SettingsStore store(file);
-    store.SaveSetting(QStringLiteral("txtRows"), QStringLiteral("12"));
+    store.setValue(QStringLiteral("txtRows"), QStringLiteral("12"));
 
     // Still the same store object: the file holds the value without waiting for its end.
     QFile onDisk(file);
@@ -91,19 +91,19 @@ void TestSettingsStore::read_neverWrites()
     const QString file = freshFile(QStringLiteral("readonly"));
     {
         const SettingsStore store(file);
-        QCOMPARE(store.GetSetting(QStringLiteral("Extension"), QStringLiteral("jpg")),
+        QCOMPARE(store.value(QStringLiteral("Extension"), QStringLiteral("jpg")),
                  QStringLiteral("jpg"));
     }
     QVERIFY(!QFileInfo::exists(file));
 
-    SettingsStore(file).SaveSetting(QStringLiteral("txtRows"), QStringLiteral("4"));
+    SettingsStore(file).setValue(QStringLiteral("txtRows"), QStringLiteral("4"));
     const QByteArray before = [&] {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     {
         const SettingsStore store(file);
-        QCOMPARE(store.GetSetting(QStringLiteral("txtCols"), QStringLiteral("3")),
+        QCOMPARE(store.value(QStringLiteral("txtCols"), QStringLiteral("3")),
                  QStringLiteral("3"));
     }
     QFile after(file);
@@ -142,20 +142,20 @@ void TestSettingsStore::handEditedFile_readsAsTextOrDefault()
     const QString name = QStringLiteral("edited ") + QString::fromLatin1(QTest::currentDataTag());
     m_box.writeFile(name + QStringLiteral(".conf"), content);
     const SettingsStore store(freshFile(name));
-    QCOMPARE(store.GetSetting(QStringLiteral("txtRows"), QStringLiteral("2")), expected);
-    QCOMPARE(store.GetSetting(QStringLiteral("Text4"), QStringLiteral("85")), QStringLiteral("85"));
+    QCOMPARE(store.value(QStringLiteral("txtRows"), QStringLiteral("2")), expected);
+    QCOMPARE(store.value(QStringLiteral("Text4"), QStringLiteral("85")), QStringLiteral("85"));
 }
 
 void TestSettingsStore::unreadableFile_readsDefaults()
 {
     const QString file = freshFile(QStringLiteral("unreadable"));
-    SettingsStore(file).SaveSetting(QStringLiteral("txtRows"), QStringLiteral("7"));
+    SettingsStore(file).setValue(QStringLiteral("txtRows"), QStringLiteral("7"));
     QFile::setPermissions(file, QFileDevice::WriteOwner);
     if (QFile(file).open(QIODevice::ReadOnly))
         QSKIP("This user can read any file (root); an unreadable file cannot be made.");
 
     const SettingsStore store(file);
-    QCOMPARE(store.GetSetting(QStringLiteral("txtRows"), QStringLiteral("2")), QStringLiteral("2"));
+    QCOMPARE(store.value(QStringLiteral("txtRows"), QStringLiteral("2")), QStringLiteral("2"));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -163,7 +163,7 @@ void TestSettingsStore::folderInPlaceOfFile_readsDefaults()
 {
     m_box.fill({QStringLiteral("folder.conf/")});
     const SettingsStore store(freshFile(QStringLiteral("folder")));
-    QCOMPARE(store.GetSetting(QStringLiteral("Text4"), QStringLiteral("85")), QStringLiteral("85"));
+    QCOMPARE(store.value(QStringLiteral("Text4"), QStringLiteral("85")), QStringLiteral("85"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

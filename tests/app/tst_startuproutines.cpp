@@ -1,7 +1,7 @@
-#include "qtdialogs.h"
-#include "runtimeerror.h"
-#include "startuproutines.h"
-#include "textprogressbar.h"
+#include "app/qtdialogs.h"
+#include "engine/errors/runtimeerror.h"
+#include "app/startuproutines.h"
+#include "app/textprogressbar.h"
 
 #include <QTest>
 
@@ -40,16 +40,16 @@ void TestStartupRoutines::applicationTitle()
 {
     QFETCH(QString, product);
     QFETCH(QString, title);
-    QCOMPARE(ApplicationTitleFrom(product), title);
+    QCOMPARE(applicationTitleFrom(product), title);
     QVERIFY(title.size() <= 40);
 }
 
 void TestStartupRoutines::defaultOutputFolder_endsWithSeparator()
 {
-    QCOMPARE(DefaultOutputFolder([] { return QStringLiteral("/home/ann/Desktop"); }),
+    QCOMPARE(defaultOutputFolder([] { return QStringLiteral("/home/ann/Desktop"); }),
              QStringLiteral("/home/ann/Desktop/"));
-    QCOMPARE(GetSpecialFolderPath(0, [] { return QStringLiteral("/d"); }), QStringLiteral("/d"));
-    QCOMPARE(GetSpecialFolderPath(5, [] { return QStringLiteral("/d"); }), QString());
+    QCOMPARE(desktopFolderPath([] { return QStringLiteral("/d"); }), QStringLiteral("/d"));
+    QCOMPARE(desktopFolderPath(DesktopFolderSource()), QString());
 }
 
 void TestStartupRoutines::defaultOutputFolder_noDesktop_isInvalidCall()
@@ -57,14 +57,14 @@ void TestStartupRoutines::defaultOutputFolder_noDesktop_isInvalidCall()
     for (const DesktopFolderSource& source :
          {DesktopFolderSource([] { return QString(); }), DesktopFolderSource()}) {
         try {
-            DefaultOutputFolder(source);
+            defaultOutputFolder(source);
             QFAIL("no error raised");
         } catch (const RuntimeError& error) {
             QCOMPARE(error.number(), int(InvalidCall));
         }
     }
     try {
-        ApplicationTitleFrom(QStringLiteral("Pantilo"));
+        applicationTitleFrom(QStringLiteral("Pantilo"));
         QFAIL("no error raised for a name without a blank");
     } catch (const RuntimeError& error) {
         QCOMPARE(error.number(), int(InvalidCall));

@@ -1,6 +1,6 @@
-#include "appearance.h"
-#include "runtimeerror.h"
-#include "sandbox.h"
+#include "extras/appearance.h"
+#include "engine/errors/runtimeerror.h"
+#include "tests/support/sandbox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,7 +117,7 @@ void TestAppearance::skinAbsent_keepsTheDesignedWhite()
     DesignedWindow designed;
     SandBox box;
     box.fill({QStringLiteral("x/")});
-    ApplySkin(designed.window, box.path());
+    applySkin(designed.window, box.path());
     for (QWidget* widget : designed.recoloured())
         QCOMPARE(backColour(widget), QColor(Qt::white));
     QCOMPARE(designed.window.styleSheet(), QString());
@@ -131,7 +131,7 @@ void TestAppearance::skinPresent_recoloursAndAppliesTheSheet()
     const QByteArray sheet = "QPushButton { font-weight: bold; }\n";
     box.writeFile(QStringLiteral("x/o.cjs"), sheet);
 
-    ApplySkin(designed.window, box.path());
+    applySkin(designed.window, box.path());
 
     for (QWidget* widget : designed.recoloured())
         QCOMPARE(backColour(widget), buttonFace());
@@ -145,7 +145,7 @@ void TestAppearance::skinThatIsNoNormalFile_countsAsAbsent()
     DesignedWindow designed;
     SandBox box;
     box.fill({QStringLiteral("x/o.cjs/"), QStringLiteral("x/.o.cjs")});
-    ApplySkin(designed.window, box.path());
+    applySkin(designed.window, box.path());
     QCOMPARE(backColour(designed.frame), QColor(Qt::white));
     QCOMPARE(designed.window.styleSheet(), QString());
 }
@@ -159,7 +159,7 @@ void TestAppearance::unreadableSkin_raisesAfterRecolouring()
     box.writeFile(QStringLiteral("x/o.cjs"), "QWidget { }");
     QVERIFY(QFile::setPermissions(box.path(QStringLiteral("x/o.cjs")), QFileDevice::WriteOwner));
     try {
-        ApplySkin(designed.window, box.path());
+        applySkin(designed.window, box.path());
         QFAIL("no error raised");
     } catch (const RuntimeError& error) {
         QCOMPARE(error.number(), int(PermissionDenied));
@@ -180,7 +180,7 @@ void TestAppearance::shippedSkin_parsesAndKeepsTheRecolouring()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     DesignedWindow designed;
 
-    ApplySkin(designed.window, box.path());
+    applySkin(designed.window, box.path());
     designed.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&designed.window));
 
@@ -212,7 +212,7 @@ void TestAppearance::isNormalFile()
     QFile::setPermissions(box.path(QStringLiteral("x/read-only.cjs")), QFileDevice::ReadOwner);
     QFile::link(box.path(QStringLiteral("x/o.cjs")), box.path(QStringLiteral("x/link.cjs")));
     QFile::link(box.path(QStringLiteral("x/gone")), box.path(QStringLiteral("x/dangling.cjs")));
-    QCOMPARE(IsNormalFile(box.path(relative)), expected);
+    QCOMPARE(pantilo::isNormalFile(box.path(relative)), expected);
 }
 
 void TestAppearance::hover_data()

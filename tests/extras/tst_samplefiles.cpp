@@ -1,10 +1,10 @@
-#include "fakedialogs.h"
-#include "filelistview.h"
-#include "memorysettings.h"
-#include "runtimeerror.h"
-#include "samplefiles.h"
-#include "sandbox.h"
-#include "scrambler.h"
+#include "tests/support/fakedialogs.h"
+#include "filelist/filelistview.h"
+#include "tests/support/memorysettings.h"
+#include "engine/errors/runtimeerror.h"
+#include "extras/samplefiles.h"
+#include "tests/support/sandbox.h"
+#include "extras/scrambler.h"
 
 #include <QFile>
 #include <QtTest>
@@ -29,10 +29,10 @@ public:
 // A settings store that also remembers every read with its default.
 class ReadLoggingSettings : public MemorySettings {
 public:
-    QString GetSetting(const QString& key, const QString& defaultValue) const override
+    QString value(const QString& key, const QString& defaultValue) const override
     {
         reads.append({key, defaultValue});
-        return MemorySettings::GetSetting(key, defaultValue);
+        return MemorySettings::value(key, defaultValue);
     }
     mutable QList<QPair<QString, QString>> reads;
 };
@@ -71,7 +71,7 @@ private:
     {
         return m_box->path() + QStringLiteral("/Samples/") + name;
     }
-    void loadSamples() { LoadSampleFiles(*m_list, m_settings, m_dialogs, m_box->path(), noYield); }
+    void loadSamples() { loadSampleFiles(*m_list, m_settings, m_dialogs, m_box->path(), noYield); }
     QStringList questionsAsked() const;
 
     SandBox* m_box = nullptr;
@@ -109,20 +109,20 @@ QStringList TestSampleFiles::questionsAsked() const
 
 void TestSampleFiles::record_threeFiles_storesTheirScrambledPathsInOrder()
 {
-    RecordSampleFiles(m_settings, m_box->path(), noYield);
+    recordSampleFiles(m_settings, m_box->path(), noYield);
 
     const QString expected = samplePath("a-harbour.png") + u'|' + samplePath("b-meadow.jpg")
         + u'|' + samplePath("c-tiles.jpg");
     QCOMPARE(m_settings.writes.size(), 1);
     QCOMPARE(m_settings.writes.first().first, QStringLiteral("Snapshot"));
-    QCOMPARE(m_settings.writes.first().second, ScrambleText(expected, sampleListKey(), noYield));
+    QCOMPARE(m_settings.writes.first().second, scrambleText(expected, sampleListKey(), noYield));
 }
 
 void TestSampleFiles::load_addsTheSamplesInOrderAndAsks()
 {
-    RecordSampleFiles(m_settings, m_box->path(), noYield);
+    recordSampleFiles(m_settings, m_box->path(), noYield);
     m_settings.writes.clear();
-    m_list->AddListEntry(QStringLiteral("/already/there.jpg"));
+    m_list->addListEntry(QStringLiteral("/already/there.jpg"));
 
     loadSamples();
 
@@ -147,7 +147,7 @@ void TestSampleFiles::load_yes_opensTheSamplesFolder()
 
 void TestSampleFiles::load_secondPress_addsNothingAndAsksAgain()
 {
-    RecordSampleFiles(m_settings, m_box->path(), noYield);
+    recordSampleFiles(m_settings, m_box->path(), noYield);
     loadSamples();
     const QStringList afterFirstPress = entriesOf(*m_list);
 
@@ -159,8 +159,8 @@ void TestSampleFiles::load_secondPress_addsNothingAndAsksAgain()
 
 void TestSampleFiles::load_entryDifferingOnlyInCase_doesNotBlockTheSample()
 {
-    RecordSampleFiles(m_settings, m_box->path(), noYield);
-    m_list->AddListEntry(samplePath("A-HARBOUR.PNG"));
+    recordSampleFiles(m_settings, m_box->path(), noYield);
+    m_list->addListEntry(samplePath("A-HARBOUR.PNG"));
 
     loadSamples();
 
@@ -170,7 +170,7 @@ void TestSampleFiles::load_entryDifferingOnlyInCase_doesNotBlockTheSample()
 
 void TestSampleFiles::load_deletedSampleIsSkipped_laterFileNeverOffered()
 {
-    RecordSampleFiles(m_settings, m_box->path(), noYield);
+    recordSampleFiles(m_settings, m_box->path(), noYield);
     QVERIFY(QFile::remove(samplePath("b-meadow.jpg")));
     m_box->fill({QStringLiteral("Samples/0-new.jpg")});
 
@@ -186,16 +186,16 @@ void TestSampleFiles::load_deletedSampleIsSkipped_laterFileNeverOffered()
 void TestSampleFiles::missingSamplesFolder_recordsEmptyAndIsListedAgain()
 {
     const SandBox emptyProgramFolder;
-    RecordSampleFiles(m_settings, emptyProgramFolder.path(), noYield);
+    recordSampleFiles(m_settings, emptyProgramFolder.path(), noYield);
     QCOMPARE(m_settings.values.value(QStringLiteral("Snapshot"), QStringLiteral("absent")),
              QString());
 
-    LoadSampleFiles(*m_list, m_settings, m_dialogs, emptyProgramFolder.path(), noYield);
+    loadSampleFiles(*m_list, m_settings, m_dialogs, emptyProgramFolder.path(), noYield);
     QCOMPARE(m_list->entryCount(), 0);
     QCOMPARE(questionsAsked(), QStringList{question});
 
-    RecordSampleFiles(m_settings, m_box->path(), noYield);
-    QCOMPARE(UnscrambleText(m_settings.values.value(QStringLiteral("Snapshot")), sampleListKey(),
+    recordSampleFiles(m_settings, m_box->path(), noYield);
+    QCOMPARE(unscrambleText(m_settings.values.value(QStringLiteral("Snapshot")), sampleListKey(),
                             noYield)
                  .count(u'|'),
              2);
@@ -245,8 +245,8 @@ void TestSampleFiles::listContainsText()
     QFETCH(QString, text);
     QFETCH(bool, expected);
     for (const QString& entry : entries)
-        m_list->AddListEntry(entry);
-    QCOMPARE(ListContainsText(*m_list, text), expected);
+        m_list->addListEntry(entry);
+    QCOMPARE(pantilo::listContainsText(*m_list, text), expected);
 }
 
 QTEST_MAIN(TestSampleFiles)

@@ -1,5 +1,5 @@
-#include "runtimeerror.h"
-#include "scrambler.h"
+#include "engine/errors/runtimeerror.h"
+#include "extras/scrambler.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -99,11 +99,11 @@ void TestScrambler::roundTrip_givesTheTextBack_data()
 void TestScrambler::roundTrip_givesTheTextBack()
 {
     QFETCH(QString, text);
-    const QString scrambled = ScrambleText(text, sampleListKey(), noYield);
+    const QString scrambled = scrambleText(text, sampleListKey(), noYield);
     QCOMPARE(scrambled.size(), text.toUtf8().size());
     for (QChar c : scrambled)
         QVERIFY2(c.unicode() >= 1 && c.unicode() <= 255, qPrintable(QString::number(c.unicode())));
-    QCOMPARE(UnscrambleText(scrambled, sampleListKey(), noYield), text);
+    QCOMPARE(unscrambleText(scrambled, sampleListKey(), noYield), text);
 }
 
 // The scrambled text is kept by the settings store; every character it can hold must come
@@ -143,7 +143,7 @@ void TestScrambler::longText_raisesOverflow()
     const QString text = QString(length / 2, QChar(0xe9)) + QString(length % 2, u'x');
     int yields = 0;
     try {
-        const QString scrambled = ScrambleText(text, sampleListKey(), [&] { ++yields; });
+        const QString scrambled = scrambleText(text, sampleListKey(), [&] { ++yields; });
         QVERIFY(!overflows);
         QCOMPARE(scrambled.size(), length);
     } catch (const RuntimeError& error) {
@@ -155,9 +155,9 @@ void TestScrambler::longText_raisesOverflow()
 
 void TestScrambler::emptyKey_raisesInvalidCallOnlyWhenThereIsText()
 {
-    QCOMPARE(ScrambleText(QString(), QString(), noYield), QString());
+    QCOMPARE(scrambleText(QString(), QString(), noYield), QString());
     try {
-        ScrambleText(QStringLiteral("a"), QString(), noYield);
+        scrambleText(QStringLiteral("a"), QString(), noYield);
         QFAIL("an empty key was accepted");
     } catch (const RuntimeError& error) {
         QCOMPARE(error.number(), int(InvalidCall));

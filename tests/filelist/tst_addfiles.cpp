@@ -1,9 +1,8 @@
-#include "addfiles.h"
-#include "apptitle.h"
-#include "fakedialogs.h"
-#include "fakepointer.h"
-#include "runtimeerror.h"
-#include "sandbox.h"
+#include "filelist/addfiles.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/filelist/fakepointer.h"
+#include "engine/errors/runtimeerror.h"
+#include "tests/support/sandbox.h"
 
 #include <QDropEvent>
 #include <QFile>
@@ -135,9 +134,9 @@ void TestAddFiles::addImageFiles()
     FakeDialogs dialogs;
     FakePointer pointer;
     FileListView list(dialogs, pointer);
-    list.AddListEntry("/Pics/a.jpg");
+    list.addListEntry("/Pics/a.jpg");
     dialogs.fileAnswers.enqueue(chosen);
-    AddImageFiles(list, dialogs);
+    pantilo::addImageFiles(list, dialogs);
     QCOMPARE(entriesOf(list), QStringList{"/Pics/a.jpg"} + expected);
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.shown.first().text,
@@ -150,7 +149,7 @@ void TestAddFiles::addImageFiles_cancelAddsNothing()
     FakeDialogs dialogs;
     FakePointer pointer;
     FileListView list(dialogs, pointer);
-    AddImageFiles(list, dialogs);
+    pantilo::addImageFiles(list, dialogs);
     QCOMPARE(list.entryCount(), 0);
     QCOMPARE(dialogs.shown.size(), 1);
 }
@@ -164,13 +163,13 @@ void TestAddFiles::addImageFiles_tooManyFiles()
     for (int i = 0; i < 2000; ++i)
         chosen << QString("/home/me/Pictures/holiday_%1.jpg").arg(i, 5, 10, QChar('0'));
     dialogs.fileAnswers.enqueue(chosen);
-    AddImageFiles(list, dialogs);
+    pantilo::addImageFiles(list, dialogs);
     QCOMPARE(list.entryCount(), 0);
     QCOMPARE(dialogs.shown.size(), 2);
     const FakeDialogs::Shown message = dialogs.shown.last();
     QCOMPARE(message.text, QString("You've selected too many files to add.\r\r"
                                    "Please try adding via the \"Add All\" button."));
-    QCOMPARE(message.caption, applicationTitle());
+    QCOMPARE(message.caption, QStringLiteral("Pantilo"));
     QCOMPARE(message.icon, MessageIcon::None);
 }
 
@@ -183,7 +182,7 @@ void TestAddFiles::drop_addsFilesAndWalksFolders()
     FakePointer pointer;
     FileListView list(dialogs, pointer);
     int yields = 0;
-    AddDroppedPaths(list, {box.path("A"), box.path("B"), box.path("note.txt")}, dialogs,
+    addDroppedPaths(list, {box.path("A"), box.path("B"), box.path("note.txt")}, dialogs,
                     [&] { ++yields; });
     QCOMPARE(relativeEntries(list, box),
              QStringList({"A/1.jpg", "A/sub/2.txt", "A/~sub/3.png", "B/4.gif", "B/deeper/5.bmp",
@@ -212,7 +211,7 @@ void TestAddFiles::drop_hiddenFilesInFolders()
     FakeDialogs dialogs;
     FakePointer pointer;
     FileListView list(dialogs, pointer);
-    AddDroppedPaths(list, {box.path("dir"), box.path("dir/.dotfile.jpg")}, dialogs, {});
+    addDroppedPaths(list, {box.path("dir"), box.path("dir/.dotfile.jpg")}, dialogs, {});
     const QStringList expected = added ? QStringList{"dir/.dotfile.jpg", "dir/seen.jpg"}
                                        : QStringList{"dir/seen.jpg"};
     // A hidden file dropped by itself is added as given.
@@ -226,7 +225,7 @@ void TestAddFiles::drop_vanishedPathIsIgnored()
     FakeDialogs dialogs;
     FakePointer pointer;
     FileListView list(dialogs, pointer);
-    AddDroppedPaths(list, {box.path("gone"), box.path("gone/"), box.path("kept.txt")}, dialogs,
+    addDroppedPaths(list, {box.path("gone"), box.path("gone/"), box.path("kept.txt")}, dialogs,
                     {});
     QCOMPARE(relativeEntries(list, box), QStringList{"kept.txt"});
     QVERIFY(dialogs.shown.isEmpty());

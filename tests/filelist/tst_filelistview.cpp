@@ -1,7 +1,7 @@
-#include "fakedialogs.h"
-#include "fakepointer.h"
-#include "filelistview.h"
-#include "sandbox.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/filelist/fakepointer.h"
+#include "filelist/filelistview.h"
+#include "tests/support/sandbox.h"
 
 #include <QApplication>
 #include <QImageWriter>
@@ -19,7 +19,7 @@ public:
     explicit ListFixture(const QStringList& texts)
     {
         for (const QString& text : texts)
-            list.AddListEntry(text);
+            list.addListEntry(text);
         list.setCursorPositionSource([this] { return QPoint(0, screenY); });
         list.resize(400, 300);
         list.show();

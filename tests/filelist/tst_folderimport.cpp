@@ -1,11 +1,10 @@
-#include "apptitle.h"
-#include "fakedialogs.h"
-#include "fakepointer.h"
-#include "filelistview.h"
-#include "folderimport.h"
-#include "memorysettings.h"
-#include "ordinaryuser.h"
-#include "sandbox.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/filelist/fakepointer.h"
+#include "filelist/filelistview.h"
+#include "filelist/folderimport.h"
+#include "tests/support/memorysettings.h"
+#include "tests/filelist/ordinaryuser.h"
+#include "tests/support/sandbox.h"
 
 #include <QFile>
 #include <QTest>
@@ -25,7 +24,7 @@ struct Import {
     QString lastFolder;
 
     void run(const Yield& yield = {}) {
-        ImportFolder(list, dialogs, settings, pointer, lastFolder, yield);
+        runFolderImport(list, dialogs, settings, pointer, lastFolder, yield);
     }
     void answer(const QString& extension, const QString& folder)
     {
@@ -111,7 +110,7 @@ void TestFolderImport::import_asksWithTheExactTexts()
     QCOMPARE(input.kind, QString("input"));
     QCOMPARE(input.text, QString("Enter file extension to load:\r\r(* for all files, txt for all "
                                  "txt files, doc for all doc files, etc.)"));
-    QCOMPARE(input.caption, applicationTitle());
+    QCOMPARE(input.caption, QStringLiteral("Pantilo"));
     QCOMPARE(input.extra, QString("jpg"));
     const FakeDialogs::Shown browser = import.dialogs.shown.at(1);
     QCOMPARE(browser.kind, QString("folder"));
@@ -174,7 +173,7 @@ void TestFolderImport::import_staysResponsiveAndRefusesClearing()
         tree << QString("f%1/g/x.jpg").arg(i, 2, 10, QChar('0'));
     box.fill(tree);
     Import import;
-    import.list.AddListEntry("listed before");
+    import.list.addListEntry("listed before");
     import.answer("jpg", box.path());
     int yields = 0;
     import.run([&] {

@@ -1,9 +1,9 @@
-#include "addfolder.h"
-#include "fakedialogs.h"
-#include "fileattributes.h"
-#include "ordinaryuser.h"
-#include "runtimeerror.h"
-#include "sandbox.h"
+#include "filelist/folderwalk.h"
+#include "tests/support/fakedialogs.h"
+#include "engine/platform/fileattributes.h"
+#include "tests/filelist/ordinaryuser.h"
+#include "engine/errors/runtimeerror.h"
+#include "tests/support/sandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,7 @@ QStringList walk(const QString& start, bool recurse = true, FakeDialogs* seen = 
 {
     FakeDialogs dialogs;
     QStringList folders{start};
-    GetSubDirectories2016(folders, recurse, seen ? *seen : dialogs, yield);
+    expandSubfolders(folders, recurse, seen ? *seen : dialogs, yield);
     return folders;
 }
 
@@ -191,7 +191,7 @@ void TestFolderWalk::walkableFolder()
     QFETCH(bool, isRoot);
     QFETCH(int, attributes);
     QFETCH(bool, walkable);
-    QCOMPARE(IsWalkableFolder(isRoot, attributes), walkable);
+    QCOMPARE(isWalkableFolder(isRoot, attributes), walkable);
 }
 
 void TestFolderWalk::listFolderFiles_data()
@@ -219,8 +219,8 @@ void TestFolderWalk::listFolderFiles()
               "f/~temp.jpg", "f/folder.jpg/"});
     QVERIFY(QFile::link(box.path("f/b.jpg"), box.path("f/link.jpg")));
     QVERIFY(QFile::link(box.path("f/missing"), box.path("f/dangling.jpg")));
-    QCOMPARE(ListFolderFiles(box.path("f"), pattern), expected);
-    QCOMPARE(ListFolderFiles(box.path("f") + "/", pattern), expected);
+    QCOMPARE(pantilo::listFolderFiles(box.path("f"), pattern), expected);
+    QCOMPARE(pantilo::listFolderFiles(box.path("f") + "/", pattern), expected);
 }
 
 void TestFolderWalk::listFolderFiles_returnsAll250Names()
@@ -233,8 +233,8 @@ void TestFolderWalk::listFolderFiles_returnsAll250Names()
     for (const QString& name : expected)
         files << "many/" + name;
     box.fill(files + QStringList{"many/other.txt"});
-    QCOMPARE(ListFolderFiles(box.path("many"), "*.jpg"), expected);
-    QCOMPARE(ListFolderFiles(box.path("absent"), "*.*"), QStringList());
+    QCOMPARE(pantilo::listFolderFiles(box.path("many"), "*.jpg"), expected);
+    QCOMPARE(pantilo::listFolderFiles(box.path("absent"), "*.*"), QStringList());
 }
 
 void TestFolderWalk::isExistingFile_data()
@@ -259,8 +259,8 @@ void TestFolderWalk::isExistingFile()
     QFile::setPermissions(box.path("ro.jpg"), QFile::ReadOwner);
     QFile::link(box.path("a.jpg"), box.path("link.jpg"));
     QFile::link(box.path("none"), box.path("dangling.jpg"));
-    QCOMPARE(IsExistingFile(box.path() + "/" + relativePath), exists);
-    QVERIFY(!IsExistingFile(QString()));
+    QCOMPARE(pantilo::isExistingFile(box.path() + "/" + relativePath), exists);
+    QVERIFY(!pantilo::isExistingFile(QString()));
 }
 
 void TestFolderWalk::unsafeNameChars_data()
@@ -285,7 +285,7 @@ void TestFolderWalk::unsafeNameChars()
 {
     QFETCH(QString, name);
     QFETCH(bool, unsafe);
-    QCOMPARE(HasUnsafeNameChars(name), unsafe);
+    QCOMPARE(hasUnsafeNameChars(name), unsafe);
 }
 
 void TestFolderWalk::fileAttributes_data()
@@ -344,7 +344,7 @@ void TestFolderWalk::browseForFolder_dropsTrailingSeparator()
     QFETCH(QString, expected);
     FakeDialogs dialogs;
     dialogs.folderAnswers.enqueue(answer);
-    QCOMPARE(BrowseForFolder(dialogs, "Please select folder:", "/start"), expected);
+    QCOMPARE(browseForFolder(dialogs, "Please select folder:", "/start"), expected);
     QCOMPARE(dialogs.shown.first().extra, QString("/start"));
 }
 

@@ -1,10 +1,10 @@
-#include "decodecutwrite.h"
+#include "tests/fuzz/decodecutwrite.h"
 
-#include "bmpwriter.h"
-#include "imageguard.h"
-#include "jpegwriter.h"
-#include "picturecutter.h"
-#include "runtimeerror.h"
+#include "engine/image/bmpwriter.h"
+#include "engine/image/imageguard.h"
+#include "engine/image/jpegwriter.h"
+#include "engine/image/picturecutter.h"
+#include "engine/errors/runtimeerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,7 @@ bool writePiece(pantilo::PictureCutter& cutter, int index, const QString& base, 
 {
     try {
         if (jpeg)
-            pantilo::SavePictureAsJPG(cutter.cell(index), base + QStringLiteral(".jpg"), quality);
+            pantilo::savePictureAsJpeg(cutter.cell(index), base + QStringLiteral(".jpg"), quality);
         else
             pantilo::writeBmp(cutter.cell(index), base + QStringLiteral(".bmp"));
         return true;

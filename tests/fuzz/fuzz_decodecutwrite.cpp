@@ -1,5 +1,5 @@
 // libFuzzer target: every input goes through decode, cut and write.
-#include "decodecutwrite.h"
+#include "tests/fuzz/decodecutwrite.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Writes small valid pictures of every format and variant into the folder given, as the
 // fuzzer's starting corpus.
-#include "hostilefiles.h"
+#include "tests/robustness/hostilefiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The formats the image library cannot write, written byte by byte.
-#include "hostilefiles.h"
+#include "tests/robustness/hostilefiles.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "hostilefiles.h"
+#include "tests/robustness/hostilefiles.h"
 
 #include <QBuffer>
 #include <QImageWriter>

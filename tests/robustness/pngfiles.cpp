@@ -1,5 +1,5 @@
 // PNG files of any claimed size, written without the image library.
-#include "hostilefiles.h"
+#include "tests/robustness/hostilefiles.h"
 
 #include <QtEndian>
 

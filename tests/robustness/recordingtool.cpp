@@ -1,4 +1,4 @@
-#include "recordingtool.h"
+#include "tests/robustness/recordingtool.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "runtimeerror.h"
-#include "splitrunfixture.h"
+#include "engine/errors/runtimeerror.h"
+#include "tests/support/splitrunrig.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -82,7 +82,7 @@ void FullDiskTest::outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole()
     SmallFileSystem disk(bmp ? "100k" : "16k");
     if (!disk.isMounted())
         QSKIP("a small file system cannot be mounted here (root is needed)");
-    SplitRunFixture run;
+    SplitRunRig run;
     run.host.outputFolder = disk.path();
     run.host.bmp = bmp;
     const QString extension = bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg");

@@ -1,4 +1,4 @@
-#include "decodecutwrite.h"
+#include "tests/fuzz/decodecutwrite.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "hostilefiles.h"
-#include "imageguard.h"
-#include "runtimeerror.h"
-#include "splitrunfixture.h"
+#include "tests/robustness/hostilefiles.h"
+#include "engine/image/imageguard.h"
+#include "engine/errors/runtimeerror.h"
+#include "tests/support/splitrunrig.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -78,7 +78,7 @@ private slots:
     void notARegularFile_isRefusedWithoutWaiting();
 
 private:
-    void placeEntry(SplitRunFixture& run, const QString& name, const QByteArray& bytes);
+    void placeEntry(SplitRunRig& run, const QString& name, const QByteArray& bytes);
 };
 
 void HostileInputsTest::entry_endsInPiecesOrAReport_data()
@@ -150,7 +150,7 @@ void HostileInputsTest::entry_endsInPiecesOrAReport_data()
         << "tall.png" << tall << 3 << 1 << true << int(Pieces) << 0 << qint64(0);
 }
 
-void HostileInputsTest::placeEntry(SplitRunFixture& run, const QString& name,
+void HostileInputsTest::placeEntry(SplitRunRig& run, const QString& name,
                                    const QByteArray& bytes)
 {
     run.box.writeFile(name, bytes);
@@ -172,7 +172,7 @@ void HostileInputsTest::entry_endsInPiecesOrAReport()
     if (claimedBytes > 0 && pictureFitsInMemory(claimedBytes, availableMemoryBytes()))
         QSKIP("this machine can hold the claimed picture, so the guard lets it through");
 
-    SplitRunFixture run;
+    SplitRunRig run;
     run.host.rows = QString::number(rows);
     run.host.columns = QString::number(columns);
     run.host.bmp = bmp;
@@ -224,7 +224,7 @@ void HostileInputsTest::notARegularFile_isRefusedWithoutWaiting_data()
 void HostileInputsTest::notARegularFile_isRefusedWithoutWaiting()
 {
     QFETCH(QString, kind);
-    SplitRunFixture run;
+    SplitRunRig run;
     const QString path = run.box.path(QStringLiteral("odd.jpg"));
     if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));

@@ -1,7 +1,7 @@
-#include "hostilefiles.h"
-#include "imageguard.h"
-#include "runtimeerror.h"
-#include "splitrunfixture.h"
+#include "tests/robustness/hostilefiles.h"
+#include "engine/image/imageguard.h"
+#include "engine/errors/runtimeerror.h"
+#include "tests/support/splitrunrig.h"
 
 #include <QImageReader>
 #include <QTest>
@@ -19,7 +19,7 @@ private slots:
 void LargePictureTest::eightHundredMegapixels_areSplitOrRefusedAtTheDecodeStep()
 {
     const QSize size(40000, 20000);
-    SplitRunFixture run;
+    SplitRunRig run;
     run.box.writeFile(QStringLiteral("huge.png"), hostile::blackPng(size.width(), size.height()));
     run.host.entries << run.box.path(QStringLiteral("huge.png"))
                      << run.box.writeImage(QStringLiteral("after.png"), 20, 20);

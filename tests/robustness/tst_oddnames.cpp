@@ -1,7 +1,7 @@
-#include "exiftoolrunner.h"
-#include "recordingtool.h"
-#include "splitrunfixture.h"
-#include "toolfile.h"
+#include "engine/tool/exiftoolrunner.h"
+#include "tests/robustness/recordingtool.h"
+#include "tests/support/splitrunrig.h"
+#include "engine/tool/toolfile.h"
 
 #include <QDir>
 #include <QTest>
@@ -44,9 +44,9 @@ void OddNamesTest::oddNames_areSplit_andReachTheToolAsOneArgumentEach()
     QFETCH(QString, folder);
     QFETCH(QStringList, names);
     ExifToolRunner runner([] {});
-    SplitRunFixture run(&runner);
+    SplitRunRig run(&runner);
     const QString log = run.temp.filePath(QStringLiteral("arguments.log"));
-    QVERIFY(recordingtool::install(ToolPath(), log));
+    QVERIFY(recordingtool::install(toolPath(), log));
     const QString inputs = run.box.path(folder);
     if (names.isEmpty()) {
         const qsizetype room = 256 - inputs.size() - QStringLiteral("/.png").size();

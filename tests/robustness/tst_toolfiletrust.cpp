@@ -1,7 +1,7 @@
-#include "exiftoolrunner.h"
-#include "recordingtool.h"
-#include "splitrunfixture.h"
-#include "toolfile.h"
+#include "engine/tool/exiftoolrunner.h"
+#include "tests/robustness/recordingtool.h"
+#include "tests/support/splitrunrig.h"
+#include "engine/tool/toolfile.h"
 
 #include <QDir>
 #include <QTest>
@@ -38,8 +38,8 @@ void ToolFileTrustTest::plantedTool_isNeverRun()
 {
     QFETCH(QString, planting);
     ExifToolRunner runner([] {});
-    SplitRunFixture run(&runner);
-    const QString toolPath = ToolPath();
+    SplitRunRig run(&runner);
+    const QString toolPath = pantilo::toolPath();
     const QString marker = run.temp.filePath(QStringLiteral("tool-was-run"));
     const QString target = run.temp.filePath(QStringLiteral("elsewhere"));
     const QByteArray encodedTool = QFile::encodeName(toolPath);

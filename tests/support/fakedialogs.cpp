@@ -1,4 +1,4 @@
-#include "fakedialogs.h"
+#include "tests/support/fakedialogs.h"
 
 using pantilo::MessageIcon;
 

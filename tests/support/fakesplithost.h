@@ -1,6 +1,6 @@
 #pragma once
 
-#include "splithost.h"
+#include "engine/host/splithost.h"
 
 #include <QStringList>
 

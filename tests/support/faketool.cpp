@@ -1,4 +1,4 @@
-#include "faketool.h"
+#include "tests/support/faketool.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings.h"
+#include "engine/host/settings.h"
 
 #include <QList>
 #include <QMap>
@@ -9,11 +9,11 @@
 // An in-memory settings store that remembers every write in order.
 class MemorySettings : public pantilo::Settings {
 public:
-    QString GetSetting(const QString& key, const QString& defaultValue) const override
+    QString value(const QString& key, const QString& defaultValue) const override
     {
         return values.value(key, defaultValue);
     }
-    void SaveSetting(const QString& key, const QString& value) override
+    void setValue(const QString& key, const QString& value) override
     {
         values[key] = value;
         writes.append({key, value});

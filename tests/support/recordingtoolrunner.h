@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolcommand.h"
+#include "engine/tool/toolcommand.h"
 
 #include <QList>
 #include <QStringList>

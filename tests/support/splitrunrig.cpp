@@ -1,9 +1,10 @@
-#include "splitrunrig.h"
+#include "tests/support/splitrunrig.h"
 
 #include <QDir>
 #include <QFile>
 
-SplitRunRig::SplitRunRig(pantilo::ToolRunner& tool) : run(host, dialogs, cutter, tool)
+SplitRunRig::SplitRunRig(pantilo::ToolRunner* tool)
+    : run(host, dialogs, cutter, tool ? *tool : recorder)
 {
     qputenv("TEMP", QFile::encodeName(temp.path()));
     host.outputFolder = box.path(QStringLiteral("out"));

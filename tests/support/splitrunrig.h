@@ -1,20 +1,22 @@
 #pragma once
 
-#include "fakedialogs.h"
-#include "fakesplithost.h"
-#include "recordingtoolrunner.h"
-#include "sandbox.h"
-#include "splitrun.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/fakesplithost.h"
+#include "tests/support/recordingtoolrunner.h"
+#include "tests/support/sandbox.h"
+#include "engine/split/splitrun.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 
 // A split run over fakes, with its own sandbox, an empty output folder "out" in it, and
 // TEMP pointing at a fresh folder so that the run places its tool file there. Every error
-// report is remembered with the text the progress bar showed when it came.
+// report is remembered with the text the progress bar showed when it came. Without a tool
+// runner of the test's own, the run's tool commands are only recorded (in recorder).
 class SplitRunRig {
 public:
-    explicit SplitRunRig(pantilo::ToolRunner& tool);
+    explicit SplitRunRig(pantilo::ToolRunner* tool = nullptr);
+    explicit SplitRunRig(pantilo::ToolRunner& tool) : SplitRunRig(&tool) {}
     SplitRunRig(const SplitRunRig&) = delete;
     SplitRunRig& operator=(const SplitRunRig&) = delete;
 
@@ -27,6 +29,9 @@ public:
     // The last plain message shown ("Done.").
     QString lastMessage() const;
 
+    void start() { run.start(); }
+
+    RecordingToolRunner recorder;
     SandBox box;
     QTemporaryDir temp;
     FakeSplitHost host;

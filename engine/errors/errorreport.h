@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/host/dialogs.h"
+#include "engine/errors/runtimeerror.h"
+
+#include <QString>
+
+namespace pantilo {
+
+// The support address named at the end of every error report.
+inline const QString supportAddress() { return QStringLiteral("support@pantilo.example.com"); }
+
+// "in Pantilo2021/08/31.Form1.PushButton2_Click " for a handler of the main window.
+QString formContext(const QString& procedure);
+// "in OstrelTitle2021/08/31.AddFolder.GetSubDirectories2016 " style contexts.
+QString moduleContext(const QString& project, const QString& module, const QString& procedure);
+
+// The text of the common error report.
+QString errorReportText(const QString& description, const QString& context, int line);
+
+// Runs the numbered statements of a routine that traps its errors: a statement that fails
+// is reported with its number, and the routine resumes with the next statement.
+class StepTrap {
+public:
+    StepTrap(Dialogs& dialogs, QString context);
+
+    // Runs one statement; false when it failed (and was reported).
+    template <typename Statement>
+    bool step(int line, Statement&& statement)
+    {
+        try {
+            statement();
+            return true;
+        } catch (const RuntimeError& error) {
+            report(error, line);
+        } catch (const std::bad_alloc&) {
+            report(RuntimeError(OutOfMemory), line);
+        }
+        return false;
+    }
+
+    // Shows the common error report: OK only, exclamation icon, caption "Application Error".
+    void report(const RuntimeError& error, int line);
+
+private:
+    Dialogs& m_dialogs;
+    QString m_context;
+};
+
+} // namespace pantilo

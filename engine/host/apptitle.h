@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace pantilo {
+
+// The product name, shown as the main window's caption.
+inline const QString productName() { return QStringLiteral("Pantilo Software"); }
+
+} // namespace pantilo

@@ -1,0 +1,9 @@
+#include "engine/host/yield.h"
+
+#include <QCoreApplication>
+
+namespace pantilo {
+
+void processPendingEvents() { QCoreApplication::processEvents(); }
+
+} // namespace pantilo

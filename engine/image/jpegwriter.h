@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace pantilo {
+
+// Status numbers of the imaging library whose messages the program keeps, 0 meaning success.
+enum ImagingStatus : int {
+    ImagingOk = 0,
+    ImagingGenericError = 1,
+    ImagingInvalidParameter = 2,
+    ImagingOutOfMemory = 3,
+    ImagingFileAccessError = 7,
+    ImagingFileNotFound = 10,
+};
+
+// "Cannot save the image. GDI+ Error:7" for the status 7.
+QString jpegSaveErrorText(int status);
+
+// The status reported for a run-time error of the file write: a missing file or folder is
+// FileNotFound, lack of memory OutOfMemory, any other file or access error FileAccessError.
+int imagingStatusForError(int errorNumber);
+
+// Writes the picture as a JPEG file at path with the quality (0 to 255 arrive; the
+// encoder's scale is 0 to 100 and anything above acts as 100), replacing a file of that
+// name. The file appears whole or not at all. Every failure raises run-time error 5
+// "Cannot save the image. GDI+ Error:<status>" with a non-zero status.
+void savePictureAsJpeg(const QImage& picture, const QString& path, quint8 quality);
+
+} // namespace pantilo

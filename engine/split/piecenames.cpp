@@ -1,0 +1,22 @@
+#include "engine/split/piecenames.h"
+
+#include "engine/platform/pathroutines.h"
+
+namespace pantilo {
+
+QString padWithZeros(qint32 n, qint32 width)
+{
+    QString text = QString::number(n);
+    for (qint64 count = text.size(); count <= qint64(width) - 1; ++count)
+        text.prepend(u'0');
+    return text;
+}
+
+QStringList nameParts(const QString& fileName) { return fileName.split(u'.'); }
+
+QString pieceBase(const QString& outputFolder, const QString& baseName, qint32 pieceNumber)
+{
+    return outputFolder + pathSeparator() + baseName + u'_' + padWithZeros(pieceNumber, 4);
+}
+
+} // namespace pantilo

@@ -1,0 +1,186 @@
+#include "engine/tool/processwait.h"
+
+#include "engine/errors/conversions.h"
+#include "engine/errors/runtimeerror.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace pantilo {
+
+namespace {
+
+constexpr int DefaultWindowStyle = 6; // minimised without focus
+constexpr quint32 StartErrorBase = 0x80040000u;
+constexpr int FirstWaitTextPoll = 50;
+constexpr int PollsPerCreep = 150;
+
+double roundHalfEven(double value) { return roundToInt32(value); }
+
+qint32 waitForProcess(QProcess& process, CommandWait& wait)
+{
+    wait.run([&] { return process.state() == QProcess::NotRunning; },
+             [&](int milliseconds) { process.waitForFinished(milliseconds); });
+    return process.exitCode();
+}
+
+qint32 runCommand(const ToolCommand& command, std::optional<int> windowStyle,
+                  CommandWait& wait)
+{
+    [[maybe_unused]] const int style = normalisedWindowStyle(windowStyle);
+    QProcess process;
+    // Nothing is shown of the tool, and nothing it prints can fill a pipe.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(command.program, command.arguments);
+    if (!process.waitForStarted(-1))
+        return startErrorResult(startErrorNumber(command.program));
+    return waitForProcess(process, wait);
+}
+
+} // namespace
+
+int normalisedWindowStyle(std::optional<int> windowStyle)
+{
+    if (!windowStyle || *windowStyle < 0 || *windowStyle > 6)
+        return DefaultWindowStyle;
+    return *windowStyle;
+}
+
+qint32 startErrorResult(int errorNumber)
+{
+    return qint32(StartErrorBase + quint32(errorNumber));
+}
+
+int startErrorNumber(const QString& program)
+{
+    const QFileInfo info(program);
+    if (!info.exists())
+        return FileNotFound;
+    if (info.isDir() || !info.isExecutable())
+        return PermissionDenied;
+    return InvalidCall;
+}
+
+CommandWait::CommandWait(Yield yield) : m_yield(std::move(yield)) {}
+
+CommandWait::CommandWait(Yield yield, ProgressBar* bar, QString text, qint32 value,
+                         qint32 count)
+    : m_yield(std::move(yield)),
+      m_withProgress(true),
+      m_bar(bar),
+      m_text(std::move(text)),
+      m_value(value),
+      m_count(count)
+{
+}
+
+void CommandWait::run(const std::function<bool()>& hasEnded,
+                      const std::function<void(int)>& sleep)
+{
+    bool ended = false;
+    do {
+        ended = hasEnded();
+        yieldOnce();
+        sleep(ended ? 0 : PollMilliseconds);
+        if (m_withProgress)
+            progressWork();
+    } while (!ended);
+    restoreText();
+    if (m_error)
+        std::rethrow_exception(m_error);
+}
+
+void CommandWait::yieldOnce()
+{
+    if (m_yieldFailed)
+        return;
+    // A run-time error is held until the process has ended, so that the next command never
+    // overlaps this one. Anything else (the window closing) leaves the wait at once; the
+    // process is ended by whoever owns it.
+    try {
+        m_yield();
+    } catch (const RuntimeError&) {
+        m_yieldFailed = true;
+        remember(std::current_exception());
+    } catch (const std::bad_alloc&) {
+        m_yieldFailed = true;
+        remember(std::current_exception());
+    }
+}
+
+void CommandWait::progressWork()
+{
+    if (m_bar) {
+        yieldOnce();
+        ++m_polls;
+        if (m_polls >= FirstWaitTextPoll) {
+            yieldOnce();
+            const int waited = m_polls - FirstWaitTextPoll;
+            try {
+                showWaitText(waited);
+                if (waited % PollsPerCreep == 0)
+                    creepValue(waited);
+            } catch (...) {
+                m_bar = nullptr;
+                remember(std::current_exception());
+            }
+            yieldOnce();
+        }
+        yieldOnce();
+    }
+    yieldOnce();
+}
+
+void CommandWait::showWaitText(int waited)
+{
+    const QString separator = m_text.isEmpty() ? QString() : QStringLiteral(", ");
+    m_bar->setText(m_text + separator + QStringLiteral("Please wait.. ")
+                   + QString::number(waited));
+}
+
+void CommandWait::creepValue(int waited)
+{
+    if (m_count == 0) // nothing to share out: the value stays
+        return;
+    const double share = 100.0 / m_count;
+    const double step = roundHalfEven(share / 10);
+    const double cap = roundHalfEven(share + m_value - step);
+    const double candidate = m_value + step * waited / PollsPerCreep;
+    m_bar->setValue(roundToInt32(candidate >= cap ? cap : candidate));
+}
+
+void CommandWait::restoreText()
+{
+    if (!m_bar)
+        return;
+    try {
+        m_bar->setText(m_text.isEmpty() ? QStringLiteral("Progress Bar") : m_text);
+    } catch (...) {
+        remember(std::current_exception());
+    }
+}
+
+void CommandWait::remember(std::exception_ptr error)
+{
+    if (!m_error)
+        m_error = std::move(error);
+}
+
+qint32 runProcessAndWait(const ToolCommand& command, std::optional<int> windowStyle,
+                  const Yield& yield)
+{
+    CommandWait wait(yield);
+    return runCommand(command, windowStyle, wait);
+}
+
+qint32 runProcessAndWaitWithProgress(const ToolCommand& command, std::optional<int> windowStyle,
+                              ProgressBar* bar, const QString& text, qint32 value,
+                              qint32 count, const Yield& yield)
+{
+    CommandWait wait(yield, bar, text, value, count);
+    return runCommand(command, windowStyle, wait);
+}
+
+} // namespace pantilo

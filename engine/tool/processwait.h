@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/host/splithost.h"
+#include "engine/tool/toolcommand.h"
+#include "engine/host/yield.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace pantilo {
+
+// How long one poll sleeps at most; it ends early when the command ends.
+inline constexpr int PollMilliseconds = 100;
+
+// The show-window value for a new process: 6 (minimised without focus) when it is missing
+// or outside 0 to 6. A console tool shows no window here, so the value only travels along.
+int normalisedWindowStyle(std::optional<int> windowStyle);
+
+// What a process routine returns when its command cannot be started: the run-time error's
+// number + 0x80040000, as a 32-bit value (53 gives 0x80040035, a negative number).
+qint32 startErrorResult(int errorNumber);
+
+// The run-time error number for a program that failed to start: 53 when no file is there,
+// 70 when it is a folder or not executable, 5 otherwise.
+int startErrorNumber(const QString& program);
+
+// The polls of one wait for a command, shared by every way of running one.
+//
+// Each poll reads whether the command has ended, yields, sleeps up to 100 ms (the sleep ends
+// early when the command ends), and in the progress variant does the progress work: from the
+// 50th poll the bar's text is the given text + ", Please wait.. " + (poll − 50), and every
+// 150 polls after that the bar's value creeps up by 100 ÷ count ÷ 10, never past
+// 100 ÷ count + value − step. With count 4 and value 2 the value goes 2, 4, 6 … 24, 25.
+// At the end a given bar gets its text back, never its value.
+class CommandWait {
+public:
+    // The plain wait of runProcessAndWait.
+    explicit CommandWait(Yield yield);
+    // The wait of runProcessAndWaitWithProgress; bar may be null.
+    CommandWait(Yield yield, ProgressBar* bar, QString text, qint32 value, qint32 count);
+
+    // Polls until hasEnded() is true; sleep(ms) waits up to ms for the command to end. An
+    // error of the bar or of a yield never cuts the wait short, since the next command must
+    // not start while this one runs: the bar (or the yields) are left alone from then on,
+    // the wait goes on to the command's end, and the error is raised after it.
+    void run(const std::function<bool()>& hasEnded, const std::function<void(int)>& sleep);
+
+    int polls() const { return m_polls; }
+
+private:
+    void yieldOnce();
+    void progressWork();
+    void showWaitText(int waited);
+    void creepValue(int waited);
+    void restoreText();
+    void remember(std::exception_ptr error);
+
+    Yield m_yield;
+    bool m_withProgress = false;
+    ProgressBar* m_bar = nullptr;
+    QString m_text;
+    qint32 m_value = 0;
+    qint32 m_count = 0;
+    int m_polls = 0;
+    bool m_yieldFailed = false;
+    std::exception_ptr m_error;
+};
+
+// Starts the command as a process (its program with its argument list, never through a
+// shell) and waits for it to end. Returns its exit code, or startErrorResult when it
+// cannot be started.
+qint32 runProcessAndWait(const ToolCommand& command, std::optional<int> windowStyle = std::nullopt,
+                  const Yield& yield = processPendingEvents);
+
+// runProcessAndWait with the wait text and creeping value of CommandWait on the bar (may be null).
+qint32 runProcessAndWaitWithProgress(const ToolCommand& command, std::optional<int> windowStyle,
+                              ProgressBar* bar, const QString& text, qint32 value,
+                              qint32 count, const Yield& yield = processPendingEvents);
+
+} // namespace pantilo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/host/splithost.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pantilo {
+
+// One command for the metadata tool: its command-line text (what logs and tests compare)
+// and the program with its arguments, which is what is actually started. Paths reach the
+// tool as whole arguments, never through a shell.
+struct ToolCommand {
+    QString commandLine;
+    QString program;
+    QStringList arguments;
+};
+
+// "<tool>" -tagsFromFile "<entry>" "<piece>"
+ToolCommand tagCopyCommand(const QString& toolPath, const QString& entryPath,
+                           const QString& piecePath);
+// "<tool>" -delete_original! "<piece>"
+ToolCommand backupDeleteCommand(const QString& toolPath, const QString& piecePath);
+
+// Runs tool commands and waits for them. Results are exit codes, or a start error's
+// number + 0x80040000.
+class ToolRunner {
+public:
+    virtual ~ToolRunner() = default;
+
+    virtual qint32 runAndWait(const ToolCommand& command, std::optional<int> windowStyle) = 0;
+    virtual qint32 runAndWaitWithProgress(const ToolCommand& command,
+                                          std::optional<int> windowStyle, ProgressBar* bar,
+                                          const QString& text, qint32 value, qint32 count) = 0;
+    // Ends whatever process the runner keeps open; called before the tool file is deleted.
+    virtual void finish() {}
+};
+
+} // namespace pantilo

@@ -1,9 +1,0 @@
-#include "yield.h"
-
-#include <QCoreApplication>
-
-namespace pantilo {
-
-void processPendingEvents() { QCoreApplication::processEvents(); }
-
-} // namespace pantilo

@@ -1,0 +1,106 @@
+#include "engine/image/imageguard.h"
+#include "engine/errors/runtimeerror.h"
+
+#include <QTest>
+
+#include <limits>
+#include <unistd.h>
+
+using namespace pantilo;
+
+namespace {
+constexpr qint64 MiB = 1024 * 1024;
+constexpr qint64 GiB = 1024 * MiB;
+constexpr qint64 Saturated = std::numeric_limits<qint64>::max();
+} // namespace
+
+class ImageGuardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void decodedBytes_followTheStoredRows_data();
+    void decodedBytes_followTheStoredRows();
+    void fits_whenTwiceThePictureAndTheReserveAreFree_data();
+    void fits_whenTwiceThePictureAndTheReserveAreFree();
+    void availableMemory_isPositiveAndWithinThePhysicalMemory();
+    void guard_refusesWhatNoMachineHolds_andPassesAnUnknownSize();
+};
+
+void ImageGuardTest::decodedBytes_followTheStoredRows_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("32-bit") << QSize(1000, 500) << QImage::Format_RGB32 << qint64(2000000);
+    QTest::newRow("64000 x 64000 at 32 bits")
+        << QSize(64000, 64000) << QImage::Format_RGB32 << qint64(16384000000);
+    QTest::newRow("16 bits a channel") << QSize(10, 10) << QImage::Format_RGBA64 << qint64(800);
+    QTest::newRow("8-bit rows padded to 32 bits")
+        << QSize(3, 2) << QImage::Format_Grayscale8 << qint64(8);
+    QTest::newRow("1-bit rows padded to 32 bits")
+        << QSize(33, 2) << QImage::Format_Mono << qint64(16);
+    QTest::newRow("format unknown: 32 bits")
+        << QSize(10, 10) << QImage::Format_Invalid << qint64(400);
+    QTest::newRow("empty") << QSize(0, 5) << QImage::Format_RGB32 << qint64(0);
+    QTest::newRow("unknown size") << QSize() << QImage::Format_RGB32 << qint64(0);
+    QTest::newRow("negative height of a top-down bmp")
+        << QSize(12124184, -16) << QImage::Format_RGB32 << qint64(775947776);
+    QTest::newRow("largest size saturates")
+        << QSize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max())
+        << QImage::Format_RGBA64 << Saturated;
+}
+
+void ImageGuardTest::decodedBytes_followTheStoredRows()
+{
+    QFETCH(QSize, size);
+    QFETCH(QImage::Format, format);
+    QFETCH(qint64, bytes);
+    QCOMPARE(decodedPictureBytes(size, format), bytes);
+}
+
+void ImageGuardTest::fits_whenTwiceThePictureAndTheReserveAreFree_data()
+{
+    QTest::addColumn<qint64>("picture");
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<bool>("fits");
+    const qint64 largest = (8 * GiB - MemoryReserveBytes) / 2;
+    QTest::newRow("3 GB of 8 GB") << 3 * GiB << 8 * GiB << true;
+    QTest::newRow("largest that fits") << largest << 8 * GiB << true;
+    QTest::newRow("one byte more") << largest + 1 << 8 * GiB << false;
+    QTest::newRow("16 GB picture, 23 GB free") << 16384000000LL << 23 * GiB << false;
+    QTest::newRow("nothing beyond the reserve, empty picture") << qint64(0) << 100 * MiB << true;
+    QTest::newRow("nothing beyond the reserve") << qint64(1) << 100 * MiB << false;
+    QTest::newRow("saturated size") << Saturated << Saturated << false;
+}
+
+void ImageGuardTest::fits_whenTwiceThePictureAndTheReserveAreFree()
+{
+    QFETCH(qint64, picture);
+    QFETCH(qint64, available);
+    QFETCH(bool, fits);
+    QCOMPARE(pictureFitsInMemory(picture, available), fits);
+}
+
+void ImageGuardTest::availableMemory_isPositiveAndWithinThePhysicalMemory()
+{
+    const qint64 physical = qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    const qint64 available = availableMemoryBytes();
+    QVERIFY2(available > 0, qPrintable(QString::number(available)));
+    QVERIFY2(available <= physical,
+             qPrintable(QStringLiteral("%1 of %2").arg(available).arg(physical)));
+}
+
+void ImageGuardTest::guard_refusesWhatNoMachineHolds_andPassesAnUnknownSize()
+{
+    try {
+        guardDecodedSize(QSize(1000000, 1000000), QImage::Format_RGB32); // 4 TB
+        QFAIL("a 4 TB picture was let through");
+    } catch (const RuntimeError& error) {
+        QCOMPARE(error.number(), int(OutOfMemory));
+        QCOMPARE(error.description(), QStringLiteral("Out of memory"));
+    }
+    guardDecodedSize(QSize(), QImage::Format_Invalid); // the decoder decides
+    guardDecodedSize(QSize(4000, 3000), QImage::Format_RGB32);
+}
+
+QTEST_GUILESS_MAIN(ImageGuardTest)
+#include "tst_imageguard.moc"

@@ -1,0 +1,290 @@
+#include "engine/tool/exiftoolrunner.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/fakesplithost.h"
+#include "tests/support/faketool.h"
+#include "tests/support/sandbox.h"
+#include "engine/split/splitrun.h"
+#include "engine/tool/toolcommand.h"
+#include "engine/tool/toolfile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace pantilo;
+
+namespace {
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Runs the installed ExifTool (not the run's copy) and returns what it printed.
+QByteArray runExifTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"), arguments);
+    tool.waitForFinished(60000);
+    return tool.readAllStandardOutput();
+}
+
+// The tags a camera photo carries, written by ExifTool into a plain JPEG.
+bool writeCameraPhoto(const QString& path)
+{
+    if (!gradientImage(120, 80).save(path, "JPEG"))
+        return false;
+    runExifTool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                 QStringLiteral("-Make=Pantilo Camera Works"), QStringLiteral("-Model=PX-100"),
+                 QStringLiteral("-DateTimeOriginal=2021:08:31 12:34:56"),
+                 QStringLiteral("-GPSLatitude=48.8583"), QStringLiteral("-GPSLatitudeRef=N"),
+                 QStringLiteral("-GPSLongitude=2.2945"), QStringLiteral("-GPSLongitudeRef=E"),
+                 QStringLiteral("-XMP-dc:Subject=harbour"), QStringLiteral("-XMP-dc:Creator=Ana"),
+                 QStringLiteral("--"), path});
+    return true;
+}
+
+const QStringList checkedTags = {
+    QStringLiteral("Make"), QStringLiteral("Model"), QStringLiteral("DateTimeOriginal"),
+    QStringLiteral("GPSLatitude"), QStringLiteral("GPSLongitude"), QStringLiteral("Subject"),
+    QStringLiteral("Creator")};
+
+// The checked tags of every file, as ExifTool reads them, keyed by the file's path.
+QMap<QString, QJsonObject> readTags(const QStringList& paths)
+{
+    QStringList arguments{QStringLiteral("-json"), QStringLiteral("-n")};
+    for (const QString& tag : checkedTags)
+        arguments << u'-' + tag;
+    arguments << QStringLiteral("--") << paths;
+    QMap<QString, QJsonObject> tags;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(runExifTool(arguments)).array()) {
+        QJsonObject object = entry.toObject();
+        tags.insert(object.take(QStringLiteral("SourceFile")).toString(), object);
+    }
+    return tags;
+}
+
+} // namespace
+
+class MetadataIntegrationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void twoEntriesSixPieces_onePairAfterEveryPiece_data();
+    void twoEntriesSixPieces_onePairAfterEveryPiece();
+    void jpegQuality_extremesGiveValidPieces_data();
+    void jpegQuality_extremesGiveValidPieces();
+    void pieceThatCannotBeSaved_isReportedAndTheRunGoesOn();
+    void realExifTool_copiesTheSourceTagsIntoEveryPiece_data();
+    void realExifTool_copiesTheSourceTagsIntoEveryPiece();
+
+private:
+    void startRun();
+    QStringList piecePaths(const QString& base, int count, const QString& extension) const;
+
+    std::unique_ptr<SandBox> m_box;
+    std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<FakeTool> m_tool;
+    FakeSplitHost m_host;
+    FakeDialogs m_dialogs;
+    PictureCutter m_cutter;
+    std::unique_ptr<ExifToolRunner> m_runner;
+};
+
+void MetadataIntegrationTest::init()
+{
+    m_box = std::make_unique<SandBox>();
+    m_temp = std::make_unique<QTemporaryDir>();
+    qputenv("TEMP", QFile::encodeName(m_temp->path()));
+    m_tool = std::make_unique<FakeTool>(toolPath(), m_box->path(QStringLiteral("log")));
+    m_host = FakeSplitHost();
+    m_host.outputFolder = m_box->path(QStringLiteral("out"));
+    QDir().mkpath(m_host.outputFolder);
+    m_host.bmp = false;
+    m_dialogs = FakeDialogs();
+    m_cutter = PictureCutter();
+    m_runner = std::make_unique<ExifToolRunner>([this] { m_host.yield(); });
+}
+
+void MetadataIntegrationTest::cleanup()
+{
+    QCOMPARE(m_runner->sessionProcessId(), 0); // the run ended its session
+    m_runner.reset();
+}
+
+void MetadataIntegrationTest::startRun()
+{
+    SplitRun run(m_host, m_dialogs, m_cutter, *m_runner);
+    run.start();
+}
+
+QStringList MetadataIntegrationTest::piecePaths(const QString& base, int count,
+                                                const QString& extension) const
+{
+    QStringList paths;
+    for (int n = 1; n <= count; ++n)
+        paths << m_host.outputFolder + QStringLiteral("/%1_%2%3").arg(base).arg(n, 4, 10,
+                                                                                 QChar(u'0'))
+                                                                        .arg(extension);
+    return paths;
+}
+
+void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece_data()
+{
+    QTest::addColumn<FakeTool::Session>("session");
+    QTest::addColumn<bool>("bmp");
+    QTest::addColumn<int>("sessionCommands");
+    QTest::newRow("session") << FakeTool::Session::Served << false << 24;
+    QTest::newRow("BMP pieces") << FakeTool::Session::Served << true << 24;
+    QTest::newRow("session refused") << FakeTool::Session::Refused << false << 0;
+    QTest::newRow("session dies midway") << FakeTool::Session::DiesAfterCommands << false << 5;
+}
+
+void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece()
+{
+    QFETCH(FakeTool::Session, session);
+    QFETCH(bool, bmp);
+    QFETCH(int, sessionCommands);
+    QVERIFY(m_tool->install(session, sessionCommands));
+    const QString first = m_box->writeImage(QStringLiteral("in/first.png"), 60, 40);
+    const QString second = m_box->writeImage(
+        QStringLiteral("in/-second \"best\" it's $HOME; `id` Überfahrt.png"), 60, 40);
+    m_host.entries = QStringList{first, second};
+    m_host.bmp = bmp;
+    const QString extension = bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
+
+    startRun();
+
+    QList<QStringList> expected;
+    for (const QString& entry : {first, second}) {
+        const QString base = QFileInfo(entry).baseName();
+        for (const QString& piece : piecePaths(base, 6, extension))
+            expected << tagCopyCommand(toolPath(), entry, piece).arguments
+                     << backupDeleteCommand(toolPath(), piece).arguments;
+    }
+    const QList<FakeTool::Call> calls = m_tool->calls();
+    QCOMPARE(m_tool->argumentLists(), expected);
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].mode, i < sessionCommands ? QStringLiteral("session")
+                                                    : QStringLiteral("process"));
+        QVERIFY(calls[i].lastArgumentExisted);
+        QCOMPARE(calls[i].filesBeside, int(i / 2 + 1)); // this piece written, the next not yet
+    }
+    QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Done.")});
+    QVERIFY(m_dialogs.errorReports().isEmpty());
+    QVERIFY(!QFile::exists(toolPath()));
+    QCOMPARE(m_host.bar.text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(m_host.bar.value(), 0);
+}
+
+void MetadataIntegrationTest::jpegQuality_extremesGiveValidPieces_data()
+{
+    QTest::addColumn<QString>("quality");
+    QTest::newRow("0") << "0";
+    QTest::newRow("100") << "100";
+}
+
+void MetadataIntegrationTest::jpegQuality_extremesGiveValidPieces()
+{
+    QFETCH(QString, quality);
+    QVERIFY(m_tool->install());
+    m_host.entries << m_box->writeImage(QStringLiteral("in/photo.png"), 60, 40);
+    m_host.quality = quality;
+    m_host.rows = QStringLiteral("1");
+    m_host.columns = QStringLiteral("2");
+
+    startRun();
+    QVERIFY(m_dialogs.errorReports().isEmpty());
+    for (const QString& piece : piecePaths(QStringLiteral("photo"), 2, QStringLiteral(".jpg"))) {
+        QImageReader reader(piece);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.read().size(), QSize(30, 40));
+    }
+}
+
+void MetadataIntegrationTest::pieceThatCannotBeSaved_isReportedAndTheRunGoesOn()
+{
+    QVERIFY(m_tool->install());
+    m_host.entries << m_box->writeImage(QStringLiteral("in/photo.png"), 60, 40);
+    const QStringList pieces = piecePaths(QStringLiteral("photo"), 6, QStringLiteral(".jpg"));
+    QDir().mkpath(pieces[1]); // a folder stands where the second piece goes
+
+    startRun();
+
+    const QStringList reports = m_dialogs.errorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports[0].startsWith(QStringLiteral("Cannot save the image. GDI+ Error:7\r\n")),
+             qPrintable(reports[0]));
+    QVERIFY(reports[0].contains(QStringLiteral("at line 172\r")));
+    QCOMPARE(m_dialogs.messages().last(), QStringLiteral("Done."));
+    QCOMPARE(m_tool->calls().size(), 12); // the failed piece's pair runs too, as it always has
+    for (int i : {0, 2, 3, 4, 5})
+        QCOMPARE(QImageReader(pieces[i]).format(), QByteArray("jpeg"));
+    QVERIFY(QDir(pieces[1]).isEmpty());
+}
+
+void MetadataIntegrationTest::realExifTool_copiesTheSourceTagsIntoEveryPiece_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("sessionAllowed");
+    QTest::newRow("session") << "IMG_0001.JPG" << true;
+    QTest::newRow("session, awkward name")
+        << "50% off %d %f \"best\" it's $HOME; Überfahrt.jpg" << true;
+    QTest::newRow("one process per command, awkward name")
+        << "50% off %d %f \"best\" it's $HOME; Überfahrt.jpg" << false;
+}
+
+void MetadataIntegrationTest::realExifTool_copiesTheSourceTagsIntoEveryPiece()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, sessionAllowed);
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        QSKIP("ExifTool is not installed");
+    const QString source = m_box->path(QStringLiteral("in/") + name);
+    QDir().mkpath(m_box->path(QStringLiteral("in")));
+    QVERIFY(writeCameraPhoto(source));
+    const QByteArray sourceHash = sha256Of(source);
+    m_host.entries << source;
+    m_host.rows = QStringLiteral("2");
+    m_host.columns = QStringLiteral("2");
+    m_runner->setSessionAllowed(sessionAllowed);
+
+    startRun(); // no tool at toolPath: the run places its own copy
+
+    QVERIFY2(m_dialogs.errorReports().isEmpty(), qPrintable(m_dialogs.errorReports().join('\n')));
+    const QStringList pieces = piecePaths(name.section(u'.', 0, 0), 4, QStringLiteral(".jpg"));
+    QStringList pieceNames;
+    for (const QString& piece : pieces)
+        pieceNames << QFileInfo(piece).fileName();
+    QCOMPARE(filesIn(m_host.outputFolder), pieceNames); // no backup left behind
+    QCOMPARE(sha256Of(source), sourceHash);
+    QCOMPARE(filesIn(m_box->path(QStringLiteral("in"))), QStringList{name});
+    QVERIFY(!QFile::exists(toolPath()));
+
+    const QMap<QString, QJsonObject> tags = readTags(QStringList{source} + pieces);
+    const QJsonObject expected = tags.value(source);
+    QCOMPARE(expected.size(), checkedTags.size());
+    QCOMPARE(expected.value(QStringLiteral("Make")).toString(),
+             QStringLiteral("Pantilo Camera Works"));
+    for (const QString& piece : pieces)
+        QCOMPARE(tags.value(piece), expected);
+}
+
+QTEST_GUILESS_MAIN(MetadataIntegrationTest)
+#include "tst_metadataintegration.moc"

@@ -1,0 +1,72 @@
+#include "engine/errors/errorreport.h"
+#include "engine/split/piecenames.h"
+
+#include <QTest>
+
+using namespace pantilo;
+
+class PieceNamesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void padWithZeros_data();
+    void padWithZeros();
+    void pieceBase_data();
+    void pieceBase();
+    void errorReport_hasContextLineAndAddress();
+};
+
+void PieceNamesTest::padWithZeros_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << 1 << 4 << "0001";
+    QTest::newRow("twelve") << 12 << 4 << "0012";
+    QTest::newRow("exactly the width") << 9999 << 4 << "9999";
+    QTest::newRow("longer than the width, never cut") << 12345 << 4 << "12345";
+    QTest::newRow("width zero") << 7 << 0 << "7";
+}
+
+void PieceNamesTest::padWithZeros()
+{
+    QFETCH(int, n);
+    QFETCH(int, width);
+    QFETCH(QString, text);
+    QCOMPARE(pantilo::padWithZeros(n, width), text);
+}
+
+void PieceNamesTest::pieceBase_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("plain") << "/out" << "Holiday.JPG" << 1 << "/out/Holiday_0001";
+    QTest::newRow("several dots") << "/out" << "my.beach.photo.png" << 2 << "/out/my_0002";
+    QTest::newRow("no dot") << "/out" << "page" << 100 << "/out/page_0100";
+    QTest::newRow("past 9999") << "/out" << "map.gif" << 10000 << "/out/map_10000";
+    QTest::newRow("leading dot") << "/out" << ".hidden.bmp" << 1 << "/out/_0001";
+    QTest::newRow("folder ending with separator") << "/out/" << "Holiday.JPG" << 1
+                                                  << "/out//Holiday_0001";
+}
+
+void PieceNamesTest::pieceBase()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, fileName);
+    QFETCH(int, number);
+    QFETCH(QString, base);
+    QCOMPARE(pantilo::pieceBase(folder, nameParts(fileName).first(), number), base);
+}
+
+void PieceNamesTest::errorReport_hasContextLineAndAddress()
+{
+    const QString text =
+        errorReportText(QStringLiteral("Type mismatch"), formContext("PushButton2_Click"), 108);
+    QCOMPARE(text, QStringLiteral("Type mismatch\r\nin Pantilo2021/08/31.Form1.PushButton2_Click at "
+                                  "line 108\r\rPlease email screenshot of this message to ")
+                       + supportAddress());
+}
+
+QTEST_GUILESS_MAIN(PieceNamesTest)
+#include "tst_piecenames.moc"

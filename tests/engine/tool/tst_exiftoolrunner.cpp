@@ -1,0 +1,276 @@
+#include "engine/tool/exiftoolrunner.h"
+#include "tests/support/fakesplithost.h"
+#include "tests/support/faketool.h"
+#include "tests/support/sandbox.h"
+#include "engine/tool/processwait.h"
+
+#include <QTest>
+
+#include <csignal>
+
+using namespace pantilo;
+
+namespace {
+
+bool processAlive(qint64 processId)
+{
+    return processId > 0 && ::kill(pid_t(processId), 0) == 0;
+}
+
+QStringList modes(const QList<FakeTool::Call>& calls)
+{
+    QStringList result;
+    for (const FakeTool::Call& call : calls)
+        result << call.mode;
+    return result;
+}
+
+// Commands that tell apart by their piece number.
+QList<ToolCommand> pieceCommands(const QString& tool, int count)
+{
+    QList<ToolCommand> commands;
+    for (int n = 1; n <= count; ++n) {
+        const QString piece = QStringLiteral("/out/photo_%1.jpg").arg(n);
+        commands << tagCopyCommand(tool, QStringLiteral("/in/photo.jpg"), piece)
+                 << backupDeleteCommand(tool, piece);
+    }
+    return commands;
+}
+
+QList<QStringList> argumentsOf(const QList<ToolCommand>& commands)
+{
+    QList<QStringList> lists;
+    for (const ToolCommand& command : commands)
+        lists << command.arguments;
+    return lists;
+}
+
+// Runs the commands as the split run does: tag copy with progress, backup delete without.
+QList<qint32> runPairs(ExifToolRunner& runner, const QList<ToolCommand>& commands)
+{
+    FakeProgressBar bar;
+    QList<qint32> results;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        results << (i % 2 == 0 ? runner.runAndWaitWithProgress(commands[i], 0, &bar, bar.text(),
+                                                                bar.value(), 1)
+                               : runner.runAndWait(commands[i], 0));
+    }
+    return results;
+}
+
+} // namespace
+
+class ExifToolRunnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void session_carriesEveryCommandInOrderInOneProcess();
+    void arguments_arriveWhole_data();
+    void arguments_arriveWhole();
+    void refusedSession_runsOneProcessPerCommand();
+    void sessionDying_sendsTheRestThroughProcesses();
+    void sessionNotAllowed_runsOneProcessPerCommand();
+    void missingTool_returnsTheStartErrorCode();
+    void progress_restoresTheTextAfterASessionCommand();
+    void destroyedRunner_endsItsSession();
+    void sessionIgnoringTheStop_isEndedByFinish();
+    void argumentFile_carries_data();
+    void argumentFile_carries();
+
+private:
+    std::unique_ptr<SandBox> m_box;
+    std::unique_ptr<FakeTool> m_tool;
+};
+
+void ExifToolRunnerTest::init()
+{
+    m_box = std::make_unique<SandBox>();
+    m_tool = std::make_unique<FakeTool>(m_box->path(QStringLiteral("exiftool")),
+                                        m_box->path(QStringLiteral("log")));
+}
+
+void ExifToolRunnerTest::session_carriesEveryCommandInOrderInOneProcess()
+{
+    QVERIFY(m_tool->install());
+    ExifToolRunner runner([] {});
+    const QList<ToolCommand> commands = pieceCommands(m_tool->scriptPath(), 3);
+
+    QCOMPARE(runPairs(runner, commands), QList<qint32>(6, 0));
+    const qint64 session = runner.sessionProcessId();
+    QVERIFY(processAlive(session));
+    runner.finish();
+
+    const QList<FakeTool::Call> calls = m_tool->calls();
+    QCOMPARE(m_tool->argumentLists(), argumentsOf(commands));
+    QCOMPARE(modes(calls), QStringList(6, QStringLiteral("session")));
+    for (const FakeTool::Call& call : calls)
+        QCOMPARE(call.processId, session);
+    QCOMPARE(runner.sessionProcessId(), 0);
+    QVERIFY(!processAlive(session));
+}
+
+void ExifToolRunnerTest::arguments_arriveWhole_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("quote and spaces") << "/in/my \"best\" photo.jpg" << "session";
+    QTest::newRow("shell characters") << "/in/it's $HOME; `id` & more.jpg" << "session";
+    QTest::newRow("non-ASCII letters") << "/in/Ölfarben – Überfahrt 東京.jpg" << "session";
+    QTest::newRow("relative with leading dash") << "-photo.jpg" << "session";
+    QTest::newRow("option-like text") << "-tagsFromFile = x" << "session";
+    QTest::newRow("relative with leading space") << " photo.jpg" << "process";
+    QTest::newRow("relative with leading #") << "#1.jpg" << "process";
+    QTest::newRow("line break") << "/in/two\nlines.jpg" << "process";
+    QTest::newRow("carriage return") << "/in/photo.jpg\r" << "process";
+}
+
+void ExifToolRunnerTest::arguments_arriveWhole()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, mode);
+    QVERIFY(m_tool->install());
+    ExifToolRunner runner([] {});
+    const ToolCommand before = tagCopyCommand(m_tool->scriptPath(), QStringLiteral("/in/a.jpg"),
+                                              QStringLiteral("/out/a_0001.jpg"));
+    const ToolCommand command = tagCopyCommand(m_tool->scriptPath(), entry,
+                                               QStringLiteral("/out/a_0002.jpg"));
+    const ToolCommand after = backupDeleteCommand(m_tool->scriptPath(),
+                                                  QStringLiteral("/out/a_0002.jpg"));
+    runPairs(runner, {before, after, command, after});
+    runner.finish();
+
+    const QList<FakeTool::Call> calls = m_tool->calls();
+    QCOMPARE(m_tool->argumentLists(),
+             (QList<QStringList>{before.arguments, after.arguments, command.arguments,
+                                 after.arguments}));
+    QCOMPARE(modes(calls), (QStringList{QStringLiteral("session"), QStringLiteral("session"), mode,
+                                        QStringLiteral("session")}));
+    QVERIFY(!command.arguments[1].startsWith(u'-'));
+}
+
+void ExifToolRunnerTest::refusedSession_runsOneProcessPerCommand()
+{
+    QVERIFY(m_tool->install(FakeTool::Session::Refused, 0, 9));
+    ExifToolRunner runner([] {});
+    const QList<ToolCommand> commands = pieceCommands(m_tool->scriptPath(), 2);
+
+    QCOMPARE(runPairs(runner, commands), QList<qint32>(4, 9));
+    QCOMPARE(runner.sessionProcessId(), 0);
+    QCOMPARE(m_tool->argumentLists(), argumentsOf(commands));
+    QCOMPARE(modes(m_tool->calls()), QStringList(4, QStringLiteral("process")));
+}
+
+void ExifToolRunnerTest::sessionDying_sendsTheRestThroughProcesses()
+{
+    QVERIFY(m_tool->install(FakeTool::Session::DiesAfterCommands, 3));
+    ExifToolRunner runner([] {});
+    const QList<ToolCommand> commands = pieceCommands(m_tool->scriptPath(), 3);
+
+    runPairs(runner, commands);
+    QCOMPARE(m_tool->argumentLists(), argumentsOf(commands));
+    QCOMPARE(modes(m_tool->calls()),
+             (QStringList{QStringLiteral("session"), QStringLiteral("session"),
+                          QStringLiteral("session"), QStringLiteral("process"),
+                          QStringLiteral("process"), QStringLiteral("process")}));
+
+    // The next run tries a session again.
+    runner.finish();
+    runPairs(runner, pieceCommands(m_tool->scriptPath(), 1));
+    QCOMPARE(modes(m_tool->calls()).mid(6),
+             (QStringList{QStringLiteral("session"), QStringLiteral("session")}));
+    runner.finish();
+}
+
+void ExifToolRunnerTest::sessionNotAllowed_runsOneProcessPerCommand()
+{
+    QVERIFY(m_tool->install());
+    ExifToolRunner runner([] {});
+    runner.setSessionAllowed(false);
+    runPairs(runner, pieceCommands(m_tool->scriptPath(), 2));
+    QCOMPARE(modes(m_tool->calls()), QStringList(4, QStringLiteral("process")));
+}
+
+void ExifToolRunnerTest::missingTool_returnsTheStartErrorCode()
+{
+    ExifToolRunner runner([] {});
+    const QList<ToolCommand> commands = pieceCommands(m_box->path(QStringLiteral("absent")), 2);
+    QCOMPARE(runPairs(runner, commands), QList<qint32>(4, startErrorResult(53)));
+    runner.finish();
+}
+
+void ExifToolRunnerTest::progress_restoresTheTextAfterASessionCommand()
+{
+    QVERIFY(m_tool->install());
+    int yields = 0;
+    ExifToolRunner runner([&] { ++yields; });
+    FakeProgressBar bar;
+    const ToolCommand command = pieceCommands(m_tool->scriptPath(), 1).first();
+
+    runner.runAndWaitWithProgress(command, 0, &bar, QStringLiteral("Processing: a.jpg"), 1, 1);
+    QCOMPARE(bar.texts, QStringList{QStringLiteral("Processing: a.jpg")});
+    QVERIFY(bar.values.isEmpty());
+    QVERIFY(yields >= 2);
+    QCOMPARE(modes(m_tool->calls()), QStringList{QStringLiteral("session")});
+    runner.finish();
+}
+
+void ExifToolRunnerTest::destroyedRunner_endsItsSession()
+{
+    QVERIFY(m_tool->install());
+    qint64 session = 0;
+    {
+        ExifToolRunner runner([] {});
+        runner.runAndWait(pieceCommands(m_tool->scriptPath(), 1).last(), 0);
+        session = runner.sessionProcessId();
+        QVERIFY(processAlive(session));
+    }
+    QVERIFY(!processAlive(session));
+}
+
+void ExifToolRunnerTest::sessionIgnoringTheStop_isEndedByFinish()
+{
+    const QString tool = m_box->path(QStringLiteral("stubborn"));
+    QFile script(tool);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/bash\n"
+                 "trap '' TERM\n"
+                 "while true; do\n"
+                 "    IFS= read -r line || sleep 1\n"
+                 "    case \"$line\" in -execute*) echo \"{ready${line#-execute}}\" ;; esac\n"
+                 "done\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ExifToolRunner runner([] {});
+    QCOMPARE(runner.runAndWait(backupDeleteCommand(tool, QStringLiteral("/out/a.jpg")), 0), 0);
+    const qint64 session = runner.sessionProcessId();
+    QVERIFY(processAlive(session));
+
+    runner.finish();
+    QVERIFY(!processAlive(session));
+}
+
+void ExifToolRunnerTest::argumentFile_carries_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("plain path") << "/in/photo.jpg" << true;
+    QTest::newRow("inner spaces and trailing space") << "/in/a b.jpg " << true;
+    QTest::newRow("option") << "-delete_original!" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("leading tab") << "\tphoto.jpg" << false;
+    QTest::newRow("comment mark") << "#photo.jpg" << false;
+    QTest::newRow("line break") << "a\nb" << false;
+    QTest::newRow("rewritten option") << "-Make = Canon" << false;
+    QTest::newRow("execute") << "-execute12" << false;
+    QTest::newRow("stay_open") << "-STAY_OPEN" << false;
+}
+
+void ExifToolRunnerTest::argumentFile_carries()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, carried);
+    QCOMPARE(argumentFileCanCarry(argument), carried);
+}
+
+QTEST_GUILESS_MAIN(ExifToolRunnerTest)
+#include "tst_exiftoolrunner.moc"
