@@ -1,17 +1,17 @@
 #include "app/mainwindow.h"
 
-#include "filelist/addfiles.h"
-#include "extras/appearance.h"
 #include "engine/errors/errorreport.h"
-#include "filelist/folderimport.h"
+#include "extras/appearance.h"
 #include "extras/samplefiles.h"
+#include "filelist/addfiles.h"
+#include "filelist/folderimport.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace pantilo {
@@ -29,7 +29,8 @@ MainWindowEnvironment MainWindowEnvironment::system()
     return {QCoreApplication::applicationDirPath(), systemDesktopFolder};
 }
 
-MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironment environment, QWidget* parent)
+MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironment environment,
+                       QWidget* parent)
     : QWidget(parent), m_progressBar(new TextProgressBar(this)), m_settings(settings),
       m_dialogs(dialogs), m_environment(std::move(environment)), m_progress(*m_progressBar),
       m_toolRunner([this] { yield(); }), m_splitRun(*this, dialogs, m_cutter, m_toolRunner)
@@ -114,7 +115,8 @@ void MainWindow::startSplitting()
 void MainWindow::importFolder()
 {
     runClosable([this] {
-        runFolderImport(*m_fileList, m_dialogs, m_settings, *this, m_lastFolder, [this] { yield(); });
+        runFolderImport(*m_fileList, m_dialogs, m_settings, *this, m_lastFolder,
+                        [this] { yield(); });
     });
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "engine/host/dialogs.h"
-#include "engine/tool/exiftoolrunner.h"
-#include "filelist/filelistview.h"
-#include "engine/image/picturecutter.h"
-#include "engine/host/settings.h"
-#include "engine/host/splithost.h"
-#include "engine/split/splitrun.h"
 #include "app/startuproutines.h"
 #include "app/textprogressbar.h"
+#include "engine/host/dialogs.h"
+#include "engine/host/settings.h"
+#include "engine/host/splithost.h"
+#include "engine/image/picturecutter.h"
+#include "engine/split/splitrun.h"
+#include "engine/tool/exiftoolrunner.h"
+#include "filelist/filelistview.h"
 
 #include <QCursor>
 #include <QWidget>

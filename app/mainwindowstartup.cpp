@@ -1,16 +1,16 @@
 // The start-up sequence of the main window and the option fields' handlers.
 #include "app/mainwindow.h"
 
-#include "filelist/folderwalk.h"
-#include "extras/appearance.h"
-#include "engine/host/apptitle.h"
-#include "engine/errors/conversions.h"
-#include "engine/image/cursorfile.h"
-#include "engine/errors/errorreport.h"
-#include "engine/platform/pathroutines.h"
-#include "extras/samplefiles.h"
-#include "engine/host/settingkeys.h"
 #include "app/twips.h"
+#include "engine/errors/conversions.h"
+#include "engine/errors/errorreport.h"
+#include "engine/host/apptitle.h"
+#include "engine/host/settingkeys.h"
+#include "engine/image/cursorfile.h"
+#include "engine/platform/pathroutines.h"
+#include "extras/appearance.h"
+#include "extras/samplefiles.h"
+#include "filelist/folderwalk.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -87,10 +87,12 @@ void MainWindow::restoreOptionFields(StepTrap& trap)
     trap.step(12, [&] { m_qualityEdit->setText(read(m_settings, SettingKeys::Quality)); });
     trap.step(13, [&] { m_rowsEdit->setText(read(m_settings, SettingKeys::Rows)); });
     trap.step(14, [&] { m_columnsEdit->setText(read(m_settings, SettingKeys::Columns)); });
-    trap.step(
-        15, [&] { setOptionValue(m_bmpOption, toBoolean(read(m_settings, SettingKeys::SaveAsBmp))); });
-    trap.step(
-        16, [&] { setOptionValue(m_jpegOption, toBoolean(read(m_settings, SettingKeys::SaveAsJpg))); });
+    trap.step(15, [&] {
+        setOptionValue(m_bmpOption, toBoolean(read(m_settings, SettingKeys::SaveAsBmp)));
+    });
+    trap.step(16, [&] {
+        setOptionValue(m_jpegOption, toBoolean(read(m_settings, SettingKeys::SaveAsJpg)));
+    });
 }
 
 // As the program sets it: an option that becomes selected runs its click handling; one that
@@ -149,9 +151,7 @@ void MainWindow::chooseOutputFolder()
     StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton3_Click")));
     QString folder;
     trap.step(1, [&] { m_lastFolder = read(m_settings, SettingKeys::LastFolder); });
-    trap.step(2, [&] {
-        folder = browseForFolder(m_dialogs, folderPrompt(), m_lastFolder);
-    });
+    trap.step(2, [&] { folder = browseForFolder(m_dialogs, folderPrompt(), m_lastFolder); });
     bool cancelled = false;
     trap.step(3, [&] { cancelled = folder.isEmpty(); });
     if (cancelled)

@@ -43,8 +43,8 @@ std::optional<QString> storedText(const QVariant& value)
 // QSettings would name an INI file of the user scope Vendrik.ini; the store keeps the
 // platform's usual name for a per-user configuration file.
 SettingsStore::SettingsStore()
-    : m_store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                  QStringLiteral("/Vendrik/Vendrik.conf"),
+    : m_store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                  + QStringLiteral("/Vendrik/Vendrik.conf"),
               QSettings::IniFormat)
 {
 }

@@ -1,7 +1,7 @@
 #include "app/startuproutines.h"
 
-#include "engine/platform/pathroutines.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/pathroutines.h"
 
 #include <QStandardPaths>
 

@@ -98,5 +98,5 @@ int main(int argc, char** argv)
     if (width < 1 || height < 1)
         return 2;
     return path.endsWith(QLatin1String(".png")) ? writePng(path, width, height)
-                                                 : writeJpeg(path, width, height);
+                                                : writeJpeg(path, width, height);
 }

@@ -7,10 +7,10 @@
 
 #include "bench/benchhost.h"
 #include "engine/host/dialogs.h"
-#include "engine/tool/exiftoolrunner.h"
-#include "engine/image/picturecutter.h"
 #include "engine/host/splithost.h"
+#include "engine/image/picturecutter.h"
 #include "engine/split/splitrun.h"
+#include "engine/tool/exiftoolrunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -121,7 +121,10 @@ Timing splitOnce(const QString& photo, const QString& outputFolder, const QStrin
     return timing;
 }
 
-double ratio(qint64 slow, qint64 fast) { return double(slow) / double(qMax<qint64>(fast, 1)); }
+double ratio(qint64 slow, qint64 fast)
+{
+    return double(slow) / double(qMax<qint64>(fast, 1));
+}
 
 } // namespace
 
@@ -150,11 +153,11 @@ int main(int argc, char* argv[])
     out << "12-megapixel JPEG, " << rows << " x " << columns << " JPEG pieces with metadata\n";
     out << "  one session per run:        " << session.total << " ms (tool " << session.tool
         << " ms, " << session.files << " files)\n";
-    out << "  one process per command:    " << processes.total << " ms (tool "
-        << processes.tool << " ms, " << processes.files << " files)\n";
-    out << "  ratio, whole run:           " << QString::number(ratio(processes.total, session.total), 'f', 1)
-        << " x\n";
-    out << "  ratio, waiting for the tool: " << QString::number(ratio(processes.tool, session.tool), 'f', 1)
-        << " x\n";
+    out << "  one process per command:    " << processes.total << " ms (tool " << processes.tool
+        << " ms, " << processes.files << " files)\n";
+    out << "  ratio, whole run:           "
+        << QString::number(ratio(processes.total, session.total), 'f', 1) << " x\n";
+    out << "  ratio, waiting for the tool: "
+        << QString::number(ratio(processes.tool, session.tool), 'f', 1) << " x\n";
     return 0;
 }

@@ -11,8 +11,8 @@
 
 #include "bench/benchhost.h"
 #include "engine/host/dialogs.h"
-#include "engine/image/picturecutter.h"
 #include "engine/host/splithost.h"
+#include "engine/image/picturecutter.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/toolcommand.h"
 

@@ -9,11 +9,11 @@
 #include <string.h>
 #include <vips/vips.h>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 6 || VIPS_INIT(argv[0]))
         return 2;
-    VipsImage *in = vips_image_new_from_file(argv[1], NULL);
+    VipsImage* in = vips_image_new_from_file(argv[1], NULL);
     if (!in)
         vips_error_exit(NULL);
     const int rows = atoi(argv[2]), columns = atoi(argv[3]);
@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     const int width = vips_image_get_width(in) / columns;
     const int height = vips_image_get_height(in) / rows;
     for (int index = 0; index < rows * columns; ++index) {
-        VipsImage *cell;
+        VipsImage* cell;
         if (vips_crop(in, &cell, (index % columns) * width, (index / columns) * height, width,
                       height, NULL))
             vips_error_exit(NULL);

@@ -1,7 +1,7 @@
 #include "extras/appearance.h"
 
-#include "engine/platform/fileattributes.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/fileattributes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,7 +33,7 @@ void setBackColour(QWidget& widget, const QColor& colour)
 bool takesSkinColour(const QWidget* widget)
 {
     return qobject_cast<const QRadioButton*>(widget) || qobject_cast<const QCheckBox*>(widget)
-        || qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QLabel*>(widget);
+           || qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QLabel*>(widget);
 }
 
 QString readStyleSheet(const QString& path)
@@ -41,7 +41,7 @@ QString readStyleSheet(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw RuntimeError(file.error() == QFileDevice::PermissionsError ? PermissionDenied
-                                                                          : PathFileAccessError);
+                                                                         : PathFileAccessError);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw RuntimeError(PathFileAccessError);

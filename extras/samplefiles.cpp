@@ -1,10 +1,10 @@
 #include "extras/samplefiles.h"
 
-#include "filelist/folderwalk.h"
 #include "engine/host/apptitle.h"
+#include "engine/host/settingkeys.h"
 #include "engine/platform/pathroutines.h"
 #include "extras/scrambler.h"
-#include "engine/host/settingkeys.h"
+#include "filelist/folderwalk.h"
 
 namespace pantilo {
 

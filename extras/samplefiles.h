@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/host/dialogs.h"
-#include "filelist/filelistview.h"
 #include "engine/host/settings.h"
 #include "engine/host/yield.h"
+#include "filelist/filelistview.h"
 
 namespace pantilo {
 

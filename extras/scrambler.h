@@ -8,7 +8,10 @@
 namespace pantilo {
 
 // The key of the stored sample list.
-inline const QString sampleListKey() { return QStringLiteral("lanterns"); }
+inline const QString sampleListKey()
+{
+    return QStringLiteral("lanterns");
+}
 
 // Adds the key's bytes to the text's bytes, the key used cyclically from its first byte.
 // A sum above 255 loses 255 (not 256), so every result byte is from 1 to 255.

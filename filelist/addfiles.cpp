@@ -1,10 +1,10 @@
 #include "filelist/addfiles.h"
 
-#include "filelist/folderwalk.h"
-#include "filelist/collapseseparators.h"
 #include "engine/errors/errorreport.h"
 #include "engine/platform/fileattributes.h"
 #include "engine/platform/pathroutines.h"
+#include "filelist/collapseseparators.h"
+#include "filelist/folderwalk.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -14,7 +14,10 @@ namespace pantilo {
 namespace {
 
 // Qt's form of the single filter "Image Files (*.bmp;*.jpg;*.gif;*.png)".
-QString imageFilter() { return QStringLiteral("Image Files (*.bmp *.jpg *.gif *.png)"); }
+QString imageFilter()
+{
+    return QStringLiteral("Image Files (*.bmp *.jpg *.gif *.png)");
+}
 
 QString dialogTitle()
 {
@@ -120,7 +123,8 @@ void addImageFiles(FileListView& list, Dialogs& dialogs)
     }
     for (qsizetype n = 1; n < parts.size(); ++n) {
         trap.step(5, [&] {
-            list.addListEntry(collapseDoubledSeparators(parts.first() + pathSeparator() + parts.at(n)));
+            list.addListEntry(
+                collapseDoubledSeparators(parts.first() + pathSeparator() + parts.at(n)));
         });
     }
 }

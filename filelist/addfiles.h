@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/host/dialogs.h"
-#include "filelist/filelistview.h"
 #include "engine/host/yield.h"
+#include "filelist/filelistview.h"
 
 #include <QStringList>
 

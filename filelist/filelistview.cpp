@@ -1,8 +1,8 @@
 #include "filelist/filelistview.h"
 
-#include "filelist/addfiles.h"
-#include "engine/image/cursorfile.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/cursorfile.h"
+#include "filelist/addfiles.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -48,7 +48,10 @@ void FileListView::addListEntry(const QString& text)
     item->setText(0, text);
 }
 
-int FileListView::entryCount() const { return topLevelItemCount(); }
+int FileListView::entryCount() const
+{
+    return topLevelItemCount();
+}
 
 QString FileListView::entryText(int position) const
 {
@@ -97,7 +100,10 @@ void FileListView::setCursorPositionSource(std::function<QPoint()> source)
     m_cursorPosition = std::move(source);
 }
 
-void FileListView::setDropYield(Yield yield) { m_dropYield = std::move(yield); }
+void FileListView::setDropYield(Yield yield)
+{
+    m_dropYield = std::move(yield);
+}
 
 int FileListView::entryToReveal(int screenY, int position, int count)
 {
@@ -176,7 +182,10 @@ void FileListView::dropEvent(QDropEvent* event)
     addDroppedPaths(*this, paths, m_dialogs, m_dropYield);
 }
 
-bool FileListView::isBusy() const { return m_pointer.mousePointer() == HourglassPointer; }
+bool FileListView::isBusy() const
+{
+    return m_pointer.mousePointer() == HourglassPointer;
+}
 
 void FileListView::startMove()
 {

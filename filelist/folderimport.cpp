@@ -1,9 +1,9 @@
 #include "filelist/folderimport.h"
 
-#include "filelist/folderwalk.h"
 #include "engine/errors/errorreport.h"
-#include "engine/platform/pathroutines.h"
 #include "engine/host/settingkeys.h"
+#include "engine/platform/pathroutines.h"
+#include "filelist/folderwalk.h"
 
 namespace pantilo {
 
@@ -18,7 +18,7 @@ QString extensionPrompt()
 } // namespace
 
 void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
-                  MainWindowPointer& pointer, QString& lastFolder, const Yield& yield)
+                     MainWindowPointer& pointer, QString& lastFolder, const Yield& yield)
 {
     StepTrap trap(dialogs, formContext(QStringLiteral("PushButton4_Click")));
     const QString extensionKey = SettingKeys::Extension.name;
@@ -26,8 +26,9 @@ void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
 
     QString extension;
     trap.step(1, [&] {
-        extension = dialogs.inputBox(extensionPrompt(), dialogs.applicationTitle(),
-                                     settings.value(extensionKey, SettingKeys::Extension.defaultValue));
+        extension =
+            dialogs.inputBox(extensionPrompt(), dialogs.applicationTitle(),
+                             settings.value(extensionKey, SettingKeys::Extension.defaultValue));
     });
     if (extension.isEmpty())
         return;
@@ -48,9 +49,8 @@ void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
     trap.step(5, [&] { pointer.setMousePointer(HourglassPointer); });
     QStringList folders{chosen + pathSeparator()};
     trap.step(6, [&] { expandSubfolders(folders, true, dialogs, yield); });
-    trap.step(7, [&] {
-        addFilesOfFolders(list, folders, QStringLiteral("*.") + extension, &trap);
-    });
+    trap.step(7,
+              [&] { addFilesOfFolders(list, folders, QStringLiteral("*.") + extension, &trap); });
     trap.step(8, [&] { pointer.setMousePointer(DefaultPointer); });
 }
 

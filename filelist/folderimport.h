@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/host/dialogs.h"
-#include "filelist/filelistview.h"
 #include "engine/host/settings.h"
 #include "engine/host/splithost.h"
 #include "engine/host/yield.h"
+#include "filelist/filelistview.h"
 
 namespace pantilo {
 
@@ -12,7 +12,7 @@ namespace pantilo {
 // matching file of the folder tree, breadth first. lastFolder is the window-wide last
 // folder. Reports its own errors.
 void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
-                  MainWindowPointer& pointer, QString& lastFolder,
-                  const Yield& yield = processPendingEvents);
+                     MainWindowPointer& pointer, QString& lastFolder,
+                     const Yield& yield = processPendingEvents);
 
 } // namespace pantilo

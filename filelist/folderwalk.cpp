@@ -1,14 +1,14 @@
 #include "filelist/folderwalk.h"
 
-#include "filelist/collapseseparators.h"
 #include "engine/platform/directorylisting.h"
 #include "engine/platform/fileattributes.h"
-#include "filelist/filelistview.h"
 #include "engine/platform/pathroutines.h"
+#include "filelist/collapseseparators.h"
+#include "filelist/filelistview.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -48,7 +48,7 @@ bool isAdmittedFolderName(const DirectoryEntry& entry)
 {
     const QString& name = entry.name;
     return entry.validName && name.size() < folderLengthLimit && !hasUnsafeNameChars(name)
-        && !name.contains(u'?') && name != QLatin1String(".") && name != QLatin1String("..");
+           && !name.contains(u'?') && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 // Reads the attributes as a statement of the walk: when that fails the error is reported
@@ -56,7 +56,8 @@ bool isAdmittedFolderName(const DirectoryEntry& entry)
 bool walkableAsStatement(StepTrap& trap, int line, const QString& folder)
 {
     bool walkable = true;
-    trap.step(line, [&] { walkable = isWalkableFolder(isRootFolder(folder), FileAttributes(folder)); });
+    trap.step(line,
+              [&] { walkable = isWalkableFolder(isRootFolder(folder), FileAttributes(folder)); });
     return walkable;
 }
 
@@ -122,8 +123,8 @@ bool hasUnsafeNameChars(const QString& name)
         char32_t code = letter.unicode();
         if (letter.isSurrogate()) {
             // A lone surrogate is no character at all: it has no code, like a missing letter.
-            const bool paired = letter.isHighSurrogate() && i + 1 < name.size()
-                && name.at(i + 1).isLowSurrogate();
+            const bool paired =
+                letter.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
             code = paired ? QChar::surrogateToUcs4(letter, name.at(++i)) : U'?';
         }
         if (isUnsafeCode(code))
@@ -158,12 +159,11 @@ bool isWalkableFolder(bool isRootFolder, int attributes)
 {
     constexpr int hiddenSystemFolder = DirectoryAttribute | HiddenAttribute | SystemAttribute;
     return isRootFolder
-        || (attributes != hiddenSystemFolder
-            && attributes != (hiddenSystemFolder | ReparsePointAttribute));
+           || (attributes != hiddenSystemFolder
+               && attributes != (hiddenSystemFolder | ReparsePointAttribute));
 }
 
-void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs,
-                           const Yield& yield)
+void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs, const Yield& yield)
 {
     StepTrap trap(dialogs, walkContext());
     QStringList found;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/host/dialogs.h"
 #include "engine/errors/errorreport.h"
+#include "engine/host/dialogs.h"
 #include "engine/host/yield.h"
 
 #include <QString>
@@ -15,7 +15,10 @@ class FileListView;
 inline constexpr int folderLengthLimit = 260;
 
 // The prompt of both folder browsers: the folder import's and the output folder's.
-inline QString folderPrompt() { return QStringLiteral("Please select folder:"); }
+inline QString folderPrompt()
+{
+    return QStringLiteral("Please select folder:");
+}
 
 // The folder browser, opening at startFolder: the chosen folder without a trailing
 // separator (the root keeps it), or the empty text when cancelled.
@@ -45,7 +48,7 @@ bool isWalkableFolder(bool isRootFolder, int attributes);
 // under AddFolder.expandSubfolders and the walk goes on. Yields at each folder and
 // each subfolder.
 void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs,
-                           const Yield& yield = processPendingEvents);
+                      const Yield& yield = processPendingEvents);
 
 // Adds the matching files of each folder of the list (paths ending with the separator),
 // folder by folder: names starting with "~" and files whose attribute value is exactly

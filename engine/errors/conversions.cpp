@@ -9,7 +9,10 @@ namespace pantilo {
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 // Length of the number at the start of text (from position start), 0 when none.
 int numberLength(const QString& text, int start)
@@ -99,9 +102,18 @@ double leadingNumberValue(const QString& text)
     return length == 0 ? 0.0 : parseNumber(text, start, length);
 }
 
-qint16 roundToInt16(double value) { return roundTo<qint16>(value); }
-qint32 roundToInt32(double value) { return roundTo<qint32>(value); }
-quint8 roundToByte(double value) { return roundTo<quint8>(value); }
+qint16 roundToInt16(double value)
+{
+    return roundTo<qint16>(value);
+}
+qint32 roundToInt32(double value)
+{
+    return roundTo<qint32>(value);
+}
+quint8 roundToByte(double value)
+{
+    return roundTo<quint8>(value);
+}
 
 bool toBoolean(const QString& text)
 {

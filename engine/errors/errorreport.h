@@ -1,14 +1,17 @@
 #pragma once
 
-#include "engine/host/dialogs.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/host/dialogs.h"
 
 #include <QString>
 
 namespace pantilo {
 
 // The support address named at the end of every error report.
-inline const QString supportAddress() { return QStringLiteral("support@pantilo.example.com"); }
+inline const QString supportAddress()
+{
+    return QStringLiteral("support@pantilo.example.com");
+}
 
 // "in Pantilo2021/08/31.Form1.PushButton2_Click " for a handler of the main window.
 QString formContext(const QString& procedure);
@@ -25,8 +28,7 @@ public:
     StepTrap(Dialogs& dialogs, QString context);
 
     // Runs one statement; false when it failed (and was reported).
-    template <typename Statement>
-    bool step(int line, Statement&& statement)
+    template <typename Statement> bool step(int line, Statement&& statement)
     {
         try {
             statement();

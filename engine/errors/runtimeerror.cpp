@@ -5,20 +5,34 @@ namespace pantilo {
 QString standardDescription(int number)
 {
     switch (number) {
-    case InvalidCall: return QStringLiteral("Invalid procedure call or argument");
-    case Overflow: return QStringLiteral("Overflow");
-    case OutOfMemory: return QStringLiteral("Out of memory");
-    case DivisionByZero: return QStringLiteral("Division by zero");
-    case TypeMismatch: return QStringLiteral("Type mismatch");
-    case FileNotFound: return QStringLiteral("File not found");
-    case DiskFull: return QStringLiteral("Disk full");
-    case PermissionDenied: return QStringLiteral("Permission denied");
-    case PathFileAccessError: return QStringLiteral("Path/File access error");
-    case PathNotFound: return QStringLiteral("Path not found");
-    case InvalidPropertyValue: return QStringLiteral("Invalid property value");
-    case InvalidPicture: return QStringLiteral("Invalid picture");
-    case FileDialogBufferTooSmall: return QStringLiteral("FileName buffer too small");
-    default: return QStringLiteral("Application-defined or object-defined error");
+    case InvalidCall:
+        return QStringLiteral("Invalid procedure call or argument");
+    case Overflow:
+        return QStringLiteral("Overflow");
+    case OutOfMemory:
+        return QStringLiteral("Out of memory");
+    case DivisionByZero:
+        return QStringLiteral("Division by zero");
+    case TypeMismatch:
+        return QStringLiteral("Type mismatch");
+    case FileNotFound:
+        return QStringLiteral("File not found");
+    case DiskFull:
+        return QStringLiteral("Disk full");
+    case PermissionDenied:
+        return QStringLiteral("Permission denied");
+    case PathFileAccessError:
+        return QStringLiteral("Path/File access error");
+    case PathNotFound:
+        return QStringLiteral("Path not found");
+    case InvalidPropertyValue:
+        return QStringLiteral("Invalid property value");
+    case InvalidPicture:
+        return QStringLiteral("Invalid picture");
+    case FileDialogBufferTooSmall:
+        return QStringLiteral("FileName buffer too small");
+    default:
+        return QStringLiteral("Application-defined or object-defined error");
     }
 }
 
@@ -38,17 +52,23 @@ namespace pantilo {
 int errorNumberForErrno(int errnoValue)
 {
     switch (errnoValue) {
-    case ENOENT: return FileNotFound;
-    case ENOTDIR: return PathNotFound;
+    case ENOENT:
+        return FileNotFound;
+    case ENOTDIR:
+        return PathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY: return PermissionDenied;
+    case ETXTBSY:
+        return PermissionDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return DiskFull;
-    case ENOMEM: return OutOfMemory;
-    default: return PathFileAccessError;
+    case EFBIG:
+        return DiskFull;
+    case ENOMEM:
+        return OutOfMemory;
+    default:
+        return PathFileAccessError;
     }
 }
 

@@ -5,6 +5,9 @@
 namespace pantilo {
 
 // The product name, shown as the main window's caption.
-inline const QString productName() { return QStringLiteral("Pantilo Software"); }
+inline const QString productName()
+{
+    return QStringLiteral("Pantilo Software");
+}
 
 } // namespace pantilo

@@ -37,7 +37,6 @@ public:
 // moment the run needs it, so an edit made while the run yields takes effect at once.
 class SplitHost : public MainWindowPointer {
 public:
-
     virtual int entryCount() const = 0;
     virtual QString entryText(int position) const = 0; // position from 1
     virtual QString rowsText() const = 0;

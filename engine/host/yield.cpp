@@ -4,6 +4,9 @@
 
 namespace pantilo {
 
-void processPendingEvents() { QCoreApplication::processEvents(); }
+void processPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
 
 } // namespace pantilo

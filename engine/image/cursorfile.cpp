@@ -29,7 +29,7 @@ QByteArray readWholeFile(const QString& path)
         throw RuntimeError(FileNotFound);
     if (!file.open(QIODevice::ReadOnly))
         throw RuntimeError(file.error() == QFileDevice::PermissionsError ? PermissionDenied
-                                                                          : PathFileAccessError);
+                                                                         : PathFileAccessError);
     return file.readAll();
 }
 
@@ -40,7 +40,7 @@ std::optional<QPoint> cursorHotSpot(const QByteArray& fileBytes)
     if (fileBytes.size() < headerSize + directoryEntrySize)
         return std::nullopt;
     const bool isCursor = wordAt(fileBytes, 0) == 0 && wordAt(fileBytes, 2) == cursorType
-        && wordAt(fileBytes, 4) >= 1;
+                          && wordAt(fileBytes, 4) >= 1;
     if (!isCursor)
         return std::nullopt;
     return QPoint(wordAt(fileBytes, headerSize + 4), wordAt(fileBytes, headerSize + 6));

@@ -1,12 +1,11 @@
 #include "engine/image/jpegbanddecoder.h"
 
+#include "engine/errors/runtimeerror.h"
 #include "engine/image/jpegerrors.h"
 #include "engine/image/jpegshape.h"
 #include "engine/platform/pathroutines.h"
-#include "engine/errors/runtimeerror.h"
 
 #include <QFile>
-
 
 #include <algorithm>
 #include <atomic>
@@ -70,7 +69,7 @@ struct JpegBandDecoder::State {
     int nextRow = 0; // the next row the decoder hands out
     QImage band;
     int bandTop = -1;
-    std::vector<uchar> scratch; // one row for rows skipped or converted
+    std::vector<uchar> scratch;      // one row for rows skipped or converted
     std::vector<uchar*> rowPointers; // where the rows of one step go
 
     // The band below the current one, decoded ahead by `worker`. Until it is joined, the
@@ -98,8 +97,7 @@ struct JpegBandDecoder::State {
     }
 
     // Runs a statement of the decoder; false when the decoder gave up on the file.
-    template <typename Statement>
-    bool guarded(Statement&& statement)
+    template <typename Statement> bool guarded(Statement&& statement)
     {
         if (setjmp(errors.jump))
             return false;
@@ -128,8 +126,8 @@ bool JpegBandDecoder::State::openHeader()
         jpeg_read_header(&info, TRUE);
         output = outputFor(info.jpeg_color_space);
         info.out_color_space = output == Output::Rgb    ? JCS_EXT_BGRA
-                             : output == Output::Gray ? JCS_GRAYSCALE
-                                                      : JCS_CMYK;
+                               : output == Output::Gray ? JCS_GRAYSCALE
+                                                        : JCS_CMYK;
     });
 }
 
@@ -152,7 +150,8 @@ bool JpegBandDecoder::State::readRows(uchar** rows, int count)
     return guarded([&] {
         int done = 0;
         while (done < count) {
-            const JDIMENSION read = jpeg_read_scanlines(&info, rows + done, JDIMENSION(count - done));
+            const JDIMENSION read =
+                jpeg_read_scanlines(&info, rows + done, JDIMENSION(count - done));
             if (read == 0) // cannot happen with a file source, but never loop forever
                 ERREXIT(&info, JERR_INPUT_EOF);
             done += int(read);
@@ -183,16 +182,25 @@ JpegBandDecoder::JpegBandDecoder(const QString& path) : m_state(std::make_unique
 
 JpegBandDecoder::~JpegBandDecoder() = default;
 
-bool JpegBandDecoder::streamable() const { return m_state->output != Output::Unsupported; }
+bool JpegBandDecoder::streamable() const
+{
+    return m_state->output != Output::Unsupported;
+}
 
 QSize JpegBandDecoder::size() const
 {
     return QSize(int(m_state->info.image_width), int(m_state->info.image_height));
 }
 
-QImage::Format JpegBandDecoder::format() const { return m_state->bandFormat(); }
+QImage::Format JpegBandDecoder::format() const
+{
+    return m_state->bandFormat();
+}
 
-bool JpegBandDecoder::failed() const { return m_state->failed; }
+bool JpegBandDecoder::failed() const
+{
+    return m_state->failed;
+}
 
 QImage JpegBandDecoder::band(int top, int height)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdio> // jpeglib.h needs FILE
 #include <csetjmp>
-#include <jpeglib.h>
+#include <cstdio> // jpeglib.h needs FILE
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace pantilo {
 

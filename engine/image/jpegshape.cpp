@@ -1,7 +1,7 @@
 #include "engine/image/jpegshape.h"
 
-#include "engine/platform/pathroutines.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/pathroutines.h"
 
 #include <QFile>
 
@@ -16,10 +16,13 @@ namespace {
 bool isKnownMarker(uchar marker)
 {
     return marker == 0x01 || (marker >= 0xC0 && marker <= 0xDD)
-        || (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+           || (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
 }
 
-bool standsAlone(uchar marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
+bool standsAlone(uchar marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
 
 // Moves past entropy-coded data to the FF of the next real marker; false when the data
 // runs to the end of the file.
@@ -100,7 +103,7 @@ bool hasJpegSignature(const QString& path)
         return false;
     const QByteArray start = file.read(3);
     return start.size() == 3 && uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8
-        && uchar(start[2]) == 0xFF;
+           && uchar(start[2]) == 0xFF;
 }
 
 } // namespace pantilo

@@ -1,9 +1,9 @@
 #include "engine/image/picturecutter.h"
 
+#include "engine/errors/runtimeerror.h"
 #include "engine/image/imageguard.h"
 #include "engine/image/jpegshape.h"
 #include "engine/platform/pathroutines.h"
-#include "engine/errors/runtimeerror.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -42,8 +42,9 @@ QImage sharedCell(const QImage& source, const QRect& rect)
     const uchar* first =
         source.constScanLine(rect.y()) + qsizetype(rect.x()) * (source.depth() / 8);
     auto* keeper = new QImage(source);
-    QImage cell(first, rect.width(), rect.height(), source.bytesPerLine(), source.format(),
-                [](void* held) { delete static_cast<QImage*>(held); }, keeper);
+    QImage cell(
+        first, rect.width(), rect.height(), source.bytesPerLine(), source.format(),
+        [](void* held) { delete static_cast<QImage*>(held); }, keeper);
     if (cell.isNull()) {
         delete keeper;
         throw RuntimeError(OutOfMemory);

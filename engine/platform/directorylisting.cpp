@@ -18,12 +18,15 @@ int listingErrorNumber(int errnoValue)
 {
     switch (errnoValue) {
     case EACCES:
-    case EPERM: return PermissionDenied;
+    case EPERM:
+        return PermissionDenied;
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return PathNotFound;
-    default: return errorNumberForErrno(errnoValue);
+    case ELOOP:
+        return PathNotFound;
+    default:
+        return errorNumberForErrno(errnoValue);
     }
 }
 
@@ -95,8 +98,9 @@ bool nameLessThan(const QString& left, const QString& right)
 
 Wildcard::Wildcard(const QString& pattern)
     : m_matchesAll(pattern == QLatin1String("*.*")),
-      m_expression(wildcardExpression(pattern), QRegularExpression::CaseInsensitiveOption
-                                                    | QRegularExpression::DotMatchesEverythingOption)
+      m_expression(wildcardExpression(pattern),
+                   QRegularExpression::CaseInsensitiveOption
+                       | QRegularExpression::DotMatchesEverythingOption)
 {
 }
 

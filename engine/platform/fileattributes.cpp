@@ -49,14 +49,15 @@ bool userMayWrite(const QByteArray& path, const struct stat& info)
         writeBit = S_IWUSR;
     else if (isGroupMember(info.st_gid))
         writeBit = S_IWGRP;
-    return (info.st_mode & writeBit) != 0 && ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+    return (info.st_mode & writeBit) != 0
+           && ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 int errorNumberForLookup(int errnoValue)
 {
     return errnoValue == ENOTDIR || errnoValue == ENAMETOOLONG || errnoValue == ELOOP
-        ? int(PathNotFound)
-        : errorNumberForErrno(errnoValue);
+               ? int(PathNotFound)
+               : errorNumberForErrno(errnoValue);
 }
 
 } // namespace

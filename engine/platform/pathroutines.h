@@ -11,7 +11,10 @@
 namespace pantilo {
 
 // The separator of the paths the program builds and splits.
-inline constexpr QChar pathSeparator() { return QChar(u'/'); }
+inline constexpr QChar pathSeparator()
+{
+    return QChar(u'/');
+}
 
 // True when a file or folder of that path exists; false on any error.
 bool pathExists(const QString& path);
@@ -35,7 +38,8 @@ void deleteFileForced(const QString& path);
 void writeBytesToNewFile(const QByteArray& bytes, const QString& path,
                          const Yield& yield = processPendingEvents,
                          QFileDevice::Permissions permissions = QFileDevice::ReadOwner
-                             | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                             | QFileDevice::ReadOther);
+                                                                | QFileDevice::WriteOwner
+                                                                | QFileDevice::ReadGroup
+                                                                | QFileDevice::ReadOther);
 
 } // namespace pantilo

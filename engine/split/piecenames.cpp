@@ -12,7 +12,10 @@ QString padWithZeros(qint32 n, qint32 width)
     return text;
 }
 
-QStringList nameParts(const QString& fileName) { return fileName.split(u'.'); }
+QStringList nameParts(const QString& fileName)
+{
+    return fileName.split(u'.');
+}
 
 QString pieceBase(const QString& outputFolder, const QString& baseName, qint32 pieceNumber)
 {

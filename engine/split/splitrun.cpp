@@ -1,7 +1,7 @@
 #include "engine/split/splitrun.h"
 
-#include "engine/image/bmpwriter.h"
 #include "engine/errors/conversions.h"
+#include "engine/image/bmpwriter.h"
 #include "engine/image/jpegwriter.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/split/piecenames.h"
@@ -55,9 +55,8 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
         return Ending::NoRows;
     trap.step(112, [&] { m_host.setMousePointer(HourglassPointer); });
     trap.step(114, [&] { m_cutter.setRows(roundToInt16(leadingNumberValue(m_host.rowsText()))); });
-    trap.step(116, [&] {
-        m_cutter.setColumns(roundToInt16(leadingNumberValue(m_host.columnsText())));
-    });
+    trap.step(116,
+              [&] { m_cutter.setColumns(roundToInt16(leadingNumberValue(m_host.columnsText()))); });
     trap.step(118, [&] { m_host.progressBar().setMaximum(m_host.entryCount()); });
     trap.step(124, [&] { passed = isFolderPath(m_host.outputFolderText()) == true; });
     if (!passed)
@@ -85,9 +84,9 @@ void SplitRun::placeTool(StepTrap& trap)
             // Someone else could have written it: never run it.
             throw untrustedTool(m_toolPath);
         case ToolFileState::Absent:
-            writeBytesToNewFile(m_toolImage, m_toolPath, [this] { m_host.yield(); },
-                                QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                    | QFileDevice::ExeOwner);
+            writeBytesToNewFile(
+                m_toolImage, m_toolPath, [this] { m_host.yield(); },
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             // The write yields first: a file that appeared meanwhile was not written by us.
             if (examineToolFile(m_toolPath) != ToolFileState::Trusted)
                 throw untrustedTool(m_toolPath);
@@ -103,10 +102,9 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     trap.step(136, [&] { bar.setValue(position); });
     QString entryPath;
     trap.step(138, [&] { entryPath = m_host.entryText(position); });
-    trap.step(140, [&] {
-        bar.setText(QStringLiteral("Processing: ") + fileNameOfPath(entryPath));
-    });
-    m_host.yield(); // 142
+    trap.step(140,
+              [&] { bar.setText(QStringLiteral("Processing: ") + fileNameOfPath(entryPath)); });
+    m_host.yield();                                                 // 142
     const QStringList pathParts = entryPath.split(pathSeparator()); // 144
     if (pathParts.size() >= 2)                                      // 146
         m_nameParts = nameParts(pathParts.last());                  // 148
@@ -115,9 +113,8 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     if (!trap.step(150, [&] { m_cutter.loadPicture(entryPath); }))
         return;
     trap.step(156, [&] {
-        m_lastCellIndex = roundToInt32(leadingNumberValue(m_host.columnsText())
-                                           * leadingNumberValue(m_host.rowsText())
-                                       - 1);
+        m_lastCellIndex = roundToInt32(
+            leadingNumberValue(m_host.columnsText()) * leadingNumberValue(m_host.rowsText()) - 1);
     });
     for (qint64 index = 0; index <= m_lastCellIndex; ++index) { // 158
         writePiece(trap, int(index), entryPath);
@@ -138,7 +135,7 @@ void SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
     });
     if (!named) // no name for the piece: nothing to write or tag
         return;
-    if (m_host.saveAsBmp()) { // 164
+    if (m_host.saveAsBmp()) {                 // 164
         m_extension = QStringLiteral(".bmp"); // 166
         trap.step(168, [&] { writeBmp(m_cutter.cell(index), m_pieceBase + m_extension); });
     } else {
@@ -151,8 +148,7 @@ void SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
     copyMetadata(trap, entryPath, m_pieceBase + m_extension);
 }
 
-void SplitRun::copyMetadata(StepTrap& trap, const QString& entryPath,
-                            const QString& piecePath)
+void SplitRun::copyMetadata(StepTrap& trap, const QString& entryPath, const QString& piecePath)
 {
     if (!m_toolUsable)
         return;
@@ -182,7 +178,9 @@ void SplitRun::finishRun(StepTrap& trap)
 void SplitRun::showEnding(StepTrap& trap, Ending ending)
 {
     const auto show = [&](int step, const QString& text) {
-        trap.step(step, [&] { m_dialogs.message(text, m_dialogs.applicationTitle(), MessageIcon::None); });
+        trap.step(step, [&] {
+            m_dialogs.message(text, m_dialogs.applicationTitle(), MessageIcon::None);
+        });
     };
     switch (ending) {
     case Ending::Done:

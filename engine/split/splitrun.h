@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/host/dialogs.h"
 #include "engine/errors/errorreport.h"
-#include "engine/image/picturecutter.h"
+#include "engine/host/dialogs.h"
 #include "engine/host/splithost.h"
+#include "engine/image/picturecutter.h"
 #include "engine/tool/toolcommand.h"
 
 #include <QString>
@@ -30,8 +30,7 @@ private:
     void placeTool(StepTrap& trap);
     void splitEntry(StepTrap& trap, int position);
     void writePiece(StepTrap& trap, int index, const QString& entryPath);
-    void copyMetadata(StepTrap& trap, const QString& entryPath,
-                      const QString& piecePath);
+    void copyMetadata(StepTrap& trap, const QString& entryPath, const QString& piecePath);
     void finishRun(StepTrap& trap);
     void showEnding(StepTrap& trap, Ending ending);
 

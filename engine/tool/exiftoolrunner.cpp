@@ -72,9 +72,8 @@ private:
         // The tool may tell some formats by their extension: keep it, letters and digits only.
         QString suffix = QFileInfo(source).suffix();
         suffix.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
-        const QString alias = m_folder->filePath(QStringLiteral("source%1.%2")
-                                                     .arg(m_aliases.size() + 1)
-                                                     .arg(suffix));
+        const QString alias =
+            m_folder->filePath(QStringLiteral("source%1.%2").arg(m_aliases.size() + 1).arg(suffix));
         if (!QFile::link(QFileInfo(source).absoluteFilePath(), alias))
             return source;
         m_aliases.insert(source, alias);
@@ -104,8 +103,14 @@ public:
         return m_process.waitForStarted(-1);
     }
 
-    const QString& program() const { return m_program; }
-    qint64 processId() const { return running() ? m_process.processId() : 0; }
+    const QString& program() const
+    {
+        return m_program;
+    }
+    qint64 processId() const
+    {
+        return running() ? m_process.processId() : 0;
+    }
 
     // Sends the command and waits for its ready mark; false when the session ended first.
     bool execute(const QStringList& arguments, CommandWait& wait)
@@ -139,7 +144,10 @@ public:
     }
 
 private:
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    bool running() const
+    {
+        return m_process.state() != QProcess::NotRunning;
+    }
 
     bool takeMark(const QByteArray& mark)
     {

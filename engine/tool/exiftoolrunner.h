@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/tool/toolcommand.h"
 #include "engine/host/yield.h"
+#include "engine/tool/toolcommand.h"
 
 #include <memory>
 
@@ -17,10 +17,10 @@ class SourceAliases;
 // a run go to one tool process kept open from the first command to finish(), in the tool's
 // "-stay_open True -@ -" mode: each command sends exactly its own arguments, one per line,
 // then "-execute<N>", and is waited for, until "{ready<N>}" arrives, with the polls, yields,
-// wait text and creeping value of runProcessAndWait / runProcessAndWaitWithProgress. A command whose
-// arguments the argument file cannot carry (a line break in a path, say) runs as a process
-// of its own; when the session cannot start or dies, so does every later command of the
-// run, beginning with the one it died on.
+// wait text and creeping value of runProcessAndWait / runProcessAndWaitWithProgress. A command
+// whose arguments the argument file cannot carry (a line break in a path, say) runs as a process of
+// its own; when the session cannot start or dies, so does every later command of the run, beginning
+// with the one it died on.
 class ExifToolRunner : public ToolRunner {
 public:
     explicit ExifToolRunner(Yield yield = processPendingEvents);

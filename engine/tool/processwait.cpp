@@ -15,7 +15,10 @@ constexpr quint32 StartErrorBase = 0x80040000u;
 constexpr int FirstWaitTextPoll = 50;
 constexpr int PollsPerCreep = 150;
 
-double roundHalfEven(double value) { return roundToInt32(value); }
+double roundHalfEven(double value)
+{
+    return roundToInt32(value);
+}
 
 qint32 waitForProcess(QProcess& process, CommandWait& wait)
 {
@@ -24,8 +27,7 @@ qint32 waitForProcess(QProcess& process, CommandWait& wait)
     return process.exitCode();
 }
 
-qint32 runCommand(const ToolCommand& command, std::optional<int> windowStyle,
-                  CommandWait& wait)
+qint32 runCommand(const ToolCommand& command, std::optional<int> windowStyle, CommandWait& wait)
 {
     [[maybe_unused]] const int style = normalisedWindowStyle(windowStyle);
     QProcess process;
@@ -65,19 +67,13 @@ int startErrorNumber(const QString& program)
 
 CommandWait::CommandWait(Yield yield) : m_yield(std::move(yield)) {}
 
-CommandWait::CommandWait(Yield yield, ProgressBar* bar, QString text, qint32 value,
-                         qint32 count)
-    : m_yield(std::move(yield)),
-      m_withProgress(true),
-      m_bar(bar),
-      m_text(std::move(text)),
-      m_value(value),
-      m_count(count)
+CommandWait::CommandWait(Yield yield, ProgressBar* bar, QString text, qint32 value, qint32 count)
+    : m_yield(std::move(yield)), m_withProgress(true), m_bar(bar), m_text(std::move(text)),
+      m_value(value), m_count(count)
 {
 }
 
-void CommandWait::run(const std::function<bool()>& hasEnded,
-                      const std::function<void(int)>& sleep)
+void CommandWait::run(const std::function<bool()>& hasEnded, const std::function<void(int)>& sleep)
 {
     bool ended = false;
     do {
@@ -136,8 +132,7 @@ void CommandWait::progressWork()
 void CommandWait::showWaitText(int waited)
 {
     const QString separator = m_text.isEmpty() ? QString() : QStringLiteral(", ");
-    m_bar->setText(m_text + separator + QStringLiteral("Please wait.. ")
-                   + QString::number(waited));
+    m_bar->setText(m_text + separator + QStringLiteral("Please wait.. ") + QString::number(waited));
 }
 
 void CommandWait::creepValue(int waited)
@@ -169,15 +164,15 @@ void CommandWait::remember(std::exception_ptr error)
 }
 
 qint32 runProcessAndWait(const ToolCommand& command, std::optional<int> windowStyle,
-                  const Yield& yield)
+                         const Yield& yield)
 {
     CommandWait wait(yield);
     return runCommand(command, windowStyle, wait);
 }
 
 qint32 runProcessAndWaitWithProgress(const ToolCommand& command, std::optional<int> windowStyle,
-                              ProgressBar* bar, const QString& text, qint32 value,
-                              qint32 count, const Yield& yield)
+                                     ProgressBar* bar, const QString& text, qint32 value,
+                                     qint32 count, const Yield& yield)
 {
     CommandWait wait(yield, bar, text, value, count);
     return runCommand(command, windowStyle, wait);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/host/splithost.h"
-#include "engine/tool/toolcommand.h"
 #include "engine/host/yield.h"
+#include "engine/tool/toolcommand.h"
 
 #include <QString>
 
@@ -73,11 +73,11 @@ private:
 // shell) and waits for it to end. Returns its exit code, or startErrorResult when it
 // cannot be started.
 qint32 runProcessAndWait(const ToolCommand& command, std::optional<int> windowStyle = std::nullopt,
-                  const Yield& yield = processPendingEvents);
+                         const Yield& yield = processPendingEvents);
 
 // runProcessAndWait with the wait text and creeping value of CommandWait on the bar (may be null).
 qint32 runProcessAndWaitWithProgress(const ToolCommand& command, std::optional<int> windowStyle,
-                              ProgressBar* bar, const QString& text, qint32 value,
-                              qint32 count, const Yield& yield = processPendingEvents);
+                                     ProgressBar* bar, const QString& text, qint32 value,
+                                     qint32 count, const Yield& yield = processPendingEvents);
 
 } // namespace pantilo

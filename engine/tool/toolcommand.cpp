@@ -4,7 +4,10 @@ namespace pantilo {
 
 namespace {
 
-QString quoted(const QString& text) { return u'"' + text + u'"'; }
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
 
 // A relative path that begins with "-" would be read as an option, and a source named
 // "@" as the target itself.

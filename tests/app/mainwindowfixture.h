@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tests/support/fakedialogs.h"
 #include "app/mainwindow.h"
-#include "tests/support/sandbox.h"
 #include "app/settingsstore.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/sandbox.h"
 
 #include <QDir>
 #include <QLatin1String>
@@ -37,7 +37,7 @@ struct MainWindowFixture {
         return open(settings, [desktopFolder] { return desktopFolder; });
     }
     std::unique_ptr<pantilo::MainWindow> open(pantilo::Settings& settings,
-                                         pantilo::DesktopFolderSource desktopSource)
+                                              pantilo::DesktopFolderSource desktopSource)
     {
         return std::make_unique<pantilo::MainWindow>(
             settings, dialogs,

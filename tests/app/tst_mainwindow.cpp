@@ -93,13 +93,17 @@ void TestMainWindow::fonts_areArialBold()
     MainWindowFixture fixture;
     const auto form = fixture.open();
     for (const QWidget* control :
-         {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(control<QLineEdit>(*form, "txtRows")),
-          static_cast<QWidget*>(control<QLabel>(*form, "Label2")), static_cast<QWidget*>(control<pantilo::FileListView>(*form, "ListView1"))}) {
+         {static_cast<QWidget*>(form.get()),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "txtRows")),
+          static_cast<QWidget*>(control<QLabel>(*form, "Label2")),
+          static_cast<QWidget*>(control<pantilo::FileListView>(*form, "ListView1"))}) {
         QCOMPARE(control->font().family(), QStringLiteral("Arial"));
         QCOMPARE(control->font().pointSizeF(), 9.0);
         QVERIFY(control->font().bold());
     }
-    for (const QPushButton* button : {control<QPushButton>(*form, "PushButton1"), control<QPushButton>(*form, "PushButton3"), control<QPushButton>(*form, "PushButton6")}) {
+    for (const QPushButton* button :
+         {control<QPushButton>(*form, "PushButton1"), control<QPushButton>(*form, "PushButton3"),
+          control<QPushButton>(*form, "PushButton6")}) {
         QCOMPARE(button->font().family(), QStringLiteral("Arial"));
         QCOMPARE(button->font().pointSizeF(), 11.25);
         QVERIFY(button->font().bold());
@@ -113,8 +117,8 @@ void TestMainWindow::tabOrder_followsDesign()
     QStringList order;
     QWidget* widget = control<pantilo::FileListView>(*form, "ListView1");
     do {
-        if ((widget->focusPolicy() & Qt::TabFocus) && form->isAncestorOf(widget) &&
-            !widget->objectName().isEmpty() && !widget->objectName().startsWith(u'q'))
+        if ((widget->focusPolicy() & Qt::TabFocus) && form->isAncestorOf(widget)
+            && !widget->objectName().isEmpty() && !widget->objectName().startsWith(u'q'))
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != control<pantilo::FileListView>(*form, "ListView1"));
@@ -136,9 +140,12 @@ void TestMainWindow::assistiveTools_findNamesAndBuddies()
     QCOMPARE(control<QLabel>(*form, "Label2")->text(), QStringLiteral("JPG Quality (1 - 100):"));
     QCOMPARE(control<QLabel>(*form, "Label2")->buddy(), control<QLineEdit>(*form, "Text4"));
     for (const QWidget* control :
-         {static_cast<QWidget*>(control<pantilo::FileListView>(*form, "ListView1")), static_cast<QWidget*>(control<QLineEdit>(*form, "txtRows")),
-          static_cast<QWidget*>(control<QLineEdit>(*form, "txtCols")), static_cast<QWidget*>(control<QLineEdit>(*form, "Text3")),
-          static_cast<QWidget*>(control<QLineEdit>(*form, "Text4")), static_cast<QWidget*>(control<pantilo::TextProgressBar>(*form, "ProgressBar1"))})
+         {static_cast<QWidget*>(control<pantilo::FileListView>(*form, "ListView1")),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "txtRows")),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "txtCols")),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "Text3")),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "Text4")),
+          static_cast<QWidget*>(control<pantilo::TextProgressBar>(*form, "ProgressBar1"))})
         QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
 }
 
@@ -214,8 +221,9 @@ std::unique_ptr<MainWindow> TestMainWindow::splitReady(MainWindowFixture& fixtur
     QDir().mkpath(fixture.box.path(QStringLiteral("out")));
     auto form = fixture.open();
     for (int index = 1; index <= images; ++index)
-        control<pantilo::FileListView>(*form, "ListView1")->addListEntry(
-            fixture.box.writeImage(QStringLiteral("in/pic%1.png").arg(index), 30, 20));
+        control<pantilo::FileListView>(*form, "ListView1")
+            ->addListEntry(
+                fixture.box.writeImage(QStringLiteral("in/pic%1.png").arg(index), 30, 20));
     control<QLineEdit>(*form, "Text3")->setText(fixture.box.path(QStringLiteral("out")));
     form->show();
     return form;
@@ -237,7 +245,8 @@ void TestMainWindow::startSplitting_writesBmpPiecesAndSaysDone()
     QCOMPARE(fixture.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(fixture.dialogs.shown.last().caption, QStringLiteral("Pantilo"));
     QCOMPARE(form->mousePointer(), int(pantilo::DefaultPointer));
-    QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(),
+             QStringLiteral("Progress Bar"));
     QVERIFY(!form->splitRun().inProgress());
 }
 

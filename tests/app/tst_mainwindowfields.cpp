@@ -38,7 +38,8 @@ void TestMainWindowFields::typing_savesEachChange()
     const auto form = fixture.open(settings);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTest::mouseClick(control<QRadioButton>(*form, "Option2"), Qt::LeftButton); // the quality field takes input
+    QTest::mouseClick(control<QRadioButton>(*form, "Option2"),
+                      Qt::LeftButton); // the quality field takes input
     auto* edit = form->findChild<QLineEdit*>(field);
     edit->clear();
     settings.writes.clear();

@@ -1,7 +1,7 @@
 #include "tests/app/mainwindowfixture.h"
 
-#include "engine/host/apptitle.h"
 #include "app/twips.h"
+#include "engine/host/apptitle.h"
 
 #include <QBuffer>
 #include <QGroupBox>
@@ -47,8 +47,10 @@ void TestMainWindowStartup::emptyStore_opensWithDefaults()
     QCOMPARE(form->windowTitle(), QStringLiteral("Pantilo Software"));
     QCOMPARE(fixture.dialogs.applicationTitle(), QStringLiteral("Pantilo"));
     QCOMPARE(control<pantilo::FileListView>(*form, "ListView1")->columnCount(), 1);
-    QCOMPARE(control<pantilo::FileListView>(*form, "ListView1")->headerItem()->text(0), QStringLiteral("Image Files"));
-    QCOMPARE(control<pantilo::FileListView>(*form, "ListView1")->columnWidth(0), pantilo::pixelsFromTwips(7000));
+    QCOMPARE(control<pantilo::FileListView>(*form, "ListView1")->headerItem()->text(0),
+             QStringLiteral("Image Files"));
+    QCOMPARE(control<pantilo::FileListView>(*form, "ListView1")->columnWidth(0),
+             pantilo::pixelsFromTwips(7000));
     QCOMPARE(form->entryCount(), 0);
     QCOMPARE(control<QLineEdit>(*form, "txtRows")->text(), QStringLiteral("2"));
     QCOMPARE(control<QLineEdit>(*form, "txtCols")->text(), QStringLiteral("3"));
@@ -57,7 +59,8 @@ void TestMainWindowStartup::emptyStore_opensWithDefaults()
     QVERIFY(control<QRadioButton>(*form, "Option1")->isChecked());
     QVERIFY(!control<QRadioButton>(*form, "Option2")->isChecked());
     QCOMPARE(control<QLineEdit>(*form, "Text3")->text(), fixture.desktop() + u'/');
-    QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(),
+             QStringLiteral("Progress Bar"));
 
     // The two fields whose text changed during start-up saved it; nothing else was written.
     QCOMPARE(fixture.store.value(QStringLiteral("Text3"), absent), fixture.desktop() + u'/');
@@ -116,9 +119,9 @@ void TestMainWindowStartup::storedOptions_selectFormat()
     if (reportedStep) {
         QCOMPARE(reports.first(),
                  QStringLiteral("Type mismatch\r\nin Pantilo2021/08/31.Form1.Form_Load at line %1")
-                         .arg(reportedStep) +
-                     QStringLiteral("\r\rPlease email screenshot of this message to ") +
-                     pantilo::supportAddress());
+                         .arg(reportedStep)
+                     + QStringLiteral("\r\rPlease email screenshot of this message to ")
+                     + pantilo::supportAddress());
     }
     // A value that cannot be read is left as it is until an option is clicked.
     QCOMPARE(fixture.store.value(QStringLiteral("Option2"), absent), option2Afterwards);

@@ -1,5 +1,5 @@
-#include "tests/support/sandbox.h"
 #include "app/settingsstore.h"
+#include "tests/support/sandbox.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,8 +103,7 @@ void TestSettingsStore::read_neverWrites()
     }();
     {
         const SettingsStore store(file);
-        QCOMPARE(store.value(QStringLiteral("txtCols"), QStringLiteral("3")),
-                 QStringLiteral("3"));
+        QCOMPARE(store.value(QStringLiteral("txtCols"), QStringLiteral("3")), QStringLiteral("3"));
     }
     QFile after(file);
     QVERIFY(after.open(QIODevice::ReadOnly));

@@ -1,7 +1,7 @@
 #include "app/qtdialogs.h"
-#include "engine/errors/runtimeerror.h"
 #include "app/startuproutines.h"
 #include "app/textprogressbar.h"
+#include "engine/errors/runtimeerror.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "extras/appearance.h"
 #include "engine/errors/runtimeerror.h"
+#include "extras/appearance.h"
 #include "tests/support/sandbox.h"
 
 #include <QApplication>
@@ -38,7 +38,10 @@ void designWhite(QWidget* widget)
     widget->setAutoFillBackground(true);
 }
 
-QColor buttonFace() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
+QColor buttonFace()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Button);
+}
 
 // A small window laid out like the main one: a frame with a label and an option button,
 // a check box, an output-folder field and a push button. Its designed backgrounds are
@@ -59,7 +62,8 @@ struct DesignedWindow {
         field->setGeometry(10, 200, 200, 24);
         button = new QPushButton(QStringLiteral("Start Splitting"), &window);
         button->setGeometry(250, 10, 120, 30);
-        for (QWidget* widget : std::initializer_list<QWidget*>{&window, frame, label, option, check})
+        for (QWidget* widget :
+             std::initializer_list<QWidget*>{&window, frame, label, option, check})
             designWhite(widget);
         QPalette fieldPalette = field->palette();
         fieldPalette.setColor(QPalette::Base, fieldColour);
@@ -230,8 +234,8 @@ void TestAppearance::hover_data()
     QTest::newRow("field from the hand") << "field" << move << 99 << 0;
     QTest::newRow("option button keeps the hand") << "option" << move << 99 << 99;
     QTest::newRow("button under the hourglass") << "button" << move << 11 << 11;
-    QTest::newRow("button entered under the hourglass") << "button" << int(QEvent::Enter) << 11
-                                                        << 11;
+    QTest::newRow("button entered under the hourglass")
+        << "button" << int(QEvent::Enter) << 11 << 11;
     QTest::newRow("background under the hourglass") << "window" << move << 11 << 11;
 }
 

@@ -1,10 +1,10 @@
-#include "tests/support/fakedialogs.h"
-#include "filelist/filelistview.h"
-#include "tests/support/memorysettings.h"
 #include "engine/errors/runtimeerror.h"
 #include "extras/samplefiles.h"
-#include "tests/support/sandbox.h"
 #include "extras/scrambler.h"
+#include "filelist/filelistview.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/memorysettings.h"
+#include "tests/support/sandbox.h"
 
 #include <QFile>
 #include <QtTest>
@@ -111,8 +111,8 @@ void TestSampleFiles::record_threeFiles_storesTheirScrambledPathsInOrder()
 {
     recordSampleFiles(m_settings, m_box->path(), noYield);
 
-    const QString expected = samplePath("a-harbour.png") + u'|' + samplePath("b-meadow.jpg")
-        + u'|' + samplePath("c-tiles.jpg");
+    const QString expected = samplePath("a-harbour.png") + u'|' + samplePath("b-meadow.jpg") + u'|'
+                             + samplePath("c-tiles.jpg");
     QCOMPARE(m_settings.writes.size(), 1);
     QCOMPARE(m_settings.writes.first().first, QStringLiteral("Snapshot"));
     QCOMPARE(m_settings.writes.first().second, scrambleText(expected, sampleListKey(), noYield));

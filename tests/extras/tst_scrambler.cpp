@@ -11,9 +11,15 @@ namespace {
 
 const Yield noYield = [] {};
 
-QByteArray oneByte(int code) { return QByteArray(1, static_cast<char>(code)); }
+QByteArray oneByte(int code)
+{
+    return QByteArray(1, static_cast<char>(code));
+}
 
-int onlyCode(const QByteArray& bytes) { return static_cast<unsigned char>(bytes.at(0)); }
+int onlyCode(const QByteArray& bytes)
+{
+    return static_cast<unsigned char>(bytes.at(0));
+}
 
 } // namespace
 

@@ -1,7 +1,7 @@
-#include "filelist/addfiles.h"
-#include "tests/support/fakedialogs.h"
-#include "tests/filelist/fakepointer.h"
 #include "engine/errors/runtimeerror.h"
+#include "filelist/addfiles.h"
+#include "tests/filelist/fakepointer.h"
+#include "tests/support/fakedialogs.h"
 #include "tests/support/sandbox.h"
 
 #include <QDropEvent>
@@ -51,10 +51,10 @@ QMimeData* textData()
 // application to route events through.
 class DropTarget : public FileListView {
 public:
-    using FileListView::FileListView;
     using FileListView::dragEnterEvent;
     using FileListView::dragMoveEvent;
     using FileListView::dropEvent;
+    using FileListView::FileListView;
 };
 
 } // namespace
@@ -85,10 +85,10 @@ void TestAddFiles::dialogResult_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("nothing") << QStringList{} << QString();
     QTest::newRow("one file as is") << QStringList{"/pics/a.jpg"} << "/pics/a.jpg";
-    QTest::newRow("two in a folder")
-        << QStringList{"/pics/a.jpg", "/pics/b.png"} << QStringList({"/pics", "a.jpg", "b.png"}).join(QChar(0));
-    QTest::newRow("two in the root") << QStringList{"/a.jpg", "/b.png"}
-                                     << QStringList({"/", "a.jpg", "b.png"}).join(QChar(0));
+    QTest::newRow("two in a folder") << QStringList{"/pics/a.jpg", "/pics/b.png"}
+                                     << QStringList({"/pics", "a.jpg", "b.png"}).join(QChar(0));
+    QTest::newRow("two in the root")
+        << QStringList{"/a.jpg", "/b.png"} << QStringList({"/", "a.jpg", "b.png"}).join(QChar(0));
 }
 
 void TestAddFiles::dialogResult()
@@ -120,11 +120,10 @@ void TestAddFiles::addImageFiles_data()
     QTest::newRow("several, in dialog order")
         << QStringList{"/Pics/c.gif", "/Pics/a.jpg", "/Pics/b.bmp"}
         << QStringList{"/Pics/c.gif", "/Pics/a.jpg", "/Pics/b.bmp"};
-    QTest::newRow("one file is not collapsed") << QStringList{"/Pics//x/a.jpg"}
-                                               << QStringList{"/Pics//x/a.jpg"};
-    QTest::newRow("several are collapsed")
-        << QStringList{"/Pics//x/a.jpg", "/Pics//x/b.jpg"}
-        << QStringList{"/Pics/x/a.jpg", "/Pics/x/b.jpg"};
+    QTest::newRow("one file is not collapsed")
+        << QStringList{"/Pics//x/a.jpg"} << QStringList{"/Pics//x/a.jpg"};
+    QTest::newRow("several are collapsed") << QStringList{"/Pics//x/a.jpg", "/Pics//x/b.jpg"}
+                                           << QStringList{"/Pics/x/a.jpg", "/Pics/x/b.jpg"};
 }
 
 void TestAddFiles::addImageFiles()
@@ -184,9 +183,8 @@ void TestAddFiles::drop_addsFilesAndWalksFolders()
     int yields = 0;
     addDroppedPaths(list, {box.path("A"), box.path("B"), box.path("note.txt")}, dialogs,
                     [&] { ++yields; });
-    QCOMPARE(relativeEntries(list, box),
-             QStringList({"A/1.jpg", "A/sub/2.txt", "A/~sub/3.png", "B/4.gif", "B/deeper/5.bmp",
-                          "note.txt"}));
+    QCOMPARE(relativeEntries(list, box), QStringList({"A/1.jpg", "A/sub/2.txt", "A/~sub/3.png",
+                                                      "B/4.gif", "B/deeper/5.bmp", "note.txt"}));
     QVERIFY(yields > 0);
     QVERIFY(pointer.history.isEmpty());
     QVERIFY(dialogs.shown.isEmpty());
@@ -212,8 +210,8 @@ void TestAddFiles::drop_hiddenFilesInFolders()
     FakePointer pointer;
     FileListView list(dialogs, pointer);
     addDroppedPaths(list, {box.path("dir"), box.path("dir/.dotfile.jpg")}, dialogs, {});
-    const QStringList expected = added ? QStringList{"dir/.dotfile.jpg", "dir/seen.jpg"}
-                                       : QStringList{"dir/seen.jpg"};
+    const QStringList expected =
+        added ? QStringList{"dir/.dotfile.jpg", "dir/seen.jpg"} : QStringList{"dir/seen.jpg"};
     // A hidden file dropped by itself is added as given.
     QCOMPARE(relativeEntries(list, box), expected + QStringList{"dir/.dotfile.jpg"});
 }
@@ -225,8 +223,7 @@ void TestAddFiles::drop_vanishedPathIsIgnored()
     FakeDialogs dialogs;
     FakePointer pointer;
     FileListView list(dialogs, pointer);
-    addDroppedPaths(list, {box.path("gone"), box.path("gone/"), box.path("kept.txt")}, dialogs,
-                    {});
+    addDroppedPaths(list, {box.path("gone"), box.path("gone/"), box.path("kept.txt")}, dialogs, {});
     QCOMPARE(relativeEntries(list, box), QStringList{"kept.txt"});
     QVERIFY(dialogs.shown.isEmpty());
 }

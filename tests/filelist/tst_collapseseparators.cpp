@@ -23,18 +23,17 @@ void TestCollapseSeparators::collapse_data()
         << R"(C:\\Pics\\\a.jpg)" << backslash << R"(C:\Pics\\a.jpg)";
     QTest::newRow("four leading, server, two, share")
         << R"(\\\\server\\share)" << backslash << R"(\\server\share)";
-    QTest::newRow("one leading backslash gains a second") << R"(\a.jpg)" << backslash
-                                                         << R"(\\a.jpg)";
-    QTest::newRow("share path kept") << R"(\\srv\share\a.jpg)" << backslash
-                                     << R"(\\srv\share\a.jpg)";
+    QTest::newRow("one leading backslash gains a second")
+        << R"(\a.jpg)" << backslash << R"(\\a.jpg)";
+    QTest::newRow("share path kept")
+        << R"(\\srv\share\a.jpg)" << backslash << R"(\\srv\share\a.jpg)";
     QTest::newRow("run of four becomes two") << R"(C:\a\\\\b)" << backslash << R"(C:\a\\b)";
     QTest::newRow("only backslashes") << R"(\\\\\)" << backslash << R"(\\)";
     QTest::newRow("empty, backslash") << QString() << backslash << QString();
     QTest::newRow("root join collapsed") << R"(C:\\a.jpg)" << backslash << R"(C:\a.jpg)";
 
     const QChar slash(u'/');
-    QTest::newRow("native: leading pair gets no prefix") << "//tmp//a.jpg" << slash
-                                                         << "/tmp/a.jpg";
+    QTest::newRow("native: leading pair gets no prefix") << "//tmp//a.jpg" << slash << "/tmp/a.jpg";
     QTest::newRow("native: root join") << "//a.jpg" << slash << "/a.jpg";
     QTest::newRow("native: run of three becomes two") << "/a///b" << slash << "/a//b";
     QTest::newRow("native: root alone") << "/" << slash << "/";

@@ -1,6 +1,6 @@
-#include "tests/support/fakedialogs.h"
-#include "tests/filelist/fakepointer.h"
 #include "filelist/filelistview.h"
+#include "tests/filelist/fakepointer.h"
+#include "tests/support/fakedialogs.h"
 #include "tests/support/sandbox.h"
 
 #include <QApplication>
@@ -122,10 +122,10 @@ void TestFileListView::removal_data()
     QTest::addColumn<bool>("busy");
     QTest::addColumn<QStringList>("expected");
     const QStringList all{"1", "2", "3"};
-    QTest::newRow("double-click removes that entry") << 3 << 2 << true << false
-                                                     << QStringList{"1", "3"};
-    QTest::newRow("Delete removes the selected entry") << 3 << 3 << false << false
-                                                       << QStringList{"1", "2"};
+    QTest::newRow("double-click removes that entry")
+        << 3 << 2 << true << false << QStringList{"1", "3"};
+    QTest::newRow("Delete removes the selected entry")
+        << 3 << 3 << false << false << QStringList{"1", "2"};
     QTest::newRow("double-click while busy") << 3 << 2 << true << true << all;
     QTest::newRow("Delete while busy") << 3 << 2 << false << true << all;
     QTest::newRow("Delete without a selection") << 3 << 0 << false << false << all;
@@ -308,7 +308,8 @@ void TestFileListView::reorder_scrollsNextEntryIntoView()
     list.resize(400, list.height() - list.viewport()->height() + rowHeight * 3 + rowHeight / 2);
     QTRY_VERIFY_WITH_TIMEOUT(list.viewport()->height() < rowHeight * 4, 2000);
     const auto fullyVisible = [&](int position) {
-        return list.viewport()->rect().contains(list.visualItemRect(list.topLevelItem(position - 1)));
+        return list.viewport()->rect().contains(
+            list.visualItemRect(list.topLevelItem(position - 1)));
     };
     QVERIFY(fullyVisible(3));
     QVERIFY(!fullyVisible(4));

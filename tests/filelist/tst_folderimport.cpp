@@ -1,9 +1,9 @@
-#include "tests/support/fakedialogs.h"
-#include "tests/filelist/fakepointer.h"
 #include "filelist/filelistview.h"
 #include "filelist/folderimport.h"
-#include "tests/support/memorysettings.h"
+#include "tests/filelist/fakepointer.h"
 #include "tests/filelist/ordinaryuser.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/memorysettings.h"
 #include "tests/support/sandbox.h"
 
 #include <QFile>
@@ -23,7 +23,8 @@ struct Import {
     FileListView list{dialogs, pointer};
     QString lastFolder;
 
-    void run(const Yield& yield = {}) {
+    void run(const Yield& yield = {})
+    {
         runFolderImport(list, dialogs, settings, pointer, lastFolder, yield);
     }
     void answer(const QString& extension, const QString& folder)
@@ -65,9 +66,8 @@ void TestFolderImport::import_addsMatchingFilesFolderByFolder_data()
         << "jpg"
         << QStringList{"top.jpg", "a/one.JPG", "z/four.jpg", "a/b/two.jpg", "a/b/c/three.jpg"};
     QTest::newRow("star adds every file")
-        << "*"
-        << QStringList{"notes.txt", "top.jpg", "a/one.JPG", "a/skip.png", "z/four.jpg",
-                       "a/b/two.jpg", "a/b/c/three.jpg"};
+        << "*" << QStringList{"notes.txt",  "top.jpg",     "a/one.JPG",      "a/skip.png",
+                              "z/four.jpg", "a/b/two.jpg", "a/b/c/three.jpg"};
     QTest::newRow("png") << "png" << QStringList{"a/skip.png"};
     QTest::newRow("no match adds nothing") << "tif" << QStringList{};
 }
@@ -77,8 +77,8 @@ void TestFolderImport::import_addsMatchingFilesFolderByFolder()
     QFETCH(QString, extension);
     QFETCH(QStringList, expected);
     SandBox box;
-    box.fill({"top.jpg", "notes.txt", "a/one.JPG", "a/skip.png", "a/b/two.jpg",
-              "a/b/c/three.jpg", "z/four.jpg", QString("ctl\x01/hidden.jpg")});
+    box.fill({"top.jpg", "notes.txt", "a/one.JPG", "a/skip.png", "a/b/two.jpg", "a/b/c/three.jpg",
+              "z/four.jpg", QString("ctl\x01/hidden.jpg")});
     Import import;
     import.answer(extension, box.path());
     import.run();
@@ -158,11 +158,12 @@ void TestFolderImport::import_isBusyFromFolderChoiceToEnd()
     Import import;
     import.answer("jpg", box.path());
     QList<int> pointerWhileWalking;
-    import.run([&] { pointerWhileWalking << import.pointer.pointer; });
-    QCOMPARE(import.pointer.history, QList<int>({HourglassPointer, DefaultPointer}));
-    QVERIFY(!pointerWhileWalking.isEmpty());
-    QVERIFY(std::all_of(pointerWhileWalking.begin(), pointerWhileWalking.end(),
-                        [](int pointer) { return pointer == HourglassPointer; }));
+    import.run([&] { pointerWhileWalking << import.pointer.pointer;
+});
+QCOMPARE(import.pointer.history, QList<int>({HourglassPointer, DefaultPointer}));
+QVERIFY(!pointerWhileWalking.isEmpty());
+QVERIFY(std::all_of(pointerWhileWalking.begin(), pointerWhileWalking.end(),
+                    [](int pointer) { return pointer == HourglassPointer; }));
 }
 
 void TestFolderImport::import_staysResponsiveAndRefusesClearing()
@@ -178,15 +179,15 @@ void TestFolderImport::import_staysResponsiveAndRefusesClearing()
     int yields = 0;
     import.run([&] {
         ++yields;
-        import.list.clearEntries();
-        import.list.setCurrentItem(import.list.topLevelItem(0));
-        import.list.removeSelectedEntry();
-    });
-    QVERIFY2(yields >= 40, qPrintable(QString::number(yields)));
-    QCOMPARE(import.list.entryCount(), 21);
-    QCOMPARE(import.list.entryText(1), QString("listed before"));
     import.list.clearEntries();
-    QCOMPARE(import.list.entryCount(), 0);
+    import.list.setCurrentItem(import.list.topLevelItem(0));
+    import.list.removeSelectedEntry();
+});
+QVERIFY2(yields >= 40, qPrintable(QString::number(yields)));
+QCOMPARE(import.list.entryCount(), 21);
+QCOMPARE(import.list.entryText(1), QString("listed before"));
+import.list.clearEntries();
+QCOMPARE(import.list.entryCount(), 0);
 }
 
 void TestFolderImport::import_skipsUnreadableSubfolderAndGoesOn()

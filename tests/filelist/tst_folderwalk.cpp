@@ -1,8 +1,8 @@
-#include "filelist/folderwalk.h"
-#include "tests/support/fakedialogs.h"
-#include "engine/platform/fileattributes.h"
-#include "tests/filelist/ordinaryuser.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/fileattributes.h"
+#include "filelist/folderwalk.h"
+#include "tests/filelist/ordinaryuser.h"
+#include "tests/support/fakedialogs.h"
 #include "tests/support/sandbox.h"
 
 #include <QDir>
@@ -82,8 +82,8 @@ void TestFolderWalk::walk_isBreadthFirstLevelByLevel()
 {
     SandBox box;
     box.fill({"b/b1/", "a/a2/x.jpg", "a/a1/deep/", "A0/", ".hidden/", "~tilde/"});
-    const QStringList expected{"/", "/.hidden/", "/a/", "/A0/", "/b/", "/~tilde/",
-                               "/a/a1/", "/a/a2/", "/b/b1/", "/a/a1/deep/"};
+    const QStringList expected{"/",        "/.hidden/", "/a/",    "/A0/",   "/b/",
+                               "/~tilde/", "/a/a1/",    "/a/a2/", "/b/b1/", "/a/a1/deep/"};
     QCOMPARE(relative(box, walk(box.path() + "/")), expected);
 }
 
@@ -202,9 +202,8 @@ void TestFolderWalk::listFolderFiles_data()
     QTest::newRow("extension in lower case finds upper case") << "*.jpg" << jpgs;
     QTest::newRow("extension in upper case") << "*.JPG" << jpgs;
     QTest::newRow("star dot star is every file")
-        << "*.*"
-        << QStringList{".hidden.jpg", "b.jpg", "c.jpeg", "d.png", "IMG_0001.JPG", "link.jpg",
-                       "noext", "~temp.jpg"};
+        << "*.*" << QStringList{".hidden.jpg",  "b.jpg",    "c.jpeg", "d.png",
+                                "IMG_0001.JPG", "link.jpg", "noext",  "~temp.jpg"};
     QTest::newRow("question mark is one letter") << "?.png" << QStringList{"d.png"};
     QTest::newRow("bracket is a letter") << "*.[jp]*" << QStringList{};
     QTest::newRow("nothing matches") << "*.zip" << QStringList{};
@@ -332,9 +331,12 @@ void TestFolderWalk::browseForFolder_dropsTrailingSeparator_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("folder") << "/home/me/Pictures" << "/home/me/Pictures";
-    QTest::newRow("trailing separator") << "/home/me/Pictures/" << "/home/me/Pictures";
-    QTest::newRow("root keeps its separator") << "/" << "/";
+    QTest::newRow("folder") << "/home/me/Pictures"
+                            << "/home/me/Pictures";
+    QTest::newRow("trailing separator") << "/home/me/Pictures/"
+                                        << "/home/me/Pictures";
+    QTest::newRow("root keeps its separator") << "/"
+                                              << "/";
     QTest::newRow("cancel") << QString() << QString();
 }
 

@@ -1,10 +1,10 @@
 #include "tests/fuzz/decodecutwrite.h"
 
+#include "engine/errors/runtimeerror.h"
 #include "engine/image/bmpwriter.h"
 #include "engine/image/imageguard.h"
 #include "engine/image/jpegwriter.h"
 #include "engine/image/picturecutter.h"
-#include "engine/errors/runtimeerror.h"
 
 #include <QDir>
 #include <QFile>

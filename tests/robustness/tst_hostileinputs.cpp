@@ -1,6 +1,6 @@
-#include "tests/robustness/hostilefiles.h"
-#include "engine/image/imageguard.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/imageguard.h"
+#include "tests/robustness/hostilefiles.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QDir>
@@ -150,8 +150,7 @@ void HostileInputsTest::entry_endsInPiecesOrAReport_data()
         << "tall.png" << tall << 3 << 1 << true << int(Pieces) << 0 << qint64(0);
 }
 
-void HostileInputsTest::placeEntry(SplitRunRig& run, const QString& name,
-                                   const QByteArray& bytes)
+void HostileInputsTest::placeEntry(SplitRunRig& run, const QString& name, const QByteArray& bytes)
 {
     run.box.writeFile(name, bytes);
     run.host.entries << run.box.writeImage(QStringLiteral("before.png"), 20, 20)

@@ -1,6 +1,6 @@
-#include "tests/robustness/hostilefiles.h"
-#include "engine/image/imageguard.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/imageguard.h"
+#include "tests/robustness/hostilefiles.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QImageReader>

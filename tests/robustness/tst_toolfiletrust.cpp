@@ -1,7 +1,7 @@
 #include "engine/tool/exiftoolrunner.h"
+#include "engine/tool/toolfile.h"
 #include "tests/robustness/recordingtool.h"
 #include "tests/support/splitrunrig.h"
-#include "engine/tool/toolfile.h"
 
 #include <QDir>
 #include <QTest>

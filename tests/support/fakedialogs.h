@@ -3,10 +3,10 @@
 #include "engine/host/dialogs.h"
 
 #include <QList>
-#include <functional>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Records every modal interaction and answers from scripted queues, so that no test ever
 // waits on a person. An empty queue answers "cancel" (No, empty text, no files).

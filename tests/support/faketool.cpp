@@ -70,9 +70,8 @@ bool FakeTool::install(Session session, int commandsBeforeDying, int exitCode)
     const int dyingAfter = session == Session::DiesAfterCommands ? commandsBeforeDying : 0;
     QString script = QString::fromLatin1(scriptTemplate);
     script.replace(QStringLiteral("@LOG@"), quotedForScript(m_logFolder))
-        .replace(QStringLiteral("@SESSION@"), session == Session::Refused
-                                                  ? QStringLiteral("refuse")
-                                                  : QStringLiteral("serve"))
+        .replace(QStringLiteral("@SESSION@"),
+                 session == Session::Refused ? QStringLiteral("refuse") : QStringLiteral("serve"))
         .replace(QStringLiteral("@DIE@"), QString::number(dyingAfter))
         .replace(QStringLiteral("@EXIT@"), QString::number(exitCode));
     QFile file(m_scriptPath);

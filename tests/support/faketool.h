@@ -12,7 +12,7 @@ public:
     enum class Session { Served, Refused, DiesAfterCommands };
 
     struct Call {
-        QString mode;      // "process" or "session"
+        QString mode; // "process" or "session"
         qint64 processId = 0;
         bool lastArgumentExisted = false; // whether a file of the last argument's name was there
         int filesBeside = 0;              // entries in the last argument's folder at that moment

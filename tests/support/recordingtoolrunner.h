@@ -25,7 +25,7 @@ public:
 
     QList<pantilo::ToolCommand> commands;
     QStringList commandLines;
-    QList<int> styles; // -1: none given
+    QList<int> styles;             // -1: none given
     QStringList progressArguments; // "text|value|count" of each wait with progress
     int finishCalls = 0;
 

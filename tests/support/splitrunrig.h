@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/split/splitrun.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/fakesplithost.h"
 #include "tests/support/recordingtoolrunner.h"
 #include "tests/support/sandbox.h"
-#include "engine/split/splitrun.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -71,8 +71,8 @@ void ConversionsTest::leadingNumber()
 void ConversionsTest::rounding_data()
 {
     QTest::addColumn<double>("value");
-    QTest::addColumn<int>("int16");     // -99999: overflow
-    QTest::addColumn<int>("byte");      // -1: overflow
+    QTest::addColumn<int>("int16"); // -99999: overflow
+    QTest::addColumn<int>("byte");  // -1: overflow
     QTest::newRow("half to even down") << 2.5 << 2 << 2;
     QTest::newRow("half to even up") << 3.5 << 4 << 4;
     QTest::newRow("below a half") << 0.4 << 0 << 0;

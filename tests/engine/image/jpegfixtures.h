@@ -28,8 +28,9 @@ inline QImage detailedImage(int width, int height)
         for (int x = 0; x < width; ++x) {
             seed = seed * 1103515245u + 12345u;
             const int noise = int((seed >> 16) % 48);
-            image.setPixel(x, y, qRgb((x * 3 + noise) % 256, (y * 5 + noise) % 256,
-                                      (x * y / 7 + noise) % 256));
+            image.setPixel(
+                x, y,
+                qRgb((x * 3 + noise) % 256, (y * 5 + noise) % 256, (x * y / 7 + noise) % 256));
         }
     }
     return image;

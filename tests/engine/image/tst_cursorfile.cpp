@@ -1,5 +1,5 @@
-#include "engine/image/cursorfile.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/cursorfile.h"
 #include "tests/support/sandbox.h"
 
 #include <QFile>

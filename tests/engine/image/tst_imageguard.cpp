@@ -1,5 +1,5 @@
-#include "engine/image/imageguard.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/imageguard.h"
 
 #include <QTest>
 

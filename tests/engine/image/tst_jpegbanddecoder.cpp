@@ -1,7 +1,7 @@
-#include "tests/engine/image/jpegfixtures.h"
+#include "engine/errors/runtimeerror.h"
 #include "engine/image/jpegbanddecoder.h"
 #include "engine/image/picturecutter.h"
-#include "engine/errors/runtimeerror.h"
+#include "tests/engine/image/jpegfixtures.h"
 #include "tests/support/sandbox.h"
 
 #include <QFile>
@@ -54,17 +54,26 @@ void JpegStreamTest::streamedCells_equalWholePictureCells_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("columns");
     QTest::addColumn<QByteArray>("trailer"); // bytes after the end-of-image marker
-    QTest::newRow("colour 2x3, sizes not multiples") << Layout::Colour420 << QSize(97, 61) << 2 << 3 << QByteArray();
-    QTest::newRow("colour 10x10") << Layout::Colour420 << QSize(203, 157) << 10 << 10 << QByteArray();
-    QTest::newRow("colour one cell") << Layout::Colour420 << QSize(64, 48) << 1 << 1 << QByteArray();
-    QTest::newRow("colour one column of 7") << Layout::Colour420 << QSize(50, 71) << 7 << 1 << QByteArray();
-    QTest::newRow("colour full resolution") << Layout::Colour444 << QSize(90, 60) << 3 << 2 << QByteArray();
+    QTest::newRow("colour 2x3, sizes not multiples")
+        << Layout::Colour420 << QSize(97, 61) << 2 << 3 << QByteArray();
+    QTest::newRow("colour 10x10") << Layout::Colour420 << QSize(203, 157) << 10 << 10
+                                  << QByteArray();
+    QTest::newRow("colour one cell")
+        << Layout::Colour420 << QSize(64, 48) << 1 << 1 << QByteArray();
+    QTest::newRow("colour one column of 7")
+        << Layout::Colour420 << QSize(50, 71) << 7 << 1 << QByteArray();
+    QTest::newRow("colour full resolution")
+        << Layout::Colour444 << QSize(90, 60) << 3 << 2 << QByteArray();
     QTest::newRow("gray 3x4") << Layout::Gray << QSize(121, 77) << 3 << 4 << QByteArray();
     QTest::newRow("cmyk 2x3") << Layout::Cmyk << QSize(99, 64) << 2 << 3 << QByteArray();
-    QTest::newRow("progressive 4x5") << Layout::Progressive << QSize(150, 101) << 4 << 5 << QByteArray();
-    QTest::newRow("progressive gray 2x2") << Layout::ProgressiveGray << QSize(66, 66) << 2 << 2 << QByteArray();
-    QTest::newRow("restart markers 3x3") << Layout::Restarts << QSize(80, 80) << 3 << 3 << QByteArray();
-    QTest::newRow("bytes after the end") << Layout::Colour420 << QSize(40, 30) << 2 << 2 << QByteArray("trailing junk");
+    QTest::newRow("progressive 4x5")
+        << Layout::Progressive << QSize(150, 101) << 4 << 5 << QByteArray();
+    QTest::newRow("progressive gray 2x2")
+        << Layout::ProgressiveGray << QSize(66, 66) << 2 << 2 << QByteArray();
+    QTest::newRow("restart markers 3x3")
+        << Layout::Restarts << QSize(80, 80) << 3 << 3 << QByteArray();
+    QTest::newRow("bytes after the end")
+        << Layout::Colour420 << QSize(40, 30) << 2 << 2 << QByteArray("trailing junk");
 }
 
 void JpegStreamTest::streamedCells_equalWholePictureCells()

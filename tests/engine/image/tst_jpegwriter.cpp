@@ -1,5 +1,5 @@
-#include "engine/image/jpegwriter.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/jpegwriter.h"
 #include "tests/support/sandbox.h"
 
 #include <QDir>
@@ -110,8 +110,7 @@ void JpegWriterTest::failures_raiseError5WithTheirStatus_data()
     QTest::addColumn<bool>("nullPicture");
     QTest::addColumn<int>("status");
     QTest::newRow("missing folder") << "absent/piece.jpg" << false << int(ImagingFileNotFound);
-    QTest::newRow("folder is a file") << "file.txt/piece.jpg" << false
-                                      << int(ImagingFileNotFound);
+    QTest::newRow("folder is a file") << "file.txt/piece.jpg" << false << int(ImagingFileNotFound);
     QTest::newRow("path names a folder") << "folder" << false << int(ImagingFileAccessError);
     QTest::newRow("empty picture") << "piece.jpg" << true << int(ImagingInvalidParameter);
     QTest::newRow("empty path") << "" << false << int(ImagingInvalidParameter);

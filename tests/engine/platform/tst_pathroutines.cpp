@@ -1,5 +1,5 @@
-#include "engine/platform/pathroutines.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/pathroutines.h"
 #include "tests/support/sandbox.h"
 
 #include <QFile>
@@ -48,9 +48,12 @@ void PathRoutinesTest::fileNameOfPath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("full path") << "/home/a/Holiday.JPG" << "Holiday.JPG";
-    QTest::newRow("no separator") << "page" << "page";
-    QTest::newRow("trailing separator") << "/home/a/" << "";
+    QTest::newRow("full path") << "/home/a/Holiday.JPG"
+                               << "Holiday.JPG";
+    QTest::newRow("no separator") << "page"
+                                  << "page";
+    QTest::newRow("trailing separator") << "/home/a/"
+                                        << "";
 }
 
 void PathRoutinesTest::fileNameOfPath()

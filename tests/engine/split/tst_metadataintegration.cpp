@@ -1,11 +1,11 @@
+#include "engine/split/splitrun.h"
 #include "engine/tool/exiftoolrunner.h"
+#include "engine/tool/toolcommand.h"
+#include "engine/tool/toolfile.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/fakesplithost.h"
 #include "tests/support/faketool.h"
 #include "tests/support/sandbox.h"
-#include "engine/split/splitrun.h"
-#include "engine/tool/toolcommand.h"
-#include "engine/tool/toolfile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -59,10 +59,13 @@ bool writeCameraPhoto(const QString& path)
     return true;
 }
 
-const QStringList checkedTags = {
-    QStringLiteral("Make"), QStringLiteral("Model"), QStringLiteral("DateTimeOriginal"),
-    QStringLiteral("GPSLatitude"), QStringLiteral("GPSLongitude"), QStringLiteral("Subject"),
-    QStringLiteral("Creator")};
+const QStringList checkedTags = {QStringLiteral("Make"),
+                                 QStringLiteral("Model"),
+                                 QStringLiteral("DateTimeOriginal"),
+                                 QStringLiteral("GPSLatitude"),
+                                 QStringLiteral("GPSLongitude"),
+                                 QStringLiteral("Subject"),
+                                 QStringLiteral("Creator")};
 
 // The checked tags of every file, as ExifTool reads them, keyed by the file's path.
 QMap<QString, QJsonObject> readTags(const QStringList& paths)
@@ -139,9 +142,9 @@ QStringList MetadataIntegrationTest::piecePaths(const QString& base, int count,
 {
     QStringList paths;
     for (int n = 1; n <= count; ++n)
-        paths << m_host.outputFolder + QStringLiteral("/%1_%2%3").arg(base).arg(n, 4, 10,
-                                                                                 QChar(u'0'))
-                                                                        .arg(extension);
+        paths
+            << m_host.outputFolder
+                   + QStringLiteral("/%1_%2%3").arg(base).arg(n, 4, 10, QChar(u'0')).arg(extension);
     return paths;
 }
 
@@ -181,8 +184,8 @@ void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece()
     const QList<FakeTool::Call> calls = m_tool->calls();
     QCOMPARE(m_tool->argumentLists(), expected);
     for (qsizetype i = 0; i < calls.size(); ++i) {
-        QCOMPARE(calls[i].mode, i < sessionCommands ? QStringLiteral("session")
-                                                    : QStringLiteral("process"));
+        QCOMPARE(calls[i].mode,
+                 i < sessionCommands ? QStringLiteral("session") : QStringLiteral("process"));
         QVERIFY(calls[i].lastArgumentExisted);
         QCOMPARE(calls[i].filesBeside, int(i / 2 + 1)); // this piece written, the next not yet
     }

@@ -41,13 +41,18 @@ void PieceNamesTest::pieceBase_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("base");
-    QTest::newRow("plain") << "/out" << "Holiday.JPG" << 1 << "/out/Holiday_0001";
-    QTest::newRow("several dots") << "/out" << "my.beach.photo.png" << 2 << "/out/my_0002";
-    QTest::newRow("no dot") << "/out" << "page" << 100 << "/out/page_0100";
-    QTest::newRow("past 9999") << "/out" << "map.gif" << 10000 << "/out/map_10000";
-    QTest::newRow("leading dot") << "/out" << ".hidden.bmp" << 1 << "/out/_0001";
-    QTest::newRow("folder ending with separator") << "/out/" << "Holiday.JPG" << 1
-                                                  << "/out//Holiday_0001";
+    QTest::newRow("plain") << "/out"
+                           << "Holiday.JPG" << 1 << "/out/Holiday_0001";
+    QTest::newRow("several dots") << "/out"
+                                  << "my.beach.photo.png" << 2 << "/out/my_0002";
+    QTest::newRow("no dot") << "/out"
+                            << "page" << 100 << "/out/page_0100";
+    QTest::newRow("past 9999") << "/out"
+                               << "map.gif" << 10000 << "/out/map_10000";
+    QTest::newRow("leading dot") << "/out"
+                                 << ".hidden.bmp" << 1 << "/out/_0001";
+    QTest::newRow("folder ending with separator") << "/out/"
+                                                  << "Holiday.JPG" << 1 << "/out//Holiday_0001";
 }
 
 void PieceNamesTest::pieceBase()
@@ -63,9 +68,10 @@ void PieceNamesTest::errorReport_hasContextLineAndAddress()
 {
     const QString text =
         errorReportText(QStringLiteral("Type mismatch"), formContext("PushButton2_Click"), 108);
-    QCOMPARE(text, QStringLiteral("Type mismatch\r\nin Pantilo2021/08/31.Form1.PushButton2_Click at "
-                                  "line 108\r\rPlease email screenshot of this message to ")
-                       + supportAddress());
+    QCOMPARE(text,
+             QStringLiteral("Type mismatch\r\nin Pantilo2021/08/31.Form1.PushButton2_Click at "
+                            "line 108\r\rPlease email screenshot of this message to ")
+                 + supportAddress());
 }
 
 QTEST_GUILESS_MAIN(PieceNamesTest)

@@ -1,6 +1,6 @@
 #include "engine/split/splitrun.h"
-#include "tests/support/splitrunrig.h"
 #include "engine/tool/toolfile.h"
+#include "tests/support/splitrunrig.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,14 +71,25 @@ void SplitRunTest::refusedOptions_showOnlyTheFirstFailure_data()
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QString>("folder"); // relative to the sandbox
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty list, columns 0") << false << "0" << "2" << "out" << "No files added.";
-    QTest::newRow("columns and rows 0") << true << "0" << "0" << "out"
+    QTest::newRow("empty list, columns 0") << false << "0"
+                                           << "2"
+                                           << "out"
+                                           << "No files added.";
+    QTest::newRow("columns and rows 0") << true << "0"
+                                        << "0"
+                                        << "out"
                                         << "Columns must be greater than zero.";
-    QTest::newRow("rows negative") << true << "3" << "-1" << "out"
+    QTest::newRow("rows negative") << true << "3"
+                                   << "-1"
+                                   << "out"
                                    << "Rows must be greater than zero.";
-    QTest::newRow("folder missing") << true << "3" << "2" << "nowhere"
+    QTest::newRow("folder missing") << true << "3"
+                                    << "2"
+                                    << "nowhere"
                                     << "Folder does not exist. Please select another folder.";
-    QTest::newRow("folder is a file") << true << "3" << "2" << "a.png"
+    QTest::newRow("folder is a file") << true << "3"
+                                      << "2"
+                                      << "a.png"
                                       << "Folder does not exist. Please select another folder.";
 }
 
@@ -109,7 +120,7 @@ void SplitRunTest::refusedOptions_showOnlyTheFirstFailure()
 void SplitRunTest::twoEntries_sixPiecesEach_withCommandPairsAndProgress()
 {
     m_rig->host.entries << m_rig->box.writeImage("in/Holiday.JPG", 60, 40, "JPEG")
-                   << m_rig->box.writeImage("in/beach.png", 30, 20);
+                        << m_rig->box.writeImage("in/beach.png", 30, 20);
 
     m_rig->run.start();
 
@@ -149,7 +160,8 @@ void SplitRunTest::cells_holdTheirPartOfThePicture()
     m_rig->run.start();
     const QImage source = gradientImage(31, 21);
     for (int index = 0; index < 6; ++index) {
-        const QImage piece(m_rig->host.outputFolder + QStringLiteral("/g_000%1.bmp").arg(index + 1));
+        const QImage piece(m_rig->host.outputFolder
+                           + QStringLiteral("/g_000%1.bmp").arg(index + 1));
         QCOMPARE(piece.size(), QSize(10, 10));
         const QRect rect((index % 3) * 10, (index / 3) * 10, 10, 10);
         QCOMPARE(piece.convertToFormat(QImage::Format_RGB32),
@@ -163,11 +175,16 @@ void SplitRunTest::pieceNames_followTheEntryAndFolder_data()
     QTest::addColumn<bool>("bmp");
     QTest::addColumn<QString>("folderSuffix");
     QTest::addColumn<QString>("firstPiece");
-    QTest::newRow("upper-case extension") << "Holiday.JPG" << true << "" << "Holiday_0001.bmp";
-    QTest::newRow("several dots, jpeg") << "my.beach.photo.png" << false << "" << "my_0001.jpg";
-    QTest::newRow("no extension") << "page" << true << "" << "page_0001.bmp";
-    QTest::newRow("leading dot") << ".hidden.png" << true << "" << "_0001.bmp";
-    QTest::newRow("folder ending with separator") << "a.png" << true << "/" << "a_0001.bmp";
+    QTest::newRow("upper-case extension") << "Holiday.JPG" << true << ""
+                                          << "Holiday_0001.bmp";
+    QTest::newRow("several dots, jpeg") << "my.beach.photo.png" << false << ""
+                                        << "my_0001.jpg";
+    QTest::newRow("no extension") << "page" << true << ""
+                                  << "page_0001.bmp";
+    QTest::newRow("leading dot") << ".hidden.png" << true << ""
+                                 << "_0001.bmp";
+    QTest::newRow("folder ending with separator") << "a.png" << true << "/"
+                                                  << "a_0001.bmp";
 }
 
 void SplitRunTest::pieceNames_followTheEntryAndFolder()
@@ -223,7 +240,7 @@ void SplitRunTest::brokenEntries_areReportedAndSkipped()
         broken = m_rig->box.path(name);
     }
     m_rig->host.entries << m_rig->box.writeImage("first.png", 30, 20) << broken
-                   << m_rig->box.writeImage("last.png", 30, 20);
+                        << m_rig->box.writeImage("last.png", 30, 20);
 
     m_rig->run.start();
 
@@ -287,9 +304,12 @@ void SplitRunTest::qualityErrors_areReportedAtTheJpegStep_data()
 {
     QTest::addColumn<QString>("quality");
     QTest::addColumn<QString>("description");
-    QTest::newRow("not a number") << "abc" << "Type mismatch";
-    QTest::newRow("above a byte") << "300" << "Overflow";
-    QTest::newRow("negative") << "-5" << "Overflow";
+    QTest::newRow("not a number") << "abc"
+                                  << "Type mismatch";
+    QTest::newRow("above a byte") << "300"
+                                  << "Overflow";
+    QTest::newRow("negative") << "-5"
+                              << "Overflow";
 }
 
 void SplitRunTest::qualityErrors_areReportedAtTheJpegStep()
@@ -309,7 +329,8 @@ void SplitRunTest::qualityErrors_areReportedAtTheJpegStep()
 
 void SplitRunTest::fieldChangedWhileYielding_takesEffectAtTheNextRead()
 {
-    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20) << m_rig->box.writeImage("b.png", 30, 20);
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20)
+                        << m_rig->box.writeImage("b.png", 30, 20);
     m_rig->host.onYield = [this] {
         if (m_rig->host.bar.value() == 2) // entry 2 has started
             m_rig->host.columns = QStringLiteral("1");

@@ -1,5 +1,5 @@
-#include "tests/engine/image/jpegfixtures.h"
 #include "engine/split/splitrun.h"
+#include "tests/engine/image/jpegfixtures.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QDir>

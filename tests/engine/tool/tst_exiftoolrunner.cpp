@@ -1,8 +1,8 @@
 #include "engine/tool/exiftoolrunner.h"
+#include "engine/tool/processwait.h"
 #include "tests/support/fakesplithost.h"
 #include "tests/support/faketool.h"
 #include "tests/support/sandbox.h"
-#include "engine/tool/processwait.h"
 
 #include <QTest>
 
@@ -52,7 +52,7 @@ QList<qint32> runPairs(ExifToolRunner& runner, const QList<ToolCommand>& command
     QList<qint32> results;
     for (qsizetype i = 0; i < commands.size(); ++i) {
         results << (i % 2 == 0 ? runner.runAndWaitWithProgress(commands[i], 0, &bar, bar.text(),
-                                                                bar.value(), 1)
+                                                               bar.value(), 1)
                                : runner.runAndWait(commands[i], 0));
     }
     return results;
@@ -113,15 +113,24 @@ void ExifToolRunnerTest::arguments_arriveWhole_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("quote and spaces") << "/in/my \"best\" photo.jpg" << "session";
-    QTest::newRow("shell characters") << "/in/it's $HOME; `id` & more.jpg" << "session";
-    QTest::newRow("non-ASCII letters") << "/in/Ölfarben – Überfahrt 東京.jpg" << "session";
-    QTest::newRow("relative with leading dash") << "-photo.jpg" << "session";
-    QTest::newRow("option-like text") << "-tagsFromFile = x" << "session";
-    QTest::newRow("relative with leading space") << " photo.jpg" << "process";
-    QTest::newRow("relative with leading #") << "#1.jpg" << "process";
-    QTest::newRow("line break") << "/in/two\nlines.jpg" << "process";
-    QTest::newRow("carriage return") << "/in/photo.jpg\r" << "process";
+    QTest::newRow("quote and spaces") << "/in/my \"best\" photo.jpg"
+                                      << "session";
+    QTest::newRow("shell characters") << "/in/it's $HOME; `id` & more.jpg"
+                                      << "session";
+    QTest::newRow("non-ASCII letters") << "/in/Ölfarben – Überfahrt 東京.jpg"
+                                       << "session";
+    QTest::newRow("relative with leading dash") << "-photo.jpg"
+                                                << "session";
+    QTest::newRow("option-like text") << "-tagsFromFile = x"
+                                      << "session";
+    QTest::newRow("relative with leading space") << " photo.jpg"
+                                                 << "process";
+    QTest::newRow("relative with leading #") << "#1.jpg"
+                                             << "process";
+    QTest::newRow("line break") << "/in/two\nlines.jpg"
+                                << "process";
+    QTest::newRow("carriage return") << "/in/photo.jpg\r"
+                                     << "process";
 }
 
 void ExifToolRunnerTest::arguments_arriveWhole()
@@ -132,17 +141,16 @@ void ExifToolRunnerTest::arguments_arriveWhole()
     ExifToolRunner runner([] {});
     const ToolCommand before = tagCopyCommand(m_tool->scriptPath(), QStringLiteral("/in/a.jpg"),
                                               QStringLiteral("/out/a_0001.jpg"));
-    const ToolCommand command = tagCopyCommand(m_tool->scriptPath(), entry,
-                                               QStringLiteral("/out/a_0002.jpg"));
-    const ToolCommand after = backupDeleteCommand(m_tool->scriptPath(),
-                                                  QStringLiteral("/out/a_0002.jpg"));
+    const ToolCommand command =
+        tagCopyCommand(m_tool->scriptPath(), entry, QStringLiteral("/out/a_0002.jpg"));
+    const ToolCommand after =
+        backupDeleteCommand(m_tool->scriptPath(), QStringLiteral("/out/a_0002.jpg"));
     runPairs(runner, {before, after, command, after});
     runner.finish();
 
     const QList<FakeTool::Call> calls = m_tool->calls();
-    QCOMPARE(m_tool->argumentLists(),
-             (QList<QStringList>{before.arguments, after.arguments, command.arguments,
-                                 after.arguments}));
+    QCOMPARE(m_tool->argumentLists(), (QList<QStringList>{before.arguments, after.arguments,
+                                                          command.arguments, after.arguments}));
     QCOMPARE(modes(calls), (QStringList{QStringLiteral("session"), QStringLiteral("session"), mode,
                                         QStringLiteral("session")}));
     QVERIFY(!command.arguments[1].startsWith(u'-'));

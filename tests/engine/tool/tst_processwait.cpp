@@ -1,7 +1,7 @@
-#include "tests/support/fakesplithost.h"
 #include "engine/errors/runtimeerror.h"
-#include "tests/support/sandbox.h"
 #include "engine/tool/processwait.h"
+#include "tests/support/fakesplithost.h"
+#include "tests/support/sandbox.h"
 
 #include <QFile>
 #include <QTest>
@@ -97,8 +97,9 @@ void ProcessWaitTest::exitCode_isReturned()
     const QString tool = writeScript(box, QStringLiteral("tool"), "exit 7");
     QCOMPARE(runProcessAndWait(commandFor(tool), 0, [] {}), 7);
     FakeProgressBar bar;
-    QCOMPARE(runProcessAndWaitWithProgress(commandFor(tool), 0, &bar, QStringLiteral("x"), 1, 1, [] {}),
-             7);
+    QCOMPARE(
+        runProcessAndWaitWithProgress(commandFor(tool), 0, &bar, QStringLiteral("x"), 1, 1, [] {}),
+        7);
 }
 
 void ProcessWaitTest::arguments_arriveWhole_data()
@@ -130,7 +131,7 @@ void ProcessWaitTest::startFailure_returnsErrorCodeAtOnce_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<qint32>("result");
-    QTest::newRow("no file") << "absent" << qint32(0x80040035);   // 53 + 0x80040000
+    QTest::newRow("no file") << "absent" << qint32(0x80040035);       // 53 + 0x80040000
     QTest::newRow("not executable") << "plain" << qint32(0x80040046); // 70 + 0x80040000
     QTest::newRow("a folder") << "folder" << qint32(0x80040046);
 }
@@ -144,9 +145,9 @@ void ProcessWaitTest::startFailure_returnsErrorCodeAtOnce()
     FakeProgressBar bar;
     int yields = 0;
 
-    const qint32 returned = runProcessAndWaitWithProgress(commandFor(box.path(program)), 0, &bar,
-                                                   QStringLiteral("Processing: a.jpg"), 1, 1,
-                                                   [&] { ++yields; });
+    const qint32 returned =
+        runProcessAndWaitWithProgress(commandFor(box.path(program)), 0, &bar,
+                                      QStringLiteral("Processing: a.jpg"), 1, 1, [&] { ++yields; });
     QCOMPARE(returned, result);
     QVERIFY(returned < 0);
     QCOMPARE(yields, 0);
@@ -162,8 +163,8 @@ void ProcessWaitTest::shortRun_leavesTextAndValue()
     bar.setValue(3);
     bar.values.clear();
 
-    runProcessAndWaitWithProgress(commandFor(tool), 0, &bar, QStringLiteral("Processing: a.jpg"), 3, 4,
-                           [] {});
+    runProcessAndWaitWithProgress(commandFor(tool), 0, &bar, QStringLiteral("Processing: a.jpg"), 3,
+                                  4, [] {});
     QCOMPARE(bar.texts, QStringList{QStringLiteral("Processing: a.jpg")});
     QVERIFY(bar.values.isEmpty());
 }
@@ -176,7 +177,9 @@ void ProcessWaitTest::waitText_fromThe50thPoll_data()
     QTest::newRow("with text") << "Processing: Holiday.JPG"
                                << "Processing: Holiday.JPG, Please wait.. "
                                << "Processing: Holiday.JPG";
-    QTest::newRow("empty text") << "" << "Please wait.. " << "Progress Bar";
+    QTest::newRow("empty text") << ""
+                                << "Please wait.. "
+                                << "Progress Bar";
 }
 
 void ProcessWaitTest::waitText_fromThe50thPoll()
@@ -261,8 +264,8 @@ void ProcessWaitTest::failingBar_waitsForTheEndThenRaises()
 void ProcessWaitTest::failingYield_stillWaitsForTheProcess()
 {
     SandBox box;
-    const QString tool = writeScript(box, QStringLiteral("tool"),
-                                     "sleep 0.3; touch \"$(dirname \"$0\")/finished\"");
+    const QString tool =
+        writeScript(box, QStringLiteral("tool"), "sleep 0.3; touch \"$(dirname \"$0\")/finished\"");
     int yields = 0;
     const auto failingYield = [&] {
         ++yields;
