@@ -1,6 +1,6 @@
 #include "engine/tool/exiftoolrunner.h"
 #include "engine/tool/toolfile.h"
-#include "tests/robustness/recordingtool.h"
+#include "tests/support/faketool.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QDir>
@@ -45,8 +45,8 @@ void OddNamesTest::oddNames_areSplit_andReachTheToolAsOneArgumentEach()
     QFETCH(QStringList, names);
     ExifToolRunner runner([] {});
     SplitRunRig run(&runner);
-    const QString log = run.temp.filePath(QStringLiteral("arguments.log"));
-    QVERIFY(recordingtool::install(toolPath(), log));
+    FakeTool tool(toolPath(), run.temp.filePath(QStringLiteral("log")));
+    QVERIFY(tool.install());
     const QString inputs = run.box.path(folder);
     if (names.isEmpty()) {
         const qsizetype room = 256 - inputs.size() - QStringLiteral("/.png").size();
@@ -77,7 +77,7 @@ void OddNamesTest::oddNames_areSplit_andReachTheToolAsOneArgumentEach()
                      << QStringList{QStringLiteral("-delete_original!"), piece};
         }
     }
-    QCOMPARE(recordingtool::commands(log), expected);
+    QCOMPARE(tool.argumentLists(), expected);
     QCOMPARE(run.outputNames().size(), pieces.size());
     QVERIFY(!QFile::exists(run.box.path(QStringLiteral("owned"))));
     QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("owned"))));

@@ -1,6 +1,6 @@
 #include "engine/tool/exiftoolrunner.h"
 #include "engine/tool/toolfile.h"
-#include "tests/robustness/recordingtool.h"
+#include "tests/support/faketool.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QDir>
@@ -47,10 +47,10 @@ void ToolFileTrustTest::plantedTool_isNeverRun()
         QVERIFY(QDir().mkpath(toolPath));
     } else if (planting.endsWith(QLatin1String("link"))) {
         if (planting == QLatin1String("link"))
-            QVERIFY(recordingtool::installMarker(target, marker));
+            QVERIFY(FakeTool::installMarker(target, marker));
         QVERIFY(QFile::link(target, toolPath));
     } else {
-        QVERIFY(recordingtool::installMarker(toolPath, marker));
+        QVERIFY(FakeTool::installMarker(toolPath, marker));
         if (planting == QLatin1String("group writable"))
             QCOMPARE(::chmod(encodedTool.constData(), 0770), 0);
         else if (planting == QLatin1String("other owner")

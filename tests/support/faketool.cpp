@@ -56,6 +56,16 @@ QString quotedForScript(const QString& text)
     return quoted.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
 }
 
+bool writeExecutable(const QString& path, const QString& script)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(script.toUtf8());
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 FakeTool::FakeTool(QString scriptPath, QString logFolder)
@@ -74,12 +84,13 @@ bool FakeTool::install(Session session, int commandsBeforeDying, int exitCode)
                  session == Session::Refused ? QStringLiteral("refuse") : QStringLiteral("serve"))
         .replace(QStringLiteral("@DIE@"), QString::number(dyingAfter))
         .replace(QStringLiteral("@EXIT@"), QString::number(exitCode));
-    QFile file(m_scriptPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(script.toUtf8());
-    file.close();
-    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return writeExecutable(m_scriptPath, script);
+}
+
+bool FakeTool::installMarker(const QString& scriptPath, const QString& markerPath)
+{
+    return writeExecutable(
+        scriptPath, QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(quotedForScript(markerPath)));
 }
 
 QList<FakeTool::Call> FakeTool::calls() const

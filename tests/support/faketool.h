@@ -34,6 +34,9 @@ public:
 
     const QString& scriptPath() const { return m_scriptPath; }
 
+    // A tool that does nothing but leave a file at markerPath when it is started at all.
+    static bool installMarker(const QString& scriptPath, const QString& markerPath);
+
 private:
     QString m_scriptPath;
     QString m_logFolder;
