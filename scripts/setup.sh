@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev libimage-exiftool-perl
+packages=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libpng-dev
+          libimage-exiftool-perl dpkg-dev
           fonts-liberation xvfb xauth clang-format)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,8 @@
 #include "engine/image/jpegwriter.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/bmpwriter.h"
 #include "engine/image/jpegencoder.h"
+#include "engine/platform/atomicfile.h"
 
 #include <new>
 

@@ -1,8 +1,11 @@
 #include "engine/image/picturecutter.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/bmpwriter.h"
 #include "engine/image/imageguard.h"
 #include "engine/image/jpegshape.h"
+#include "engine/image/jpegwriter.h"
+#include "engine/image/pngwriter.h"
 #include "engine/platform/pathroutines.h"
 
 #include <QColorSpace>
@@ -138,6 +141,21 @@ QImage decodePicture(const QString& path)
         throw RuntimeError(reader.error() == QImageReader::FileNotFoundError ? FileNotFound
                                                                              : InvalidPicture);
     return picture;
+}
+
+void PictureCutter::writeCell(int index, const QString& path, PieceFormat format, quint8 quality)
+{
+    switch (format) {
+    case PieceFormat::Bmp:
+        writeBmp(cell(index), path);
+        break;
+    case PieceFormat::Jpeg:
+        savePictureAsJpeg(cell(index), path, quality);
+        break;
+    case PieceFormat::Png:
+        writePng(cell(index), path);
+        break;
+    }
 }
 
 } // namespace pantilo

@@ -10,6 +10,10 @@
 
 namespace pantilo {
 
+// What a piece file is written as: BMP (24-bit), JPEG at a quality, or PNG (lossless,
+// transparency kept).
+enum class PieceFormat { Bmp, Jpeg, Png };
+
 // Decodes a picture and hands out the cells of a rows × columns grid.
 //
 // Cells are floor(width ÷ columns) × floor(height ÷ rows) pixels and are numbered row by
@@ -41,6 +45,10 @@ public:
     // Cell index of the picture; it shares the pixels of the picture (or band) it was cut
     // from. A streamed file that fails to decode further raises 481 from then on.
     QImage cell(int index);
+    // Writes cell index as a piece file at path, replacing a file of that name; the file
+    // appears whole or not at all. Raises what cell() raises, and what the format's writer
+    // raises (writeBmp, savePictureAsJpeg with the quality, writePng).
+    void writeCell(int index, const QString& path, PieceFormat format, quint8 quality);
     // True once a streamed picture failed after its check: its later cells cannot come.
     bool pictureFailed() const { return m_stream && m_stream->failed(); }
 

@@ -1,8 +1,6 @@
 #include "engine/split/splitrun.h"
 
 #include "engine/errors/conversions.h"
-#include "engine/image/bmpwriter.h"
-#include "engine/image/jpegwriter.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/split/piecenames.h"
 #include "engine/tool/toolfile.h"
@@ -137,12 +135,19 @@ void SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
         return;
     if (m_host.saveAsBmp()) {                 // 164
         m_extension = QStringLiteral(".bmp"); // 166
-        trap.step(168, [&] { writeBmp(m_cutter.cell(index), m_pieceBase + m_extension); });
+        trap.step(168, [&] {
+            m_cutter.writeCell(index, m_pieceBase + m_extension, PieceFormat::Bmp, 0);
+        });
+    } else if (m_host.saveAsPng()) {
+        m_extension = QStringLiteral(".png");
+        trap.step(168, [&] {
+            m_cutter.writeCell(index, m_pieceBase + m_extension, PieceFormat::Png, 0);
+        });
     } else {
         m_extension = QStringLiteral(".jpg"); // 170
         trap.step(172, [&] {
             const quint8 quality = roundToByte(roundToInt16(toDoubleStrict(m_host.qualityText())));
-            savePictureAsJpeg(m_cutter.cell(index), m_pieceBase + m_extension, quality);
+            m_cutter.writeCell(index, m_pieceBase + m_extension, PieceFormat::Jpeg, quality);
         });
     }
     copyMetadata(trap, entryPath, m_pieceBase + m_extension);

@@ -1,0 +1,5 @@
+#include "app/commandline.h"
+
+namespace pantilo {
+
+} // namespace pantilo

@@ -1,0 +1,7 @@
+#pragma once
+
+// Placeholder: the command-line mode.
+
+namespace pantilo {
+
+} // namespace pantilo

@@ -1,0 +1,5 @@
+#include "app/gridpreview.h"
+
+namespace pantilo {
+
+} // namespace pantilo

@@ -1,0 +1,7 @@
+#pragma once
+
+// Placeholder: the grid preview window.
+
+namespace pantilo {
+
+} // namespace pantilo

@@ -1,0 +1,5 @@
+#include "engine/image/databounds.h"
+
+namespace pantilo {
+
+} // namespace pantilo

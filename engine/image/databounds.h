@@ -1,0 +1,7 @@
+#pragma once
+
+// Placeholder: the compressed-data bounds of picture formats.
+
+namespace pantilo {
+
+} // namespace pantilo

@@ -1,0 +1,5 @@
+#include "engine/image/previewdecoder.h"
+
+namespace pantilo {
+
+} // namespace pantilo

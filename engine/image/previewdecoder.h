@@ -1,0 +1,7 @@
+#pragma once
+
+// Placeholder: reduced decoding for the grid preview.
+
+namespace pantilo {
+
+} // namespace pantilo

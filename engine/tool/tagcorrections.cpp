@@ -1,0 +1,5 @@
+#include "engine/tool/tagcorrections.h"
+
+namespace pantilo {
+
+} // namespace pantilo

@@ -1,0 +1,7 @@
+#pragma once
+
+// Placeholder: the per-piece tag corrections.
+
+namespace pantilo {
+
+} // namespace pantilo
