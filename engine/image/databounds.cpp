@@ -2,4 +2,6 @@
 
 namespace pantilo {
 
+void checkDataSuffices(const QString&) {}
+
 } // namespace pantilo
