@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/bmpwriter.h"
+#include "engine/image/databounds.h"
 #include "engine/image/imageguard.h"
 #include "engine/image/jpegwriter.h"
 #include "engine/image/picturecutter.h"
@@ -41,6 +42,11 @@ int decodeCutWrite(const QByteArray& bytes, const QString& folder, qint64 pictur
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return 0;
     file.close();
+    try {
+        pantilo::checkDataSuffices(input); // hostile headers and lengths meet the bounds here
+    } catch (const pantilo::RuntimeError&) {
+        return 0;
+    }
     if (claimsTooMuch(input, pictureByteLimit))
         return 0;
 

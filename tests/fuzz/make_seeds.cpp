@@ -31,6 +31,17 @@ int main(int argc, char** argv)
         {"topdown.bmp", hostile::topDownBmp(picture)},
         {"still.gif", hostile::gif({picture})},
         {"moving.gif", hostile::gif({picture, picture.mirrored(true, true)})},
+        // The data bounds' edges: one byte under each (refused) and at it.
+        {"bomb.jpg", hostile::jpegClaiming(64250, 64250, true)},
+        {"under.jpg", hostile::jpegWithData(80, 9)},
+        {"at.jpg", hostile::jpegWithData(80, 10)},
+        {"under.png", hostile::pngWithData(100, 10, 2)},
+        {"at.png", hostile::pngWithData(100, 10, 3)},
+        {"dense.png", hostile::blackPng(64, 40)},
+        {"dense-interlaced.png", hostile::blackPng(37, 29, true)},
+        {"under.gif", hostile::gifWithData(256, 128, 2)},
+        {"at.gif", hostile::gifWithData(256, 128, 3)},
+        {"under.bmp", hostile::encoded(picture, "BMP").chopped(1)},
     };
     for (const auto& [name, bytes] : seeds) {
         QFile file(folder.filePath(QString::fromLatin1(name)));

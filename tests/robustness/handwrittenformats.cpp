@@ -131,6 +131,24 @@ QByteArray gif(const QList<QImage>& frames)
     return bytes.append('\x3b');
 }
 
+QByteArray gifWithData(int width, int height, int dataBytes)
+{
+    QByteArray bytes("GIF89a");
+    append<quint16>(bytes, quint16(width));
+    append<quint16>(bytes, quint16(height));
+    bytes.append(char(0x91)).append('\0').append('\0').append(12, '\x40');
+    bytes.append('\x2c');
+    append<quint32>(bytes, 0);
+    append<quint16>(bytes, quint16(width));
+    append<quint16>(bytes, quint16(height));
+    bytes.append('\0').append('\2'); // no local table; minimum code size 2
+    for (int left = dataBytes; left > 0; left -= 255) {
+        const int block = qMin(left, 255);
+        bytes.append(char(block)).append(block, '\x55');
+    }
+    return bytes.append('\0').append('\x3b');
+}
+
 QByteArray rle8Bmp(const QImage& picture)
 {
     QByteArray pixels;

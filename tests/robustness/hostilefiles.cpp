@@ -35,17 +35,6 @@ QByteArray encoded(const QImage& picture, const char* format, bool progressive)
     return bytes;
 }
 
-QByteArray jpegClaiming(quint16 width, quint16 height)
-{
-    QByteArray jpeg = encoded(quadrants(16, 16), "JPEG");
-    const int frame = jpeg.indexOf("\xff\xc0");
-    if (frame >= 0) {
-        qToBigEndian(height, jpeg.data() + frame + 5);
-        qToBigEndian(width, jpeg.data() + frame + 7);
-    }
-    return jpeg;
-}
-
 QByteArray truncated(const QByteArray& bytes, double fraction)
 {
     return bytes.left(qsizetype(double(bytes.size()) * fraction));
@@ -91,6 +80,27 @@ qsizetype jpegFrameAt(const QByteArray& jpeg)
 }
 
 } // namespace
+
+QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive)
+{
+    QByteArray jpeg = encoded(quadrants(16, 16), "JPEG", progressive);
+    const qsizetype frame = jpegFrameAt(jpeg);
+    if (frame >= 0) {
+        qToBigEndian(height, jpeg.data() + frame + 5);
+        qToBigEndian(width, jpeg.data() + frame + 7);
+    }
+    return jpeg;
+}
+
+QByteArray jpegWithData(int blocksAcross, qsizetype dataBytes)
+{
+    QByteArray jpeg("\xFF\xD8\xFF\xC0\0\x0B\x08\0\x08", 9);
+    char width[2];
+    qToBigEndian(quint16(8 * blocksAcross), width);
+    jpeg.append(width, 2).append("\x01\x01\x11\0", 4);   // one component, 1 × 1
+    jpeg.append("\xFF\xDA\0\x08\x01\x01\0\0\x3F\0", 10); // its scan, coefficients 0 to 63
+    return jpeg.append(QByteArray(dataBytes, '\x55')).append("\xFF\xD9", 2);
+}
 
 int jpegFrameMarker(const QByteArray& jpeg)
 {

@@ -28,13 +28,23 @@ QByteArray topDownBmp(const QImage& picture);
 // A JPEG with four components (CMYK, as photo software writes it, with the Adobe marker).
 QByteArray cmykJpeg(const QImage& picture);
 
-// A valid 8-bit RGB PNG, all black, of any size: the pixel data is a deflate stream of
-// zeros written directly, so 800 megapixels take 15 MB and no time to make.
-QByteArray blackPng(qint64 width, qint64 height);
+// A valid 8-bit RGB PNG, all black, of any size, interlaced or not: the pixel data is a
+// deflate stream of zeros written directly, as dense as deflate gets (within a few bytes
+// of 1/1032 of the picture's filtered bytes), so 800 megapixels take 2.3 MB and no time.
+QByteArray blackPng(qint64 width, qint64 height, bool interlaced = false);
 // A PNG whose header claims the size and whose pixel data stops almost at once.
 QByteArray pngClaiming(quint32 width, quint32 height, int bitDepth = 8, int colourType = 2);
-// A small JPEG whose frame header is rewritten to claim the size; its data is far too short.
-QByteArray jpegClaiming(quint16 width, quint16 height);
+// An 8-bit RGB PNG header and that many bytes of (meaningless) image data.
+QByteArray pngWithData(quint32 width, quint32 height, qint64 dataBytes);
+// A small JPEG, baseline or progressive, whose frame header is rewritten to claim the
+// size; its data is far too short.
+QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive = false);
+// A sequential one-component JPEG of markers only (no tables), one block high and that
+// many blocks wide, whose one scan holds that many bytes.
+QByteArray jpegWithData(int blocksAcross, qsizetype dataBytes);
+// A GIF whose first image is width × height pixels, with 3-bit LZW codes (a minimum code
+// size of 2) and that many bytes of (meaningless) LZW data.
+QByteArray gifWithData(int width, int height, int dataBytes);
 
 // The first fraction of the bytes.
 QByteArray truncated(const QByteArray& bytes, double fraction);

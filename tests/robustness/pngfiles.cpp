@@ -42,13 +42,14 @@ void appendChunk(QByteArray& png, const char* type, const QByteArray& data)
     appendBigEndian(png, crc32(typed));
 }
 
-QByteArray header(quint32 width, quint32 height, int bitDepth, int colourType)
+QByteArray header(quint32 width, quint32 height, int bitDepth, int colourType,
+                  bool interlaced = false)
 {
     QByteArray data;
     appendBigEndian(data, width);
     appendBigEndian(data, height);
-    data.append(char(bitDepth)).append(char(colourType)).append(3, '\0');
-    return data;
+    data.append(char(bitDepth)).append(char(colourType)).append(2, '\0');
+    return data.append(char(interlaced ? 1 : 0));
 }
 
 // Huffman codes go into a deflate stream from their most significant bit, everything
@@ -65,6 +66,14 @@ public:
         for (int i = width - 1; i >= 0; --i)
             putBit(code >> i & 1);
     }
+    void putZeroBits(qint64 count)
+    {
+        for (; count > 0 && m_used != 0; --count)
+            putBit(0);
+        bytes.append(QByteArray(count / 8, '\0'));
+        for (count %= 8; count > 0; --count)
+            putBit(0);
+    }
     QByteArray bytes;
 
 private:
@@ -79,26 +88,64 @@ private:
     int m_used = 0;
 };
 
-// A zlib stream of count zero bytes: one literal, then copies of 258 bytes at distance 1,
-// in a single block of the fixed codes.
+// The code lengths of a dynamic block whose literal/length codes are 1 bit for a copy of
+// 258 bytes (symbol 285, code 0), 2 bits for the literal zero (10) and for the end of the
+// block (11), and whose only distance code, distance 1, is 1 bit (0). The lengths are
+// themselves coded: 18 (a run of zeros) as 0, length 1 as 10, length 2 as 11.
+void putDenseCodes(DeflateBits& bits)
+{
+    bits.put(29, 5); // 286 literal/length codes
+    bits.put(0, 5);  // one distance code
+    bits.put(14, 4); // 18 code length codes, in the order below
+    for (int symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1})
+        bits.put(symbol == 18 ? 1 : symbol == 1 || symbol == 2 ? 2 : 0, 3);
+    const auto zeros = [&](int count) {
+        bits.putCode(0, 1);
+        bits.put(quint32(count - 11), 7);
+    };
+    bits.putCode(3, 2); // literal 0: 2 bits
+    zeros(138);         // literals 1 to 255: none
+    zeros(117);
+    bits.putCode(3, 2); // end of block: 2 bits
+    zeros(28);          // lengths 257 to 284: none
+    bits.putCode(2, 2); // length 258: 1 bit
+    bits.putCode(2, 2); // distance 1: 1 bit
+}
+
+// A zlib stream of count zero bytes, as dense as deflate gets: after one literal, two bits
+// for each copy of 258 bytes, so about 1/1032 of a byte for each byte it makes.
 QByteArray zlibZeros(qint64 count)
 {
     DeflateBits bits;
     bits.put(1, 1); // last block
-    bits.put(1, 2); // fixed codes
-    const auto literalZero = [&] { bits.putCode(0x30, 8); };
-    literalZero();
-    for (qint64 copies = (count - 1) / 258; copies > 0; --copies) {
-        bits.putCode(0xc5, 8); // length 258
-        bits.putCode(0, 5);    // distance 1
-    }
+    bits.put(2, 2); // dynamic codes
+    putDenseCodes(bits);
+    bits.putCode(2, 2); // literal 0
+    bits.putZeroBits(2 * ((count - 1) / 258));
     for (qint64 rest = (count - 1) % 258; rest > 0; --rest)
-        literalZero();
-    bits.putCode(0, 7); // end of block
+        bits.putCode(2, 2);
+    bits.putCode(3, 2); // end of block
     QByteArray stream("\x78\x01", 2);
     stream.append(bits.bytes);
     appendBigEndian(stream, quint32(count % 65521) << 16 | 1); // Adler-32 of zeros
     return stream;
+}
+
+// The filter bytes and pixel bytes of an 8-bit RGB picture, pass by pass when interlaced.
+qint64 filteredBytes(qint64 width, qint64 height, bool interlaced)
+{
+    if (!interlaced)
+        return height * (1 + 3 * width);
+    static const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    qint64 total = 0;
+    for (const auto& pass : passes) {
+        const qint64 columns = width > pass[0] ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
+        const qint64 rows = height > pass[1] ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
+        if (columns > 0)
+            total += rows * (1 + 3 * columns);
+    }
+    return total;
 }
 
 QByteArray withChunks(const QByteArray& ihdr, const QByteArray& zlib)
@@ -114,16 +161,20 @@ QByteArray withChunks(const QByteArray& ihdr, const QByteArray& zlib)
 
 } // namespace
 
-QByteArray blackPng(qint64 width, qint64 height)
+QByteArray blackPng(qint64 width, qint64 height, bool interlaced)
 {
-    // Each row is a filter byte (0, none) and three zero bytes a pixel.
-    return withChunks(header(quint32(width), quint32(height), 8, 2),
-                      zlibZeros(height * (1 + 3 * width)));
+    return withChunks(header(quint32(width), quint32(height), 8, 2, interlaced),
+                      zlibZeros(filteredBytes(width, height, interlaced)));
 }
 
 QByteArray pngClaiming(quint32 width, quint32 height, int bitDepth, int colourType)
 {
     return withChunks(header(width, height, bitDepth, colourType), zlibZeros(1000));
+}
+
+QByteArray pngWithData(quint32 width, quint32 height, qint64 dataBytes)
+{
+    return withChunks(header(width, height, 8, 2), QByteArray(dataBytes, '\0'));
 }
 
 } // namespace hostile

@@ -45,6 +45,50 @@ void addDamagedRows(const char* format, const QString& name, const QByteArray& v
             << 0 << qint64(0);
 }
 
+void addBrokenRow(const char* tag, const QString& name, const QByteArray& bytes)
+{
+    QTest::newRow(tag) << name << bytes << 1 << 1 << true << int(Refused) << int(InvalidPicture)
+                       << qint64(0);
+}
+
+void addFullRow(const char* tag, const QString& name, const QByteArray& bytes)
+{
+    QTest::newRow(tag) << name << bytes << 1 << 1 << true << int(Pieces) << 0 << qint64(0);
+}
+
+void addUndecidedRow(const char* tag, const QString& name, const QByteArray& bytes)
+{
+    QTest::newRow(tag) << name << bytes << 1 << 1 << true << int(PiecesOrRefused) << 0 << qint64(0);
+}
+
+// Each bound of the data a declared size needs, one byte under it (refused) and at it
+// (made of meaningless data, so the decoder decides; or a valid picture, which must pass).
+void addDataBoundRows()
+{
+    // 800 blocks of a sequential scan need 800 bits.
+    addBrokenRow("jpeg one byte under its data bound", "under.jpg", hostile::jpegWithData(800, 99));
+    addUndecidedRow("jpeg at its data bound", "at.jpg", hostile::jpegWithData(800, 100));
+    QImage flat(2001, 999, QImage::Format_RGB32);
+    flat.fill(qRgb(90, 100, 110));
+    addFullRow("flat progressive jpeg: its DC scans at the bound", "flat.jpg",
+               hostile::encoded(flat, "JPEG", true));
+    // 10 rows of 1 + 3000 bytes, 30010 bytes: deflate makes at most 30 × 1032 of 30 bytes.
+    addBrokenRow("png one byte under its data bound", "under.png",
+                 hostile::pngWithData(1000, 10, 29));
+    addUndecidedRow("png at its data bound", "at.png", hostile::pngWithData(1000, 10, 30));
+    addFullRow("png as dense as deflate gets", "dense.png", hostile::blackPng(1501, 999));
+    addFullRow("interlaced png as dense as deflate gets", "denseinterlaced.png",
+               hostile::blackPng(1501, 999, true));
+    // 256 × 128 pixels in 3-bit codes of at most 4096 pixels: 98304 bits, 3 bytes.
+    addBrokenRow("gif one byte under its data bound", "under.gif",
+                 hostile::gifWithData(256, 128, 2));
+    addUndecidedRow("gif at its data bound", "at.gif", hostile::gifWithData(256, 128, 3));
+    // Rows of 40 pixels of 3 bytes need no padding.
+    const QByteArray bmp = hostile::encoded(sample(), "BMP");
+    addValidRow("bmp at its data bound", "at.bmp", bmp);
+    addBrokenRow("bmp one byte under its data bound", "under.bmp", bmp.chopped(1));
+}
+
 void addClaimRow(const char* tag, const QString& name, const QByteArray& bytes, QSize size,
                  QImage::Format format)
 {
@@ -124,14 +168,21 @@ void HostileInputsTest::entry_endsInPiecesOrAReport_data()
     addDamagedRows("gif", "damaged.gif", gif);
     addDamagedRows("bmp", "damaged.bmp", bmp);
 
-    addClaimRow("png claiming 1000000 x 1000000", "vast.png",
-                hostile::pngClaiming(1000000, 1000000), {1000000, 1000000}, QImage::Format_RGB32);
-    addClaimRow("png claiming 64000 x 64000", "claim.png", hostile::pngClaiming(64000, 64000),
-                {64000, 64000}, QImage::Format_RGB32);
-    addClaimRow("16-bit png claiming 64000 x 64000", "claim16.png",
-                hostile::pngClaiming(64000, 64000, 16, 6), {64000, 64000}, QImage::Format_RGBA64);
-    addClaimRow("jpeg claiming 64000 x 64000", "claim.jpg", hostile::jpegClaiming(64000, 64000),
-                {64000, 64000}, QImage::Format_RGB32);
+    // Data too short for the size claimed: refused before the size is looked at.
+    addBrokenRow("png claiming 1000000 x 1000000", "vast.png",
+                 hostile::pngClaiming(1000000, 1000000));
+    addBrokenRow("png claiming 64000 x 64000", "claim.png", hostile::pngClaiming(64000, 64000));
+    addBrokenRow("16-bit png claiming 64000 x 64000", "claim16.png",
+                 hostile::pngClaiming(64000, 64000, 16, 6));
+    addBrokenRow("jpeg claiming 64000 x 64000", "claim.jpg", hostile::jpegClaiming(64000, 64000));
+    addBrokenRow("progressive jpeg bomb 64250 x 64250", "bomb.jpg",
+                 hostile::jpegClaiming(64250, 64250, true));
+    addDataBoundRows();
+
+    // Data enough for the size claimed, but more pixels than the machine can hold: the
+    // picture would be decoded whole (interlaced), so the size guard refuses it.
+    addClaimRow("interlaced png of 64000 x 64000 with all its data", "vastblack.png",
+                hostile::blackPng(64000, 64000, true), {64000, 64000}, QImage::Format_RGB32);
 
     const QByteArray dot = hostile::encoded(QImage(1, 1, QImage::Format_RGB32), "PNG");
     QImage thin(1, 65535, QImage::Format_RGB32);
