@@ -1,5 +1,396 @@
 #include "app/gridpreview.h"
 
+#include "engine/errors/conversions.h"
+#include "engine/errors/runtimeerror.h"
+#include "engine/host/settings.h"
+#include "filelist/filelistview.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
 namespace pantilo {
+
+namespace {
+
+constexpr QSize DefaultWindowSize{720, 600};
+constexpr QSize MinimumWindowSize{240, 200};
+constexpr int CanvasMargin = 8;
+const QColor CanvasBackground{0x3c, 0x3c, 0x3c};
+const QColor Shade{0, 0, 0, 150}; // over pixels that no piece gets
+
+// A count as the run sets it on the cutter: refused unless the whole text is a number
+// above zero, then the leading number rounded half to even; below 1 the cutter refuses it.
+std::optional<int> countFromField(const QString& text)
+{
+    try {
+        if (toDoubleStrict(text) <= 0)
+            return std::nullopt;
+        const qint16 count = roundToInt16(leadingNumberValue(text));
+        return count >= 1 ? std::optional<int>(count) : std::nullopt;
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
+}
+
+// The number of cells the run writes: it goes through cells 0 to the product of the
+// unrounded counts less one, rounded, and no further than the grid has cells.
+int cutCellCount(const QString& rowsText, const QString& columnsText, int gridCells)
+{
+    try {
+        const qint32 lastIndex =
+            roundToInt32(leadingNumberValue(columnsText) * leadingNumberValue(rowsText) - 1);
+        return std::clamp(lastIndex + 1, 0, gridCells);
+    } catch (const RuntimeError&) {
+        return gridCells;
+    }
+}
+
+QSize cellSize(const GridCounts& grid, const QSize& pictureSize)
+{
+    return {pictureSize.width() / grid.columns, pictureSize.height() / grid.rows};
+}
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+}
+
+QString windowTitleFor(const QString& path)
+{
+    return QStringLiteral("Grid Preview - ") + QFileInfo(path).fileName();
+}
+
+} // namespace
+
+std::optional<GridCounts> gridFromFields(const QString& rowsText, const QString& columnsText)
+{
+    const std::optional<int> rows = countFromField(rowsText);
+    const std::optional<int> columns = countFromField(columnsText);
+    if (!rows || !columns)
+        return std::nullopt;
+    return GridCounts{*rows, *columns, cutCellCount(rowsText, columnsText, *rows * *columns)};
+}
+
+QString gridDescription(const GridCounts& grid, const QSize& pictureSize)
+{
+    const QSize cell = cellSize(grid, pictureSize);
+    const QString counts = QStringLiteral("%1 × %2").arg(grid.rows).arg(grid.columns);
+    if (cell.width() < 1 || cell.height() < 1)
+        return counts + QStringLiteral(" pieces do not fit in %1 px.").arg(sizeText(pictureSize));
+    QString text = counts + QStringLiteral(" pieces of %1 px").arg(sizeText(cell));
+    const int right = pictureSize.width() - cell.width() * grid.columns;
+    const int bottom = pictureSize.height() - cell.height() * grid.rows;
+    if (right > 0)
+        text += QStringLiteral(", %1 px dropped at the right").arg(right);
+    if (bottom > 0)
+        text += QString::fromLatin1(right > 0 ? ", %1 px at the bottom"
+                                              : ", %1 px dropped at the bottom")
+                    .arg(bottom);
+    if (grid.cutCells == 0)
+        text += QStringLiteral("; the run writes none of them");
+    else if (grid.cutCells < grid.rows * grid.columns)
+        text += QStringLiteral("; the run writes only the first %1").arg(grid.cutCells);
+    return text;
+}
+
+// The picture scaled to fit, the grid over it, each written cell's number in its corner;
+// the dropped edges and the cells the run does not write are shaded.
+class GridCanvas : public QWidget {
+public:
+    explicit GridCanvas(QWidget* parent) : QWidget(parent)
+    {
+        setMinimumSize(120, 90);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void setPicture(const PreviewPicture& picture)
+    {
+        m_picture = picture;
+        m_scaled = QImage();
+        update();
+    }
+    void setGrid(std::optional<GridCounts> grid)
+    {
+        m_grid = grid;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), CanvasBackground);
+        if (m_picture.image.isNull())
+            return;
+        const QRect target = pictureRect();
+        if (m_scaled.size() != target.size())
+            m_scaled = m_picture.image.scaled(target.size(), Qt::IgnoreAspectRatio,
+                                              Qt::SmoothTransformation);
+        painter.drawImage(target.topLeft(), m_scaled);
+        if (m_grid && cellSize(*m_grid, m_picture.fullSize).isValid())
+            drawGrid(painter, target, *m_grid);
+    }
+
+private:
+    QRect pictureRect() const
+    {
+        const QRect area =
+            rect().adjusted(CanvasMargin, CanvasMargin, -CanvasMargin, -CanvasMargin);
+        const QSize size =
+            m_picture.image.size().scaled(area.size(), Qt::KeepAspectRatio).expandedTo({1, 1});
+        return QRect(
+            area.topLeft()
+                + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+            size);
+    }
+
+    void drawGrid(QPainter& painter, const QRect& target, const GridCounts& grid) const
+    {
+        const QSize cell = cellSize(grid, m_picture.fullSize);
+        const double sx = double(target.width()) / m_picture.fullSize.width();
+        const double sy = double(target.height()) / m_picture.fullSize.height();
+        const auto xAt = [&](int column) { return target.left() + column * cell.width() * sx; };
+        const auto yAt = [&](int row) { return target.top() + row * cell.height() * sy; };
+        const QRectF cutArea(QPointF(xAt(0), yAt(0)), QPointF(xAt(grid.columns), yAt(grid.rows)));
+        // The dropped edges: the strip at the right and the one at the bottom.
+        painter.fillRect(QRectF(QPointF(cutArea.right(), target.top()),
+                                QPointF(target.right() + 1, target.bottom() + 1)),
+                         Shade);
+        painter.fillRect(QRectF(QPointF(target.left(), cutArea.bottom()),
+                                QPointF(cutArea.right(), target.bottom() + 1)),
+                         Shade);
+        shadeUncutCells(painter, grid, xAt, yAt);
+        for (const auto& [colour, width] :
+             {std::pair{QColor(0, 0, 0, 160), 3}, std::pair{QColor(Qt::white), 1}}) {
+            painter.setPen(QPen(colour, width));
+            for (int column = 0; column <= grid.columns; ++column)
+                painter.drawLine(QLineF(xAt(column), cutArea.top(), xAt(column), cutArea.bottom()));
+            for (int row = 0; row <= grid.rows; ++row)
+                painter.drawLine(QLineF(cutArea.left(), yAt(row), cutArea.right(), yAt(row)));
+        }
+        drawNumbers(painter, grid, QSizeF(cell.width() * sx, cell.height() * sy), xAt, yAt);
+    }
+
+    template <typename X, typename Y>
+    static void shadeUncutCells(QPainter& painter, const GridCounts& grid, X xAt, Y yAt)
+    {
+        if (grid.cutCells >= grid.rows * grid.columns)
+            return;
+        int row = grid.cutCells / grid.columns;
+        const int column = grid.cutCells % grid.columns;
+        if (column > 0) { // the rest of the row the run stops in
+            painter.fillRect(
+                QRectF(QPointF(xAt(column), yAt(row)), QPointF(xAt(grid.columns), yAt(row + 1))),
+                Shade);
+            ++row;
+        }
+        painter.fillRect(
+            QRectF(QPointF(xAt(0), yAt(row)), QPointF(xAt(grid.columns), yAt(grid.rows))), Shade);
+    }
+
+    // Numbers only where they fit inside their cell; cells too small on screen go without.
+    template <typename X, typename Y>
+    void drawNumbers(QPainter& painter, const GridCounts& grid, const QSizeF& shownCell, X xAt,
+                     Y yAt) const
+    {
+        QFont font = painter.font();
+        font.setBold(true);
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
+        const QSize widest = metrics.size(0, QString::number(grid.cutCells)) + QSize(6, 2);
+        if (shownCell.width() < widest.width() + 4 || shownCell.height() < widest.height() + 4)
+            return;
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int index = 0; index < grid.cutCells; ++index) {
+            const QString number = QString::number(index + 1);
+            const QRectF label(
+                QPointF(xAt(index % grid.columns) + 3, yAt(index / grid.columns) + 3),
+                metrics.size(0, number) + QSize(6, 2));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 170));
+            painter.drawRoundedRect(label, 3, 3);
+            painter.setPen(Qt::white);
+            painter.drawText(label, Qt::AlignCenter, number);
+        }
+    }
+
+    PreviewPicture m_picture;
+    std::optional<GridCounts> m_grid;
+    QImage m_scaled; // the picture at its size on screen, kept between paints
+};
+
+GridPreviewWindow::GridPreviewWindow(Settings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_settings(settings), m_canvas(new GridCanvas(this)),
+      m_description(new QLabel(this))
+{
+    setObjectName(QStringLiteral("GridPreview"));
+    setWindowTitle(QStringLiteral("Grid Preview"));
+    setMinimumSize(MinimumWindowSize);
+    m_description->setObjectName(QStringLiteral("GridDescription"));
+    m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 6);
+    layout->addWidget(m_canvas, 1);
+    layout->addWidget(m_description, 0, Qt::AlignHCenter);
+    restoreSize();
+}
+
+GridPreviewWindow::~GridPreviewWindow()
+{
+    // Closing the program destroys the window while it is shown, without a hide event.
+    if (isVisible())
+        rememberSize();
+}
+
+void GridPreviewWindow::showFile(const QString& path)
+{
+    m_path = path;
+    setWindowTitle(windowTitleFor(path));
+    try {
+        m_picture = decodePreview(path, decodeBound());
+        m_failure.clear();
+    } catch (const RuntimeError& error) {
+        m_picture = PreviewPicture();
+        m_failure = QStringLiteral("Cannot read %1: %2.")
+                        .arg(QFileInfo(path).fileName(), error.description());
+    }
+    m_canvas->setPicture(m_picture);
+    showGrid();
+}
+
+void GridPreviewWindow::setFieldTexts(const QString& rowsText, const QString& columnsText)
+{
+    m_rowsText = rowsText;
+    m_columnsText = columnsText;
+    showGrid();
+}
+
+QString GridPreviewWindow::description() const
+{
+    return m_description->text();
+}
+
+void GridPreviewWindow::showGrid()
+{
+    const std::optional<GridCounts> grid = gridFromFields(m_rowsText, m_columnsText);
+    m_canvas->setGrid(grid);
+    if (!m_failure.isEmpty())
+        m_description->setText(m_failure);
+    else if (!grid)
+        m_description->setText(
+            QStringLiteral("No grid: rows and columns must be numbers from 1 to 32767."));
+    else
+        m_description->setText(gridDescription(*grid, m_picture.fullSize));
+}
+
+void GridPreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void GridPreviewWindow::hideEvent(QHideEvent* event)
+{
+    rememberSize();
+    QWidget::hideEvent(event);
+}
+
+void GridPreviewWindow::restoreSize()
+{
+    const QStringList parts =
+        m_settings.value(QLatin1String(PreviewSizeKey), QString()).split(u'x');
+    QSize size = DefaultWindowSize;
+    if (parts.size() == 2) {
+        const QSize stored(parts[0].toInt(), parts[1].toInt());
+        if (stored.width() >= MinimumWindowSize.width()
+            && stored.height() >= MinimumWindowSize.height())
+            size = stored;
+    }
+    resize(size);
+}
+
+void GridPreviewWindow::rememberSize()
+{
+    const QString value = QStringLiteral("%1x%2").arg(width()).arg(height());
+    if (m_settings.value(QLatin1String(PreviewSizeKey), QString()) != value)
+        m_settings.setValue(QLatin1String(PreviewSizeKey), value);
+}
+
+GridPreviewController::GridPreviewController(FileListView& list, QLineEdit& rows,
+                                             QLineEdit& columns, Settings& settings,
+                                             QWidget* parent)
+    : QObject(parent), m_list(list), m_rows(rows), m_columns(columns), m_settings(settings),
+      m_parent(parent), m_previewAction(new QAction(QStringLiteral("Preview Grid"), &list))
+{
+    m_list.installEventFilter(this);
+    m_list.setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_list.addAction(m_previewAction);
+    connect(m_previewAction, &QAction::triggered, this,
+            &GridPreviewController::previewSelectedEntry);
+    connect(&m_list, &QTreeWidget::itemSelectionChanged, this,
+            &GridPreviewController::followSelection);
+    m_previewAction->setEnabled(!selectedPath().isEmpty());
+    connect(&m_rows, &QLineEdit::textChanged, this, &GridPreviewController::followFields);
+    connect(&m_columns, &QLineEdit::textChanged, this, &GridPreviewController::followFields);
+}
+
+void GridPreviewController::previewSelectedEntry()
+{
+    const QString path = selectedPath();
+    if (path.isEmpty())
+        return;
+    if (!m_window)
+        m_window = new GridPreviewWindow(m_settings, m_parent);
+    m_window->setFieldTexts(m_rows.text(), m_columns.text());
+    m_window->showFile(path);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool GridPreviewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return
+                           || key->key() == Qt::Key_Enter;
+        if (opens && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && !selectedPath().isEmpty()) {
+            previewSelectedEntry();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void GridPreviewController::followSelection()
+{
+    const QString path = selectedPath();
+    m_previewAction->setEnabled(!path.isEmpty());
+    if (m_window && m_window->isVisible() && !path.isEmpty() && path != m_window->filePath())
+        m_window->showFile(path);
+}
+
+void GridPreviewController::followFields()
+{
+    if (m_window)
+        m_window->setFieldTexts(m_rows.text(), m_columns.text());
+}
+
+QString GridPreviewController::selectedPath() const
+{
+    const int position = m_list.selectedEntry();
+    return position > 0 ? m_list.entryText(position) : QString();
+}
 
 } // namespace pantilo

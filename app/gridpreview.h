@@ -1,7 +1,112 @@
 #pragma once
 
-// Placeholder: the grid preview window.
+#include "engine/image/previewdecoder.h"
+
+#include <QObject>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
 
 namespace pantilo {
+
+class FileListView;
+class Settings;
+
+// The grid that a split run cuts for the texts of the rows and columns fields.
+struct GridCounts {
+    int rows = 0;
+    int columns = 0;
+    // The cells the run writes, numbered from 1: fewer than rows × columns when the texts
+    // hold fractions, since the run counts rows × columns unrounded: "1.5" × "1.5" is a
+    // 2 × 2 grid of which cells 1 and 2 are written.
+    int cutCells = 0;
+};
+
+// The grid for the texts, converted by the run's rules; nothing when the run would refuse
+// them or could not set them as the cutter's counts.
+std::optional<GridCounts> gridFromFields(const QString& rowsText, const QString& columnsText);
+
+// The line under the picture: "2 × 3 pieces of 333 × 250 px, 1 px dropped at the right".
+QString gridDescription(const GridCounts& grid, const QSize& pictureSize);
+
+// The preview's settings key: the window's size as "<width>x<height>".
+inline constexpr char PreviewSizeKey[] = "PreviewSize";
+
+class GridCanvas;
+
+// A window that shows one picture reduced to fit, with the grid of the run drawn over it
+// and a line that tells the pieces' size. Esc closes it; its size is remembered.
+class GridPreviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    GridPreviewWindow(Settings& settings, QWidget* parent = nullptr);
+    ~GridPreviewWindow() override;
+
+    // Decodes the file reduced and shows it; a file that cannot be read is said so.
+    void showFile(const QString& path);
+    // Draws the grid for the fields' texts over the picture shown.
+    void setFieldTexts(const QString& rowsText, const QString& columnsText);
+
+    QString filePath() const { return m_path; }
+    QString description() const;
+    const PreviewPicture& picture() const { return m_picture; }
+
+    // The longer side of the reduced picture is at most this many pixels.
+    static QSize decodeBound() { return {1280, 1024}; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void restoreSize();
+    void rememberSize();
+    void showGrid();
+
+    Settings& m_settings;
+    GridCanvas* m_canvas = nullptr;
+    QLabel* m_description = nullptr;
+    QString m_path;
+    QString m_failure; // why the file could not be read; empty when it could
+    PreviewPicture m_picture;
+    QString m_rowsText;
+    QString m_columnsText;
+};
+
+// Connects a grid preview to the main window's list and fields: Space or Enter on an entry,
+// or "Preview Grid" in the list's context menu, opens it for the selected entry; it then
+// follows the selection and the rows and columns fields.
+class GridPreviewController : public QObject {
+    Q_OBJECT
+public:
+    GridPreviewController(FileListView& list, QLineEdit& rows, QLineEdit& columns,
+                          Settings& settings, QWidget* parent);
+
+    // Opens (or raises) the window for the selected entry; nothing when none is selected.
+    void previewSelectedEntry();
+    // Created when first opened.
+    GridPreviewWindow* window() const { return m_window; }
+    QAction* previewAction() const { return m_previewAction; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followSelection();
+    void followFields();
+    QString selectedPath() const;
+
+    FileListView& m_list;
+    QLineEdit& m_rows;
+    QLineEdit& m_columns;
+    Settings& m_settings;
+    QWidget* m_parent;
+    QAction* m_previewAction;
+    GridPreviewWindow* m_window = nullptr;
+};
 
 } // namespace pantilo

@@ -8,6 +8,12 @@ TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent)
     setAlignment(Qt::AlignCenter);
 }
 
+void TextProgressBar::setFormat(const QString& text)
+{
+    QProgressBar::setFormat(text);
+    setAccessibleDescription(text);
+}
+
 void ProgressBarAdapter::setMaximum(int maximum)
 {
     m_bar.setMaximum(maximum);
