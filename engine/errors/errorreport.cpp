@@ -2,6 +2,18 @@
 
 namespace pantilo {
 
+namespace {
+
+// True when the key was not in the set yet.
+bool addIfNew(QSet<std::pair<int, int>>& set, std::pair<int, int> key)
+{
+    const qsizetype before = set.size();
+    set.insert(key);
+    return set.size() != before;
+}
+
+} // namespace
+
 QString formContext(const QString& procedure)
 {
     return moduleContext(QStringLiteral("Pantilo2021/08/31"), QStringLiteral("Form1"), procedure);
@@ -26,8 +38,22 @@ StepTrap::StepTrap(Dialogs& dialogs, QString context)
 
 void StepTrap::report(const RuntimeError& error, int line)
 {
+    if (m_grouped && !addIfNew(m_reportedInGroup, {line, error.number()}))
+        return;
     m_dialogs.message(errorReportText(error.description(), m_context, line),
                       QStringLiteral("Application Error"), MessageIcon::Exclamation);
+}
+
+void StepTrap::startGroup()
+{
+    m_grouped = true;
+    m_reportedInGroup.clear();
+}
+
+void StepTrap::endGroup()
+{
+    m_grouped = false;
+    m_reportedInGroup.clear();
 }
 
 } // namespace pantilo

@@ -3,7 +3,10 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/host/dialogs.h"
 
+#include <QSet>
 #include <QString>
+
+#include <utility>
 
 namespace pantilo {
 
@@ -42,11 +45,22 @@ public:
     }
 
     // Shows the common error report: OK only, exclamation icon, caption "Application Error".
+    // Inside a group, a failure at a line with an error number already reported in that
+    // group passes silently, so that one cause repeated for every piece of a picture shows
+    // one box instead of thousands.
     void report(const RuntimeError& error, int line);
+
+    // Starts a new group (ending the current one): reports are shown once per line and
+    // error number until the group ends.
+    void startGroup();
+    // Back to showing every report.
+    void endGroup();
 
 private:
     Dialogs& m_dialogs;
     QString m_context;
+    bool m_grouped = false;
+    QSet<std::pair<int, int>> m_reportedInGroup; // line, error number
 };
 
 } // namespace pantilo

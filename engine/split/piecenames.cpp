@@ -19,7 +19,21 @@ QStringList nameParts(const QString& fileName)
 
 QString pieceBase(const QString& outputFolder, const QString& baseName, qint32 pieceNumber)
 {
-    return outputFolder + pathSeparator() + baseName + u'_' + padWithZeros(pieceNumber, 4);
+    return pieceStem(outputFolder, baseName) + u'_' + padWithZeros(pieceNumber, 4);
+}
+
+QString pieceStem(const QString& outputFolder, const QString& baseName)
+{
+    return outputFolder + pathSeparator() + baseName;
+}
+
+QString unclaimedBaseName(const QString& outputFolder, const QString& baseName,
+                          const QSet<QString>& stemsWritten)
+{
+    QString candidate = baseName;
+    for (qint64 copy = 2; stemsWritten.contains(pieceStem(outputFolder, candidate)); ++copy)
+        candidate = QStringLiteral("%1 (%2)").arg(baseName).arg(copy);
+    return candidate;
 }
 
 } // namespace pantilo

@@ -18,6 +18,40 @@ RuntimeError untrustedTool(const QString& toolPath)
                         QStringLiteral("Permission denied: %1 is not safe to run").arg(toolPath));
 }
 
+// The tests of the Columns and Rows texts: a text that is no number is refused like zero,
+// since the grid cannot be cut by it.
+bool isPositiveNumber(const QString& text)
+{
+    try {
+        return toDoubleStrict(text) > 0;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+// The JPEG quality of the Quality text; 150 passes here and the writer takes it as 100.
+quint8 jpegQuality(const QString& text)
+{
+    return roundToByte(roundToInt16(toDoubleStrict(text)));
+}
+
+bool isJpegQuality(const QString& text)
+{
+    try {
+        jpegQuality(text);
+        return true;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+// An unreadable entry's report names the file on a line of its own below the error's
+// description, so that the user knows which of many entries failed.
+RuntimeError namingTheEntry(const RuntimeError& error, const QString& entryPath)
+{
+    return RuntimeError(error.number(), error.description() + QStringLiteral("\r\n") + entryPath);
+}
+
 } // namespace
 
 SplitRun::SplitRun(SplitHost& host, Dialogs& dialogs, PictureCutter& cutter, ToolRunner& tool)
@@ -35,22 +69,32 @@ void SplitRun::start()
     m_nameParts.clear();
     m_lastCellIndex = 0;
     m_pieceBase.clear();
+    m_stemsOfEarlierEntries.clear();
+    m_stemsOfThisEntry.clear();
+    m_stopRequested = false;
+    m_stopped = false;
+    m_piecesDone = 0;
+    m_piecesInRun = 0;
     StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton2_Click")));
     const Ending ending = checkOptionsAndRun(trap);
     showEnding(trap, ending);
+}
+
+void SplitRun::requestStop()
+{
+    if (m_inProgress)
+        m_stopRequested = true;
 }
 
 SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
 {
     if (m_host.entryCount() == 0) // 106
         return Ending::NoFiles;
-    bool passed = true;
-    trap.step(108, [&] { passed = toDoubleStrict(m_host.columnsText()) > 0; });
-    if (!passed)
+    if (!isPositiveNumber(m_host.columnsText())) // 108
         return Ending::NoColumns;
-    trap.step(110, [&] { passed = toDoubleStrict(m_host.rowsText()) > 0; });
-    if (!passed)
+    if (!isPositiveNumber(m_host.rowsText())) // 110
         return Ending::NoRows;
+    bool passed = true;
     trap.step(112, [&] { m_host.setMousePointer(HourglassPointer); });
     trap.step(114, [&] { m_cutter.setRows(roundToInt16(leadingNumberValue(m_host.rowsText()))); });
     trap.step(116,
@@ -59,13 +103,21 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
     trap.step(124, [&] { passed = isFolderPath(m_host.outputFolderText()) == true; });
     if (!passed)
         return Ending::FolderMissing;
+    // A quality that no piece could be written at would fail every piece of the run.
+    if (!m_host.saveAsBmp() && !m_host.saveAsPng() && !isJpegQuality(m_host.qualityText()))
+        return Ending::BadQuality;
 
     placeTool(trap);
-    const int entryCount = m_host.entryCount(); // 132: counted once
-    for (int position = 1; position <= entryCount; ++position)
+    m_entryCount = m_host.entryCount(); // 132: counted once
+    for (int position = 1; position <= m_entryCount && !m_stopped; ++position) {
+        m_stemsOfEarlierEntries.unite(m_stemsOfThisEntry);
+        m_stemsOfThisEntry.clear();
+        trap.startGroup(); // one report per entry for each step and error
         splitEntry(trap, position);
+    }
+    trap.endGroup();
     finishRun(trap);
-    return Ending::Done;
+    return m_stopped ? Ending::Stopped : Ending::Done;
 }
 
 void SplitRun::placeTool(StepTrap& trap)
@@ -108,14 +160,28 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
         m_nameParts = nameParts(pathParts.last());                  // 148
     // An entry that cannot be decoded is skipped after its report: cutting the previous
     // picture under this entry's names would write wrong pieces.
-    if (!trap.step(150, [&] { m_cutter.loadPicture(entryPath); }))
+    if (!trap.step(150, [&] {
+            try {
+                m_cutter.loadPicture(entryPath);
+            } catch (const RuntimeError& error) {
+                throw namingTheEntry(error, entryPath);
+            } catch (const std::bad_alloc&) {
+                throw namingTheEntry(RuntimeError(OutOfMemory), entryPath);
+            }
+        }))
         return;
     trap.step(156, [&] {
         m_lastCellIndex = roundToInt32(
             leadingNumberValue(m_host.columnsText()) * leadingNumberValue(m_host.rowsText()) - 1);
     });
+    if (m_lastCellIndex >= 0 && !cellsHavePixels(trap))
+        return;
     for (qint64 index = 0; index <= m_lastCellIndex; ++index) { // 158
-        writePiece(trap, int(index), entryPath);
+        if (stopBeforePiece(index, position))
+            return;
+        if (writePiece(trap, int(index), entryPath))
+            m_stemsOfThisEntry.insert(m_pieceStem);
+        ++m_piecesDone;
         // A streamed file that broke off after its check has been reported once; its
         // remaining cells cannot be cut.
         if (m_cutter.pictureFailed())
@@ -123,34 +189,64 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     }
 }
 
-void SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
+// A grid finer than the picture (1000 columns on 600 pixels) has no cell to write: it is
+// reported once, at the write step as every cell would be, and the entry's pieces skipped.
+bool SplitRun::cellsHavePixels(StepTrap& trap)
+{
+    const int writeStep = m_host.saveAsBmp() || m_host.saveAsPng() ? 168 : 172;
+    return trap.step(writeStep, [&] { m_cutter.cellRect(0, m_cutter.pictureSize()); });
+}
+
+bool SplitRun::stopBeforePiece(qint64 index, int position)
+{
+    if (!m_stopRequested)
+        return false;
+    m_stopped = true;
+    // The later entries counted with this entry's grid, as the run would have cut them.
+    const qint64 cellsPerEntry = qint64(m_lastCellIndex) + 1;
+    m_piecesInRun =
+        m_piecesDone + (cellsPerEntry - index) + (m_entryCount - position) * cellsPerEntry;
+    return true;
+}
+
+// True when the piece file was written.
+bool SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
 {
     m_host.yield(); // 160
     const bool named = trap.step(162, [&] {
         if (m_nameParts.isEmpty())
             throw RuntimeError(9, QStringLiteral("Subscript out of range"));
-        m_pieceBase = pieceBase(m_host.outputFolderText(), m_nameParts.first(), index + 1);
+        const QString folder = m_host.outputFolderText();
+        const QString baseName =
+            unclaimedBaseName(folder, m_nameParts.first(), m_stemsOfEarlierEntries);
+        m_pieceStem = pieceStem(folder, baseName);
+        m_pieceBase = pieceBase(folder, baseName, index + 1);
     });
     if (!named) // no name for the piece: nothing to write or tag
-        return;
+        return false;
+    bool written = false;
     if (m_host.saveAsBmp()) {                 // 164
         m_extension = QStringLiteral(".bmp"); // 166
-        trap.step(168, [&] {
+        written = trap.step(168, [&] {
             m_cutter.writeCell(index, m_pieceBase + m_extension, PieceFormat::Bmp, 0);
         });
     } else if (m_host.saveAsPng()) {
         m_extension = QStringLiteral(".png");
-        trap.step(168, [&] {
+        written = trap.step(168, [&] {
             m_cutter.writeCell(index, m_pieceBase + m_extension, PieceFormat::Png, 0);
         });
     } else {
         m_extension = QStringLiteral(".jpg"); // 170
-        trap.step(172, [&] {
-            const quint8 quality = roundToByte(roundToInt16(toDoubleStrict(m_host.qualityText())));
+        written = trap.step(172, [&] {
+            const quint8 quality = jpegQuality(m_host.qualityText());
             m_cutter.writeCell(index, m_pieceBase + m_extension, PieceFormat::Jpeg, quality);
         });
     }
-    copyMetadata(trap, entryPath, m_pieceBase + m_extension);
+    // The tool must never run on a path the run did not write: there may stand a folder of
+    // the user's whose pictures the tool would rewrite.
+    if (written)
+        copyMetadata(trap, entryPath, m_pieceBase + m_extension);
+    return written;
 }
 
 void SplitRun::copyMetadata(StepTrap& trap, const QString& entryPath, const QString& piecePath)
@@ -191,9 +287,18 @@ void SplitRun::showEnding(StepTrap& trap, Ending ending)
     case Ending::Done:
         show(202, QStringLiteral("Done."));
         break;
+    case Ending::Stopped:
+        show(202, QStringLiteral("Stopped after %1 of %2 pieces.")
+                      .arg(m_piecesDone)
+                      .arg(qMax(m_piecesInRun, m_piecesDone)));
+        break;
     case Ending::FolderMissing:
         trap.step(204, [&] { m_host.setMousePointer(DefaultPointer); });
         show(204, QStringLiteral("Folder does not exist. Please select another folder."));
+        break;
+    case Ending::BadQuality:
+        trap.step(205, [&] { m_host.setMousePointer(DefaultPointer); });
+        show(205, QStringLiteral("JPG Quality must be a number from 1 to 100."));
         break;
     case Ending::NoRows:
         show(206, QStringLiteral("Rows must be greater than zero."));

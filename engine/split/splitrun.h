@@ -6,6 +6,7 @@
 #include "engine/image/picturecutter.h"
 #include "engine/tool/toolcommand.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,14 +23,19 @@ public:
     // The click handler. Returns at once when a run is already going.
     void start();
     bool inProgress() const { return m_inProgress; }
+    // Asks the run going to stop after the piece in hand; that piece is completed with its
+    // metadata, and the run ends as usual but for its closing message. Nothing when idle.
+    void requestStop();
 
 private:
-    enum class Ending { Done, FolderMissing, NoRows, NoColumns, NoFiles };
+    enum class Ending { Done, Stopped, FolderMissing, NoRows, NoColumns, NoFiles, BadQuality };
 
     Ending checkOptionsAndRun(StepTrap& trap);
     void placeTool(StepTrap& trap);
     void splitEntry(StepTrap& trap, int position);
-    void writePiece(StepTrap& trap, int index, const QString& entryPath);
+    bool cellsHavePixels(StepTrap& trap);
+    bool stopBeforePiece(qint64 index, int position);
+    bool writePiece(StepTrap& trap, int index, const QString& entryPath);
     void copyMetadata(StepTrap& trap, const QString& entryPath, const QString& piecePath);
     void finishRun(StepTrap& trap);
     void showEnding(StepTrap& trap, Ending ending);
@@ -47,7 +53,17 @@ private:
     QStringList m_nameParts;
     qint32 m_lastCellIndex = 0;
     QString m_pieceBase;
+    QString m_pieceStem; // m_pieceBase without its number
     QString m_extension;
+    int m_entryCount = 0;
+    // Where earlier entries of this run wrote pieces (pieceStem), and where this entry did:
+    // a later entry never writes over them.
+    QSet<QString> m_stemsOfEarlierEntries;
+    QSet<QString> m_stemsOfThisEntry;
+    bool m_stopRequested = false;
+    bool m_stopped = false;
+    qint64 m_piecesDone = 0;
+    qint64 m_piecesInRun = 0; // as the run sees it when it stops
 };
 
 } // namespace pantilo

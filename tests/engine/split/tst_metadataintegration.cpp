@@ -221,12 +221,18 @@ void MetadataIntegrationTest::jpegQuality_extremesGiveValidPieces()
     }
 }
 
+// A folder of the user's stands where the second piece goes: the write fails, and the
+// tool, which would take the folder as its target and rewrite every picture in it, never
+// sees that path.
 void MetadataIntegrationTest::pieceThatCannotBeSaved_isReportedAndTheRunGoesOn()
 {
     QVERIFY(m_tool->install());
     m_host.entries << m_box->writeImage(QStringLiteral("in/photo.png"), 60, 40);
     const QStringList pieces = piecePaths(QStringLiteral("photo"), 6, QStringLiteral(".jpg"));
-    QDir().mkpath(pieces[1]); // a folder stands where the second piece goes
+    const QString usersPicture =
+        m_box->writeImage(QStringLiteral("out/photo_0002.jpg/mine.jpg"), 20, 20, "JPEG");
+    QCOMPARE(QFileInfo(usersPicture).absolutePath(), pieces[1]);
+    const QByteArray usersBytes = sha256Of(usersPicture);
 
     startRun();
 
@@ -236,10 +242,14 @@ void MetadataIntegrationTest::pieceThatCannotBeSaved_isReportedAndTheRunGoesOn()
              qPrintable(reports[0]));
     QVERIFY(reports[0].contains(QStringLiteral("at line 172\r")));
     QCOMPARE(m_dialogs.messages().last(), QStringLiteral("Done."));
-    QCOMPARE(m_tool->calls().size(), 12); // the failed piece's pair runs too, as it always has
+    QCOMPARE(m_tool->calls().size(), 10); // no pair for the piece that was not written
+    for (const FakeTool::Call& call : m_tool->calls())
+        QVERIFY2(!call.arguments.join(u' ').contains(pieces[1]),
+                 qPrintable(call.arguments.join(u' ')));
     for (int i : {0, 2, 3, 4, 5})
         QCOMPARE(QImageReader(pieces[i]).format(), QByteArray("jpeg"));
-    QVERIFY(QDir(pieces[1]).isEmpty());
+    QCOMPARE(QDir(pieces[1]).entryList(QDir::Files | QDir::Hidden), QStringList{"mine.jpg"});
+    QCOMPARE(sha256Of(usersPicture), usersBytes);
 }
 
 void MetadataIntegrationTest::realExifTool_copiesTheSourceTagsIntoEveryPiece_data()

@@ -12,6 +12,8 @@ private slots:
     void padWithZeros();
     void pieceBase_data();
     void pieceBase();
+    void unclaimedBaseName_data();
+    void unclaimedBaseName();
     void errorReport_hasContextLineAndAddress();
 };
 
@@ -62,6 +64,40 @@ void PieceNamesTest::pieceBase()
     QFETCH(int, number);
     QFETCH(QString, base);
     QCOMPARE(pantilo::pieceBase(folder, nameParts(fileName).first(), number), base);
+}
+
+void PieceNamesTest::unclaimedBaseName_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QStringList>("stemsWritten");
+    QTest::addColumn<QString>("unclaimed");
+    QTest::newRow("nothing written yet") << "/out"
+                                         << "IMG_0001" << QStringList() << "IMG_0001";
+    QTest::newRow("written by an earlier entry")
+        << "/out"
+        << "IMG_0001" << QStringList{"/out/IMG_0001"} << "IMG_0001 (2)";
+    QTest::newRow("first copy taken too")
+        << "/out"
+        << "IMG_0001" << QStringList{"/out/IMG_0001", "/out/IMG_0001 (2)"} << "IMG_0001 (3)";
+    QTest::newRow("a gap is filled") << "/out"
+                                     << "a" << QStringList{"/out/a", "/out/a (3)"} << "a (2)";
+    QTest::newRow("same name in another folder") << "/other"
+                                                 << "a" << QStringList{"/out/a"} << "a";
+    QTest::newRow("letter case counts") << "/out"
+                                        << "img" << QStringList{"/out/IMG"} << "img";
+    QTest::newRow("empty base name") << "/out"
+                                     << "" << QStringList{"/out/"} << " (2)";
+}
+
+void PieceNamesTest::unclaimedBaseName()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, baseName);
+    QFETCH(QStringList, stemsWritten);
+    QFETCH(QString, unclaimed);
+    const QSet<QString> stems(stemsWritten.begin(), stemsWritten.end());
+    QCOMPARE(pantilo::unclaimedBaseName(folder, baseName, stems), unclaimed);
 }
 
 void PieceNamesTest::errorReport_hasContextLineAndAddress()

@@ -33,11 +33,21 @@ private slots:
     void numbersPast9999_keepAllDigits();
     void brokenEntries_areReportedAndSkipped_data();
     void brokenEntries_areReportedAndSkipped();
-    void unwritableFolder_reportsEveryPiece();
-    void columnsAbc_reportsTwiceAndWritesNothing();
+    void unwritableFolder_reportsOncePerEntryAndRunsNoTool();
+    void folderAtAPiecePath_getsNoToolCommand();
+    void gridFinerThanThePicture_isReportedOnceAndSkipped_data();
+    void gridFinerThanThePicture_isReportedOnceAndSkipped();
     void halfRows_asksForAFifthCellOfFour();
-    void qualityErrors_areReportedAtTheJpegStep_data();
-    void qualityErrors_areReportedAtTheJpegStep();
+    void unusableQuality_isRefusedBeforeTheRun_data();
+    void unusableQuality_isRefusedBeforeTheRun();
+    void acceptedNumbers_runAsBefore_data();
+    void acceptedNumbers_runAsBefore();
+    void qualitySpoiledDuringTheRun_isReportedOncePerEntry();
+    void sameBaseNames_getNumberedCopies_data();
+    void sameBaseNames_getNumberedCopies();
+    void fileThereBeforeTheRun_isReplaced();
+    void stopRequest_endsAfterThePieceInHand();
+    void stopRequestWhileIdle_changesNothing();
     void fieldChangedWhileYielding_takesEffectAtTheNextRead();
     void secondClickDuringRun_isIgnored();
     void entriesAddedDuringRun_areNotSplit();
@@ -91,6 +101,22 @@ void SplitRunTest::refusedOptions_showOnlyTheFirstFailure_data()
                                       << "2"
                                       << "a.png"
                                       << "Folder does not exist. Please select another folder.";
+    QTest::newRow("columns not a number") << true << "abc"
+                                          << "2"
+                                          << "out"
+                                          << "Columns must be greater than zero.";
+    QTest::newRow("rows not a number") << true << "3"
+                                       << "2 rows"
+                                       << "out"
+                                       << "Rows must be greater than zero.";
+    QTest::newRow("both not numbers, columns first") << true << "x"
+                                                     << "y"
+                                                     << "nowhere"
+                                                     << "Columns must be greater than zero.";
+    QTest::newRow("rows empty before a missing folder") << true << "3"
+                                                        << ""
+                                                        << "nowhere"
+                                                        << "Rows must be greater than zero.";
 }
 
 void SplitRunTest::refusedOptions_showOnlyTheFirstFailure()
@@ -110,6 +136,8 @@ void SplitRunTest::refusedOptions_showOnlyTheFirstFailure()
     m_rig->run.start();
 
     QCOMPARE(m_rig->dialogs.messages(), QStringList{message});
+    QCOMPARE(m_rig->dialogs.errorReports(), QStringList());
+    QVERIFY(m_rig->outputNames().isEmpty());
     QCOMPARE(m_rig->dialogs.shown.first().caption, QStringLiteral("Pantilo"));
     QCOMPARE(m_rig->host.pointer, int(DefaultPointer));
     QVERIFY(!m_rig->run.inProgress());
@@ -246,6 +274,11 @@ void SplitRunTest::brokenEntries_areReportedAndSkipped()
 
     QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
     QCOMPARE(errorStep(0), QStringLiteral("150"));
+    // The report names the file below the usual description.
+    const QString description = name.isEmpty() ? "File not found" : "Invalid picture";
+    QCOMPARE(m_rig->reportDescriptions(), QStringList{description});
+    QVERIFY(m_rig->dialogs.errorReports().first().startsWith(description + "\r\n" + broken
+                                                             + "\r\nin Pantilo2021/08/31."));
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
     const QStringList names = fileNames(m_rig->host.outputFolder);
     QCOMPARE(names.size(), 12);
@@ -253,37 +286,75 @@ void SplitRunTest::brokenEntries_areReportedAndSkipped()
     QCOMPARE(m_tool.commandLines.size(), 24);
 }
 
-void SplitRunTest::unwritableFolder_reportsEveryPiece()
+void SplitRunTest::unwritableFolder_reportsOncePerEntryAndRunsNoTool()
 {
     // A folder nobody may write to; for root, whom permissions do not stop, /proc.
     QFile::setPermissions(m_rig->host.outputFolder, QFile::ReadOwner | QFile::ExeOwner);
     const bool root = ::geteuid() == 0;
     if (root)
         m_rig->host.outputFolder = QStringLiteral("/proc");
-    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20)
+                        << m_rig->box.writeImage("b.png", 30, 20);
     m_rig->run.start();
-    QCOMPARE(m_rig->dialogs.errorReports().size(), 6);
+    QCOMPARE(m_rig->reportSteps(), (QStringList{"168", "168"}));
     if (!root)
         QVERIFY(m_rig->dialogs.errorReports().first().startsWith("Permission denied"));
-    for (int report = 0; report < 6; ++report)
-        QCOMPARE(errorStep(report), QStringLiteral("168"));
+    QVERIFY(m_tool.commandLines.isEmpty());
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
     QFile::setPermissions(m_rig->box.path("out"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-void SplitRunTest::columnsAbc_reportsTwiceAndWritesNothing()
+void SplitRunTest::folderAtAPiecePath_getsNoToolCommand()
 {
-    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
-    m_rig->host.columns = QStringLiteral("abc");
+    m_rig->host.entries << m_rig->box.writeImage("holiday.png", 30, 20);
+    const QString folder = m_rig->host.outputFolder + "/holiday_0002.bmp";
+    QVERIFY(QDir().mkpath(folder));
+
     m_rig->run.start();
-    QCOMPARE(m_rig->dialogs.errorReports().size(), 2);
-    QVERIFY(m_rig->dialogs.errorReports()[0].startsWith("Type mismatch"));
-    QCOMPARE(errorStep(0), QStringLiteral("108"));
-    QVERIFY(m_rig->dialogs.errorReports()[1].startsWith("Invalid property value"));
-    QCOMPARE(errorStep(1), QStringLiteral("116"));
-    QVERIFY(fileNames(m_rig->host.outputFolder).isEmpty());
-    QVERIFY(m_tool.commandLines.isEmpty());
+
+    QCOMPARE(m_rig->reportSteps(), QStringList{"168"});
+    QCOMPARE(m_rig->outputNames().size(), 5);
+    QCOMPARE(m_tool.commandLines.size(), 10);
+    for (const QString& command : std::as_const(m_tool.commandLines))
+        QVERIFY2(!command.contains(folder), qPrintable(command));
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
+}
+
+void SplitRunTest::gridFinerThanThePicture_isReportedOnceAndSkipped_data()
+{
+    QTest::addColumn<bool>("bmp");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("more columns than pixels, bmp") << true << "1"
+                                                   << "100"
+                                                   << "168";
+    QTest::newRow("more rows than pixels, jpeg") << false << "50"
+                                                 << "2"
+                                                 << "172";
+}
+
+void SplitRunTest::gridFinerThanThePicture_isReportedOnceAndSkipped()
+{
+    QFETCH(bool, bmp);
+    QFETCH(QString, rows);
+    QFETCH(QString, columns);
+    QFETCH(QString, step);
+    m_rig->host.bmp = bmp;
+    m_rig->host.rows = rows;
+    m_rig->host.columns = columns;
+    m_rig->host.entries << m_rig->box.writeImage("narrow.png", 60, 40)
+                        << m_rig->box.writeImage("wide.png", 200, 100);
+
+    m_rig->run.start();
+
+    QCOMPARE(m_rig->reportSteps(), QStringList{step});
+    QCOMPARE(m_rig->reportDescriptions(), QStringList{"Invalid property value"});
+    const QStringList names = m_rig->outputNames();
+    QCOMPARE(names.filter("narrow_").size(), 0);
+    QCOMPARE(names.filter("wide_").size(), rows.toInt() * columns.toInt());
+    QCOMPARE(m_tool.commandLines.size(), 2 * rows.toInt() * columns.toInt());
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
@@ -297,34 +368,183 @@ void SplitRunTest::halfRows_asksForAFifthCellOfFour()
     QCOMPARE(fileNames(m_rig->host.outputFolder).size(), 4);
     QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
     QCOMPARE(errorStep(0), QStringLiteral("168"));
-    QCOMPARE(m_tool.commandLines.size(), 10); // the tool still runs for the fifth piece
+    QCOMPARE(m_tool.commandLines.size(), 8); // no tool for the fifth piece, never written
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
-void SplitRunTest::qualityErrors_areReportedAtTheJpegStep_data()
+void SplitRunTest::unusableQuality_isRefusedBeforeTheRun_data()
 {
     QTest::addColumn<QString>("quality");
-    QTest::addColumn<QString>("description");
-    QTest::newRow("not a number") << "abc"
-                                  << "Type mismatch";
-    QTest::newRow("above a byte") << "300"
-                                  << "Overflow";
-    QTest::newRow("negative") << "-5"
-                              << "Overflow";
+    QTest::newRow("not a number") << "abc";
+    QTest::newRow("empty") << "";
+    QTest::newRow("above a byte") << "300";
+    QTest::newRow("negative") << "-5";
 }
 
-void SplitRunTest::qualityErrors_areReportedAtTheJpegStep()
+void SplitRunTest::unusableQuality_isRefusedBeforeTheRun()
 {
     QFETCH(QString, quality);
-    QFETCH(QString, description);
-    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20)
+                        << m_rig->box.writeImage("b.png", 30, 20);
     m_rig->host.bmp = false;
     m_rig->host.quality = quality;
-    m_rig->host.rows = m_rig->host.columns = QStringLiteral("1");
+
     m_rig->run.start();
-    QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
-    QVERIFY(m_rig->dialogs.errorReports()[0].startsWith(description));
-    QCOMPARE(errorStep(0), QStringLiteral("172"));
-    QVERIFY(fileNames(m_rig->host.outputFolder).isEmpty());
+
+    QCOMPARE(m_rig->dialogs.messages(), QStringList{"JPG Quality must be a number from 1 to 100."});
+    QCOMPARE(m_rig->dialogs.shown.first().caption, QStringLiteral("Pantilo"));
+    QVERIFY(m_rig->outputNames().isEmpty());
+    QVERIFY(m_tool.commandLines.isEmpty());
+    QVERIFY(!QFile::exists(toolPath()));
+    QCOMPARE(m_rig->host.pointer, int(DefaultPointer));
+    QVERIFY(!m_rig->run.inProgress());
+}
+
+void SplitRunTest::acceptedNumbers_runAsBefore_data()
+{
+    QTest::addColumn<bool>("bmp");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("quality");
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("rows with blanks") << true << " 3 "
+                                      << "85" << 9;
+    QTest::newRow("quality above 100") << false << "1"
+                                       << "150" << 3;
+    QTest::newRow("bad quality unread for bmp") << true << "1"
+                                                << "abc" << 3;
+    QTest::newRow("quality with a fraction") << false << "1"
+                                             << "49.5" << 3;
+}
+
+void SplitRunTest::acceptedNumbers_runAsBefore()
+{
+    QFETCH(bool, bmp);
+    QFETCH(QString, rows);
+    QFETCH(QString, quality);
+    QFETCH(int, pieces);
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 30);
+    m_rig->host.bmp = bmp;
+    m_rig->host.rows = rows;
+    m_rig->host.quality = quality;
+
+    m_rig->run.start();
+
+    QCOMPARE(m_rig->dialogs.messages(), QStringList{"Done."});
+    QCOMPARE(m_rig->outputNames().size(), pieces);
+    QCOMPARE(m_tool.commandLines.size(), 2 * pieces);
+}
+
+void SplitRunTest::qualitySpoiledDuringTheRun_isReportedOncePerEntry()
+{
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20)
+                        << m_rig->box.writeImage("b.png", 30, 20);
+    m_rig->host.bmp = false;
+    m_rig->host.onYield = [this] {
+        if (m_rig->outputNames().size() == 1)
+            m_rig->host.quality = QStringLiteral("abc");
+    };
+
+    m_rig->run.start();
+
+    QCOMPARE(m_rig->reportSteps(), (QStringList{"172", "172"}));
+    QCOMPARE(m_rig->reportDescriptions(), (QStringList{"Type mismatch", "Type mismatch"}));
+    QCOMPARE(m_rig->outputNames(), QStringList{"a_0001.jpg"});
+    QCOMPARE(m_tool.commandLines.size(), 2);
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
+}
+
+void SplitRunTest::sameBaseNames_getNumberedCopies_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("bases");
+    QTest::newRow("two cameras") << QStringList{"100CAM/IMG_0001.png", "101CAM/IMG_0001.png"}
+                                 << QStringList{"IMG_0001", "IMG_0001 (2)"};
+    QTest::newRow("same name, other format") << QStringList{"photo.png", "photo.gif", "photo.bmp"}
+                                             << QStringList{"photo", "photo (2)", "photo (3)"};
+    QTest::newRow("a copy's name taken by a later entry")
+        << QStringList{"a/x.png", "b/x.png", "x (2).png"} << QStringList{"x", "x (2)", "x (2) (2)"};
+    QTest::newRow("different names untouched")
+        << QStringList{"x.png", "y.png"} << QStringList{"x", "y"};
+}
+
+void SplitRunTest::sameBaseNames_getNumberedCopies()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, bases);
+    m_rig->host.rows = QStringLiteral("1");
+    m_rig->host.columns = QStringLiteral("2");
+    // Each entry a different width, so that its pieces tell which entry wrote them.
+    for (int n = 0; n < entries.size(); ++n)
+        m_rig->host.entries << m_rig->box.writeImage("in/" + entries[n], 20 + 10 * n, 10);
+
+    m_rig->run.start();
+
+    QStringList expected;
+    for (const QString& base : bases)
+        expected << base + "_0001.bmp" << base + "_0002.bmp";
+    expected.sort();
+    QCOMPARE(m_rig->outputNames(), expected);
+    for (int n = 0; n < bases.size(); ++n) {
+        const QString piece = m_rig->host.outputFolder + u'/' + bases[n] + "_0002.bmp";
+        QCOMPARE(QImage(piece).width(), (20 + 10 * n) / 2);
+        QVERIFY(m_tool.commandLines.contains(
+            QStringLiteral("\"%1\" -delete_original! \"%2\"").arg(toolPath(), piece)));
+    }
+    QCOMPARE(m_rig->dialogs.errorReports(), QStringList());
+}
+
+void SplitRunTest::fileThereBeforeTheRun_isReplaced()
+{
+    m_rig->box.writeFile("out/IMG_0001_0001.bmp", "from an earlier run");
+    m_rig->host.rows = m_rig->host.columns = QStringLiteral("1");
+    m_rig->host.entries << m_rig->box.writeImage("in/100CAM/IMG_0001.png", 30, 20)
+                        << m_rig->box.writeImage("in/101CAM/IMG_0001.png", 40, 20);
+
+    m_rig->run.start();
+
+    QCOMPARE(m_rig->outputNames(), (QStringList{"IMG_0001 (2)_0001.bmp", "IMG_0001_0001.bmp"}));
+    QCOMPARE(QImage(m_rig->host.outputFolder + "/IMG_0001_0001.bmp").width(), 30);
+    QCOMPARE(QImage(m_rig->host.outputFolder + "/IMG_0001 (2)_0001.bmp").width(), 40);
+}
+
+// Esc during the third piece: that piece is finished with its tool commands, the run ends
+// as usual (tool session ended, tool file deleted, bar reset) and says how far it came.
+void SplitRunTest::stopRequest_endsAfterThePieceInHand()
+{
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20)
+                        << m_rig->box.writeImage("b.png", 30, 20);
+    m_rig->host.onYield = [this] {
+        if (m_rig->outputNames().size() == 2)
+            m_rig->run.requestStop();
+    };
+
+    m_rig->run.start();
+
+    QCOMPARE(m_rig->outputNames(), (QStringList{"a_0001.bmp", "a_0002.bmp", "a_0003.bmp"}));
+    QCOMPARE(m_tool.commandLines.size(), 6);
+    QVERIFY(m_tool.commandLines.last().endsWith("a_0003.bmp\""));
+    QCOMPARE(m_rig->dialogs.messages(), QStringList{"Stopped after 3 of 12 pieces."});
+    QCOMPARE(m_rig->dialogs.shown.last().caption, QStringLiteral("Pantilo"));
+    QCOMPARE(m_tool.finishCalls, 1);
+    QVERIFY(!QFile::exists(toolPath()));
+    QCOMPARE(m_rig->host.bar.text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(m_rig->host.bar.value(), 0);
+    QCOMPARE(m_rig->host.pointer, int(DefaultPointer));
+    QVERIFY(!m_rig->run.inProgress());
+
+    m_rig->host.onYield = nullptr; // the next run is not stopped
+    m_rig->run.start();
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
+    QCOMPARE(m_rig->outputNames().size(), 12);
+}
+
+void SplitRunTest::stopRequestWhileIdle_changesNothing()
+{
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->run.requestStop();
+    m_rig->run.start();
+    QCOMPARE(m_rig->dialogs.messages(), QStringList{"Done."});
+    QCOMPARE(m_rig->outputNames().size(), 6);
 }
 
 void SplitRunTest::fieldChangedWhileYielding_takesEffectAtTheNextRead()
