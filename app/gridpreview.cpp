@@ -7,13 +7,16 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPromise>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <new>
 
 namespace pantilo {
 
@@ -65,6 +68,22 @@ QString sizeText(const QSize& size)
 QString windowTitleFor(const QString& path)
 {
     return QStringLiteral("Grid Preview - ") + QFileInfo(path).fileName();
+}
+
+// Runs on the decoding thread: nothing may escape it.
+PreviewLoad loadPreview(const QString& path, const QSize& bound)
+{
+    const auto failure = [&](const QString& reason) {
+        return PreviewLoad{
+            {}, QStringLiteral("Cannot read %1: %2.").arg(QFileInfo(path).fileName(), reason)};
+    };
+    try {
+        return {decodePreview(path, bound), {}};
+    } catch (const RuntimeError& error) {
+        return failure(error.description());
+    } catch (const std::bad_alloc&) {
+        return failure(standardDescription(OutOfMemory));
+    }
 }
 
 } // namespace
@@ -240,6 +259,11 @@ GridPreviewWindow::GridPreviewWindow(Settings& settings, QWidget* parent)
     layout->addWidget(m_canvas, 1);
     layout->addWidget(m_description, 0, Qt::AlignHCenter);
     restoreSize();
+    m_decoder.setMaxThreadCount(1);
+    connect(&m_decoded, &QFutureWatcher<PreviewLoad>::finished, this,
+            &GridPreviewWindow::pictureDecoded);
+    // The size guard decides what fits, as for the run; set here, on the window's thread.
+    QImageReader::setAllocationLimit(0);
 }
 
 GridPreviewWindow::~GridPreviewWindow()
@@ -253,14 +277,30 @@ void GridPreviewWindow::showFile(const QString& path)
 {
     m_path = path;
     setWindowTitle(windowTitleFor(path));
-    try {
-        m_picture = decodePreview(path, decodeBound());
-        m_failure.clear();
-    } catch (const RuntimeError& error) {
-        m_picture = PreviewPicture();
-        m_failure = QStringLiteral("Cannot read %1: %2.")
-                        .arg(QFileInfo(path).fileName(), error.description());
-    }
+    m_loading = true;
+    m_picture = PreviewPicture();
+    m_failure.clear();
+    m_canvas->setPicture(m_picture);
+    showGrid();
+    const int request = ++*m_latestRequest;
+    auto promise = std::make_shared<QPromise<PreviewLoad>>();
+    m_decoded.setFuture(promise->future());
+    promise->start();
+    m_decoder.start([promise, path, request, latest = m_latestRequest] {
+        if (*latest == request)
+            promise->addResult(loadPreview(path, decodeBound()));
+        promise->finish();
+    });
+}
+
+void GridPreviewWindow::pictureDecoded()
+{
+    if (m_decoded.future().resultCount() == 0) // skipped for a later request
+        return;
+    const PreviewLoad load = m_decoded.result();
+    m_loading = false;
+    m_picture = load.picture;
+    m_failure = load.failure;
     m_canvas->setPicture(m_picture);
     showGrid();
 }
@@ -281,7 +321,9 @@ void GridPreviewWindow::showGrid()
 {
     const std::optional<GridCounts> grid = gridFromFields(m_rowsText, m_columnsText);
     m_canvas->setGrid(grid);
-    if (!m_failure.isEmpty())
+    if (m_loading)
+        m_description->setText(QStringLiteral("Reading %1…").arg(QFileInfo(m_path).fileName()));
+    else if (!m_failure.isEmpty())
         m_description->setText(m_failure);
     else if (!grid)
         m_description->setText(

@@ -2,9 +2,13 @@
 
 #include "engine/image/previewdecoder.h"
 
+#include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -38,16 +42,30 @@ inline constexpr char PreviewSizeKey[] = "PreviewSize";
 
 class GridCanvas;
 
+// What a decode for the preview gives: the picture, or why there is none.
+struct PreviewLoad {
+    PreviewPicture picture;
+    QString failure;
+};
+
 // A window that shows one picture reduced to fit, with the grid of the run drawn over it
 // and a line that tells the pieces' size. Esc closes it; its size is remembered.
+//
+// Pictures are decoded on a thread of the window's own, so the window opens at once and
+// stays responsive while a large file is read: a 100-megapixel JPEG takes about half a
+// second even reduced. Only the latest file asked for is shown; files asked for in between
+// are skipped when their turn comes.
 class GridPreviewWindow : public QWidget {
     Q_OBJECT
 public:
     GridPreviewWindow(Settings& settings, QWidget* parent = nullptr);
     ~GridPreviewWindow() override;
 
-    // Decodes the file reduced and shows it; a file that cannot be read is said so.
+    // Starts decoding the file reduced and shows it when done; a file that cannot be read
+    // is said so.
     void showFile(const QString& path);
+    // True from showFile until its picture (or failure) is shown.
+    bool isLoading() const { return m_loading; }
     // Draws the grid for the fields' texts over the picture shown.
     void setFieldTexts(const QString& rowsText, const QString& columnsText);
 
@@ -55,7 +73,7 @@ public:
     QString description() const;
     const PreviewPicture& picture() const { return m_picture; }
 
-    // The longer side of the reduced picture is at most this many pixels.
+    // The reduced picture fits within this size.
     static QSize decodeBound() { return {1280, 1024}; }
 
 protected:
@@ -65,6 +83,7 @@ protected:
 private:
     void restoreSize();
     void rememberSize();
+    void pictureDecoded();
     void showGrid();
 
     Settings& m_settings;
@@ -75,6 +94,11 @@ private:
     PreviewPicture m_picture;
     QString m_rowsText;
     QString m_columnsText;
+    bool m_loading = false;
+    // The number of the latest request; a decode whose number is older is skipped.
+    std::shared_ptr<std::atomic<int>> m_latestRequest = std::make_shared<std::atomic<int>>(0);
+    QFutureWatcher<PreviewLoad> m_decoded;
+    QThreadPool m_decoder; // last, so that it is destroyed first: it waits for a decode
 };
 
 // Connects a grid preview to the main window's list and fields: Space or Enter on an entry,

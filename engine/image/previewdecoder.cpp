@@ -189,7 +189,6 @@ PreviewPicture decodePreview(const QString& path, const QSize& bound)
     // instead of showing the grey that libjpeg fills in.
     if (jpeg && examineJpegFile(path) != JpegShape::Complete)
         throw RuntimeError(InvalidPicture);
-    QImageReader::setAllocationLimit(0); // the size guard decides, as for the run
     QImageReader reader(path);
     const QImageIOHandler::Transformations transformation = reader.transformation();
     const QSize storedBound = turnsSideways(transformation) ? bound.transposed() : bound;

@@ -24,6 +24,8 @@ int jpegScaleEighths(const QSize& storedSize, const QSize& bound);
 // size (the reader's plugin decides whether it decodes reduced or scales afterwards).
 // The full size comes from the header. A missing file raises 53, one that cannot be
 // decoded (a JPEG file that is cut short included) 481, one too big for memory 7.
+// Safe to call on any thread. The image reader's allocation limit is left as the caller
+// set it: the run and the preview turn it off and leave the judgement to the size guard.
 PreviewPicture decodePreview(const QString& path, const QSize& bound);
 
 } // namespace pantilo

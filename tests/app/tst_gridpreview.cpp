@@ -46,6 +46,14 @@ struct PreviewRig {
         GridPreviewWindow* preview = controller.window();
         return preview && preview->isVisible() ? preview : nullptr;
     }
+    // The shown window once its picture is decoded; null when none is shown.
+    GridPreviewWindow* loaded() const
+    {
+        GridPreviewWindow* preview = shown();
+        if (preview && !QTest::qWaitFor([&] { return !preview->isLoading(); }, 10000))
+            return nullptr;
+        return preview;
+    }
 
     FakeDialogs dialogs;
     FakePointer pointer;
@@ -76,6 +84,7 @@ private slots:
     void fieldChange_updatesTheGridLive();
     void unusableFields_areSaidPlainly();
     void selectionChange_showsTheNewEntry();
+    void fastSelectionChanges_showTheLatestEntry();
     void unreadableFile_isSaidPlainly_data();
     void unreadableFile_isSaidPlainly();
     void escape_closesAndTheSizeIsRemembered();
@@ -196,7 +205,7 @@ void GridPreviewTest::key_opensThePreviewOfTheSelectedEntry()
 
     QTest::keyClick(rig.list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    GridPreviewWindow* preview = rig.shown();
+    GridPreviewWindow* preview = rig.loaded();
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), QStringLiteral("Grid Preview - photo.jpg"));
     QCOMPARE(preview->description(),
@@ -233,7 +242,7 @@ void GridPreviewTest::contextMenuAction_opensThePreview()
 
     action->trigger();
 
-    QVERIFY(rig.shown());
+    QVERIFY(rig.loaded());
     QCOMPARE(rig.shown()->description(), QStringLiteral("2 × 3 pieces of 30 × 30 px"));
 }
 
@@ -242,6 +251,7 @@ void GridPreviewTest::fieldChange_updatesTheGridLive()
     PreviewRig rig(m_store);
     rig.addAndSelect({m_box->writeImage("a.png", 90, 60)});
     rig.controller.previewSelectedEntry();
+    QVERIFY(rig.loaded());
 
     rig.rows->setText(QStringLiteral("4"));
     QCOMPARE(rig.shown()->description(), QStringLiteral("4 × 3 pieces of 30 × 15 px"));
@@ -256,6 +266,7 @@ void GridPreviewTest::unusableFields_areSaidPlainly()
     rig.addAndSelect({m_box->writeImage("a.png", 90, 60)});
     rig.rows->setText(QStringLiteral("two"));
     rig.controller.previewSelectedEntry();
+    QVERIFY(rig.loaded());
     const QString plain =
         QStringLiteral("No grid: rows and columns must be numbers from 1 to 32767.");
     QCOMPARE(rig.shown()->description(), plain);
@@ -271,10 +282,30 @@ void GridPreviewTest::selectionChange_showsTheNewEntry()
     PreviewRig rig(m_store);
     rig.addAndSelect({m_box->writeImage("a.png", 90, 60), m_box->writeImage("b.png", 31, 21)});
     rig.controller.previewSelectedEntry();
+    QVERIFY(rig.loaded());
 
     rig.list->setCurrentItem(rig.list->topLevelItem(1));
 
     QCOMPARE(rig.shown()->windowTitle(), QStringLiteral("Grid Preview - b.png"));
+    QVERIFY(rig.loaded());
+    QCOMPARE(rig.shown()->description(),
+             QStringLiteral(
+                 "2 × 3 pieces of 10 × 10 px, 1 px dropped at the right, 1 px at the bottom"));
+}
+
+void GridPreviewTest::fastSelectionChanges_showTheLatestEntry()
+{
+    PreviewRig rig(m_store);
+    rig.addAndSelect({m_box->writeImage("a.png", 3000, 2000), m_box->writeImage("b.png", 40, 20),
+                      m_box->writeImage("c.png", 31, 21)});
+    rig.controller.previewSelectedEntry();
+    QCOMPARE(rig.shown()->description(), QStringLiteral("Reading a.png…"));
+    rig.list->setCurrentItem(rig.list->topLevelItem(1));
+    rig.list->setCurrentItem(rig.list->topLevelItem(2));
+
+    QVERIFY(rig.loaded());
+    QCOMPARE(rig.shown()->windowTitle(), QStringLiteral("Grid Preview - c.png"));
+    QCOMPARE(rig.shown()->picture().fullSize, QSize(31, 21));
     QCOMPARE(rig.shown()->description(),
              QStringLiteral(
                  "2 × 3 pieces of 10 × 10 px, 1 px dropped at the right, 1 px at the bottom"));
@@ -301,7 +332,7 @@ void GridPreviewTest::unreadableFile_isSaidPlainly()
 
     QTest::keyClick(rig.list, Qt::Key_Space);
 
-    QVERIFY(rig.shown());
+    QVERIFY(rig.loaded());
     QCOMPARE(rig.shown()->windowTitle(), QStringLiteral("Grid Preview - ") + name);
     QTEST(rig.shown()->description(), "text");
     QVERIFY(rig.shown()->picture().image.isNull());
@@ -316,7 +347,7 @@ void GridPreviewTest::escape_closesAndTheSizeIsRemembered()
         PreviewRig rig(m_store);
         rig.addAndSelect({m_box->writeImage("a.png", 90, 60)});
         rig.controller.previewSelectedEntry();
-        GridPreviewWindow* preview = rig.shown();
+        GridPreviewWindow* preview = rig.loaded();
         QVERIFY(preview);
         preview->resize(500, 380);
 
@@ -328,6 +359,7 @@ void GridPreviewTest::escape_closesAndTheSizeIsRemembered()
     PreviewRig again(m_store);
     again.addAndSelect({m_box->writeImage("a.png", 90, 60)});
     again.controller.previewSelectedEntry();
+    QVERIFY(again.shown());
     QCOMPARE(again.shown()->size(), QSize(500, 380));
 }
 
@@ -336,6 +368,7 @@ void GridPreviewTest::picture_isReducedForAHugeFile()
     PreviewRig rig(m_store);
     rig.addAndSelect({m_box->writeImage("wide.png", 4000, 1000)});
     rig.controller.previewSelectedEntry();
+    QVERIFY(rig.loaded());
     const PreviewPicture& picture = rig.shown()->picture();
     QCOMPARE(picture.fullSize, QSize(4000, 1000));
     QCOMPARE(picture.image.size(), QSize(1280, 320));
