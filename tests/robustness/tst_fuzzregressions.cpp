@@ -1,4 +1,5 @@
 #include "tests/fuzz/decodecutwrite.h"
+#include "tests/robustness/hostilefiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@ class FuzzRegressionsTest : public QObject {
 private slots:
     void fixture_goesThroughWithoutFault_data();
     void fixture_goesThroughWithoutFault();
+    void boundEdge_isRefusedOrCut_data();
+    void boundEdge_isRefusedOrCut();
 };
 
 void FuzzRegressionsTest::fixture_goesThroughWithoutFault_data()
@@ -36,6 +39,34 @@ void FuzzRegressionsTest::fixture_goesThroughWithoutFault()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     decodeCutWrite(bytes, folder.path()); // no crash, no sanitizer report, no hang
+}
+
+// The fuzzer's seeds at the data bounds: the routine refuses a file one byte under a bound
+// before decoding it, and cuts a valid file that is as dense as its format gets.
+void FuzzRegressionsTest::boundEdge_isRefusedOrCut_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("cut");
+    const QImage picture = hostile::quadrants(24, 16);
+    QTest::newRow("progressive jpeg bomb") << hostile::jpegClaiming(64250, 64250, true) << false;
+    QTest::newRow("jpeg one byte under") << hostile::jpegWithData(80, 9) << false;
+    QTest::newRow("png one byte under") << hostile::pngWithData(100, 10, 2) << false;
+    QTest::newRow("gif one byte under") << hostile::gifWithData(256, 128, 2) << false;
+    QTest::newRow("bmp one byte under") << hostile::encoded(picture, "BMP").chopped(1) << false;
+    QTest::newRow("dense png") << hostile::blackPng(64, 40) << true;
+    QTest::newRow("dense interlaced png") << hostile::blackPng(37, 29, true) << true;
+    QTest::newRow("bmp at its bound") << hostile::encoded(picture, "BMP") << true;
+}
+
+void FuzzRegressionsTest::boundEdge_isRefusedOrCut()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, cut);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // A limit far above any claim here, so that only the data bounds turn the bomb away.
+    const int pieces = decodeCutWrite(bytes, folder.path(), qint64(1) << 62);
+    QCOMPARE(pieces > 0, cut);
 }
 
 QTEST_GUILESS_MAIN(FuzzRegressionsTest)
