@@ -1,5 +1,6 @@
 #include "engine/tool/exiftoolrunner.h"
 
+#include "engine/errors/runtimeerror.h"
 #include "engine/tool/processwait.h"
 
 #include <QDeadlineTimer>
@@ -8,9 +9,15 @@
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include <sys/stat.h>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
@@ -27,6 +34,101 @@ constexpr int SessionCloseMilliseconds = 3000;
 bool isTagsFromFileOption(const QString& argument)
 {
     return argument.compare(QStringLiteral("-tagsFromFile"), Qt::CaseInsensitive) == 0;
+}
+
+bool isBackupDeleteOption(const QString& argument)
+{
+    return argument.compare(QStringLiteral("-delete_original!"), Qt::CaseInsensitive) == 0;
+}
+
+// The source and piece of a tag copy as tagCopyCommand makes it.
+struct TagCopy {
+    QString source;
+    QString piece;
+};
+
+std::optional<TagCopy> tagCopyOf(const ToolCommand& command)
+{
+    const QStringList& arguments = command.arguments;
+    if (arguments.size() != 3 || !isTagsFromFileOption(arguments[0]))
+        return std::nullopt;
+    return TagCopy{arguments[1], arguments[2]};
+}
+
+// The piece of a backup delete as backupDeleteCommand makes it.
+std::optional<QString> backupDeleteOf(const ToolCommand& command)
+{
+    const QStringList& arguments = command.arguments;
+    if (arguments.size() != 2 || !isBackupDeleteOption(arguments[0]))
+        return std::nullopt;
+    return arguments[1];
+}
+
+bool allCarried(const QStringList& arguments)
+{
+    return std::all_of(arguments.cbegin(), arguments.cend(), argumentFileCanCarry);
+}
+
+// What tells a file that the tool wrote from one it left alone: it writes a new file
+// and renames it into place.
+struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modified = 0;
+    bool operator==(const FileStamp& other) const
+    {
+        return exists == other.exists && inode == other.inode && size == other.size
+               && modified == other.modified;
+    }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+FileStamp fileStamp(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {true, info.st_ino, info.st_size,
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// What the tool leaves beside a piece when it is stopped in the middle of a command: its
+// temporary file, and the backup that the backup delete would have removed. A backup with
+// no piece beside it is the piece itself, caught between the tool's two renames.
+void removeLeftoversOf(const QString& piece)
+{
+    QFile::remove(piece + QStringLiteral("_exiftool_tmp"));
+    const QString backup = piece + QStringLiteral("_original");
+    if (!QFileInfo(backup).isFile())
+        return;
+    if (QFileInfo::exists(piece))
+        QFile::remove(backup);
+    else
+        QFile::rename(backup, piece);
+}
+
+ToolCommand commandOf(const QString& program, const QStringList& arguments)
+{
+    return ToolCommand{QString(), program, arguments};
+}
+
+// The pieces in the order given, grouped by size (the size tags differ between groups).
+QList<QStringList> piecesBySize(const QStringList& pieces)
+{
+    QList<QSize> sizes;
+    QList<QStringList> groups;
+    for (const QString& piece : pieces) {
+        const QSize size = pieceSize(piece);
+        const qsizetype at = sizes.indexOf(size);
+        if (at >= 0) {
+            groups[at] << piece;
+        } else {
+            sizes << size;
+            groups << QStringList{piece};
+        }
+    }
+    return groups;
 }
 
 } // namespace
@@ -84,7 +186,8 @@ private:
     QHash<QString, QString> m_aliases;
 };
 
-// One tool process reading its commands from its standard input.
+// One tool process reading its commands from its standard input. Commands may be sent
+// ahead of their answers; the tool carries them out in order and marks the end of each.
 class ExifToolSession {
 public:
     ~ExifToolSession() { close(); }
@@ -111,24 +214,46 @@ public:
     {
         return running() ? m_process.processId() : 0;
     }
-
-    // Sends the command and waits for its ready mark; false when the session ended first.
-    bool execute(const QStringList& arguments, CommandWait& wait)
+    bool running() const
     {
-        const QByteArray serial = QByteArray::number(++m_serial);
-        const QByteArray mark = "{ready" + serial + '}';
+        return m_process.state() != QProcess::NotRunning;
+    }
+
+    // Sends a command without waiting; returns its number. What it prints is kept when asked.
+    int send(const QStringList& arguments, bool keepOutput = false)
+    {
+        const int serial = ++m_serial;
         QByteArray lines;
         for (const QString& argument : arguments)
             lines += QFile::encodeName(argument) + '\n';
-        m_process.write(lines + "-execute" + serial + '\n');
-        bool ready = false;
-        wait.run(
-            [&] {
-                ready = ready || takeMark(mark);
-                return ready || !running();
-            },
-            [&](int milliseconds) { waitForOutput(mark, milliseconds); });
-        return ready;
+        m_process.write(lines + "-execute" + QByteArray::number(serial) + '\n');
+        if (keepOutput)
+            m_kept.insert(serial, QByteArray());
+        return serial;
+    }
+
+    // Whether the command of that number has been carried out, by what arrived so far.
+    bool isDone(int serial)
+    {
+        readMarks();
+        return m_done >= serial;
+    }
+    int lastSent() const
+    {
+        return m_serial;
+    }
+
+    // Waits until the command of that number is done; false when the session ended first.
+    bool wait(int serial, CommandWait& wait)
+    {
+        wait.run([&] { return isDone(serial) || !running(); },
+                 [&](int milliseconds) { waitForOutput(serial, milliseconds); });
+        return isDone(serial);
+    }
+
+    QByteArray takeOutput(int serial)
+    {
+        return m_kept.take(serial);
     }
 
     void close()
@@ -144,28 +269,32 @@ public:
     }
 
 private:
-    bool running() const
-    {
-        return m_process.state() != QProcess::NotRunning;
-    }
-
-    bool takeMark(const QByteArray& mark)
+    // Takes every "{ready<N>}" mark that has arrived, with the output before it.
+    void readMarks()
     {
         m_output += m_process.readAllStandardOutput();
-        const qsizetype at = m_output.indexOf(mark);
-        if (at < 0)
-            return false;
-        m_output.remove(0, at + mark.size());
-        return true;
+        for (;;) {
+            const qsizetype at = m_output.indexOf("{ready");
+            const qsizetype end = at < 0 ? -1 : m_output.indexOf('}', at);
+            if (end < 0)
+                return;
+            bool isNumber = false;
+            const int serial = m_output.mid(at + 6, end - at - 6).toInt(&isNumber);
+            if (isNumber) {
+                if (m_kept.contains(serial))
+                    m_kept[serial] = m_output.left(at);
+                m_done = qMax(m_done, serial);
+            }
+            m_output.remove(0, end + 1);
+        }
     }
 
-    // Sleeps up to the given time, waking as soon as the mark has arrived or the session ended.
-    void waitForOutput(const QByteArray& mark, int milliseconds)
+    // Sleeps up to the given time, waking as soon as the command is done or the session ended.
+    void waitForOutput(int serial, int milliseconds)
     {
         const QDeadlineTimer deadline(milliseconds);
         while (running() && !deadline.hasExpired()) {
-            m_output += m_process.readAllStandardOutput();
-            if (m_output.contains(mark))
+            if (isDone(serial))
                 return;
             m_process.waitForReadyRead(int(deadline.remainingTime()));
         }
@@ -174,7 +303,9 @@ private:
     QProcess m_process;
     QString m_program;
     QByteArray m_output;
+    QHash<int, QByteArray> m_kept;
     int m_serial = 0;
+    int m_done = 0;
 };
 
 ExifToolRunner::ExifToolRunner(Yield yield)
@@ -182,33 +313,91 @@ ExifToolRunner::ExifToolRunner(Yield yield)
 {
 }
 
-ExifToolRunner::~ExifToolRunner() = default;
+ExifToolRunner::~ExifToolRunner()
+{
+    // Destroyed in the middle of a run (the program ends): the queued pieces still get their
+    // tags, without yielding to a window that is gone or touching its bar.
+    m_yield = [] {};
+    m_quiet = true;
+    try {
+        complete();
+    } catch (...) {
+        m_session.reset();
+        removeLeftovers();
+    }
+}
 
 qint32 ExifToolRunner::runAndWait(const ToolCommand& command, std::optional<int> windowStyle)
 {
+    [[maybe_unused]] const int style = normalisedWindowStyle(windowStyle);
     const ToolCommand plain = m_aliases->withPlainSource(command);
-    CommandWait wait(m_yield);
-    if (runInSession(plain, wait))
+    const std::optional<QString> piece = backupDeleteOf(plain);
+    if (piece && m_batched.contains(*piece)) // its batch deletes the backup
         return 0;
-    return runProcessAndWait(plain, windowStyle, m_yield);
+    if (!piece)
+        settle();
+    const qint32 result = execute(plain.program, plain.arguments, false);
+    if (piece)
+        m_unsettled.remove(*piece);
+    return result;
 }
 
 qint32 ExifToolRunner::runAndWaitWithProgress(const ToolCommand& command,
                                               std::optional<int> windowStyle, ProgressBar* bar,
                                               const QString& text, qint32 value, qint32 count)
 {
+    [[maybe_unused]] const int style = normalisedWindowStyle(windowStyle);
+    m_progress = Progress{bar, text, value, count};
     const ToolCommand plain = m_aliases->withPlainSource(command);
-    CommandWait wait(m_yield, bar, text, value, count);
-    if (runInSession(plain, wait))
+    const std::optional<TagCopy> copy = tagCopyOf(plain);
+    if (!copy) {
+        settle();
+        return execute(plain.program, plain.arguments, true);
+    }
+    if (canQueue(plain.program, copy->source, copy->piece)) {
+        m_queued << copy->piece;
+        m_batched.insert(copy->piece);
+        dispatchIfIdle();
         return 0;
-    return runProcessAndWaitWithProgress(plain, windowStyle, bar, text, value, count, m_yield);
+    }
+    settle();
+    return copyOnePiece(plain, copy->source, copy->piece);
 }
 
 void ExifToolRunner::finish()
 {
+    const Yield yield = m_yield;
+    const auto restore = qScopeGuard([&] {
+        m_yield = yield;
+        m_quiet = false;
+    });
+    // Called while an error is handled, the window is gone: yielding would raise it again.
+    if (std::current_exception()) {
+        m_yield = [] {};
+        m_quiet = true;
+    }
+    try {
+        complete();
+    } catch (const RuntimeError&) {
+        // Nothing can show it at this point of the run; the work itself was carried out.
+        m_yield = [] {};
+        m_quiet = true;
+        complete();
+    }
+}
+
+void ExifToolRunner::complete()
+{
+    settle();
     m_session.reset();
+    removeLeftovers();
     m_sessionFailed = false;
     m_aliases = std::make_unique<SourceAliases>();
+    m_program.clear();
+    m_source.clear();
+    m_corrected = false;
+    m_corrections = TagCorrections();
+    m_batched.clear();
 }
 
 qint64 ExifToolRunner::sessionProcessId() const
@@ -216,18 +405,40 @@ qint64 ExifToolRunner::sessionProcessId() const
     return m_session ? m_session->processId() : 0;
 }
 
-bool ExifToolRunner::runInSession(const ToolCommand& command, CommandWait& wait)
+CommandWait ExifToolRunner::makeWait(bool withProgress) const
 {
-    if (!m_sessionAllowed || m_sessionFailed)
+    if (!withProgress || m_quiet)
+        return CommandWait(m_yield);
+    return CommandWait(m_yield, m_progress.bar, m_progress.text, m_progress.value,
+                       m_progress.count);
+}
+
+qint32 ExifToolRunner::execute(const QString& program, const QStringList& arguments,
+                               bool withProgress, QByteArray* output)
+{
+    CommandWait wait = makeWait(withProgress);
+    if (runInSession(program, arguments, wait, output))
+        return 0;
+    CommandWait processWait = makeWait(withProgress);
+    return runProcess(commandOf(program, arguments), processWait, output);
+}
+
+bool ExifToolRunner::runInSession(const QString& program, const QStringList& arguments,
+                                  CommandWait& wait, QByteArray* output)
+{
+    if (!m_sessionAllowed || m_sessionFailed || !allCarried(arguments))
         return false;
-    if (!std::all_of(command.arguments.cbegin(), command.arguments.cend(), argumentFileCanCarry))
+    if (!m_session && !startSession(program))
         return false;
-    if (!m_session && !startSession(command.program))
+    if (m_session->program() != program)
         return false;
-    if (m_session->program() != command.program)
-        return false;
-    if (m_session->execute(command.arguments, wait))
+    const int serial = m_session->send(arguments, output != nullptr);
+    if (m_session->wait(serial, wait)) {
+        if (output)
+            *output = m_session->takeOutput(serial);
+        retireFinishedBatches();
         return true;
+    }
     m_sessionFailed = true; // it died: the command goes again, as a process of its own
     m_session.reset();
     return false;
@@ -241,6 +452,139 @@ bool ExifToolRunner::startSession(const QString& program)
     m_session.reset();
     m_sessionFailed = true;
     return false;
+}
+
+bool ExifToolRunner::sessionUsable(const QString& program) const
+{
+    return m_sessionAllowed && !m_sessionFailed && m_session && m_session->running()
+           && m_session->program() == program;
+}
+
+// The first piece of a source (and any piece that cannot join a batch) gets its own copy;
+// its backup delete follows as the run's own command.
+qint32 ExifToolRunner::copyOnePiece(const ToolCommand& command, const QString& source,
+                                    const QString& piece)
+{
+    if (command.program != m_program || source != m_source) {
+        m_program = command.program;
+        m_source = source;
+        m_corrected = false;
+        m_corrections = TagCorrections();
+    }
+    m_batched.remove(piece);
+    m_unsettled.insert(piece);
+    const FileStamp before = fileStamp(piece);
+    const qint32 result = execute(command.program, command.arguments, true);
+    if (fileStamp(piece) == before) // the tool wrote nothing there: nothing to mend
+        return result;
+    if (!m_corrected)
+        learnCorrections(command.program, piece);
+    const QStringList correction = m_corrections.commandArguments(pieceSize(piece));
+    if (!correction.isEmpty())
+        execute(command.program, correction + QStringList{piece}, true);
+    return result;
+}
+
+void ExifToolRunner::learnCorrections(const QString& program, const QString& piece)
+{
+    QByteArray output;
+    execute(program, TagCorrections::probeArguments() + QStringList{piece}, true, &output);
+    m_corrections = TagCorrections::fromProbe(output);
+    m_corrected = true;
+}
+
+bool ExifToolRunner::canQueue(const QString& program, const QString& source,
+                              const QString& piece) const
+{
+    return m_batching && m_corrected && program == m_program && source == m_source
+           && sessionUsable(program) && argumentFileCanCarry(piece) && !m_batched.contains(piece);
+}
+
+// One copy per piece size, each with that size's corrections, then one backup delete.
+void ExifToolRunner::dispatchQueued()
+{
+    if (m_queued.isEmpty())
+        return;
+    Batch batch;
+    for (const QStringList& group : piecesBySize(m_queued)) {
+        batch.commands << QStringList{QStringLiteral("-tagsFromFile"), m_source}
+                              + m_corrections.assignments(pieceSize(group.first())) + group;
+    }
+    batch.commands << QStringList{QStringLiteral("-delete_original!")} + m_queued;
+    batch.pieces = m_queued;
+    m_queued.clear();
+    for (const QString& piece : batch.pieces)
+        m_unsettled.insert(piece);
+    if (!sessionUsable(m_program)) {
+        m_inFlight << batch;
+        rerunUnfinishedBatches();
+        return;
+    }
+    for (const QStringList& arguments : batch.commands)
+        batch.lastSerial = m_session->send(arguments);
+    m_inFlight << batch;
+}
+
+void ExifToolRunner::dispatchIfIdle()
+{
+    retireFinishedBatches();
+    if (m_inFlight.isEmpty())
+        dispatchQueued();
+}
+
+// Waits until every queued piece has its tags.
+void ExifToolRunner::settle()
+{
+    dispatchQueued();
+    if (m_inFlight.isEmpty())
+        return;
+    if (m_session) {
+        CommandWait wait = makeWait(true);
+        try {
+            m_session->wait(m_inFlight.last().lastSerial, wait);
+        } catch (...) {
+            retireFinishedBatches();
+            throw;
+        }
+    }
+    retireFinishedBatches();
+    rerunUnfinishedBatches();
+}
+
+void ExifToolRunner::retireFinishedBatches()
+{
+    while (!m_inFlight.isEmpty() && m_session && m_session->isDone(m_inFlight.first().lastSerial)) {
+        for (const QString& piece : m_inFlight.first().pieces)
+            m_unsettled.remove(piece);
+        m_inFlight.removeFirst();
+    }
+}
+
+// The session died in the middle of a batch: its commands go again as processes (copying
+// the same tags again gives the same tags).
+void ExifToolRunner::rerunUnfinishedBatches()
+{
+    if (m_inFlight.isEmpty())
+        return;
+    m_sessionFailed = true;
+    m_session.reset();
+    while (!m_inFlight.isEmpty()) {
+        const Batch batch = m_inFlight.first();
+        for (const QStringList& arguments : batch.commands) {
+            CommandWait wait = makeWait(true);
+            runProcess(commandOf(m_program, arguments), wait);
+        }
+        for (const QString& piece : batch.pieces)
+            m_unsettled.remove(piece);
+        m_inFlight.removeFirst();
+    }
+}
+
+void ExifToolRunner::removeLeftovers()
+{
+    for (const QString& piece : std::as_const(m_unsettled))
+        removeLeftoversOf(piece);
+    m_unsettled.clear();
 }
 
 } // namespace pantilo

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "engine/host/yield.h"
+#include "engine/tool/tagcorrections.h"
 #include "engine/tool/toolcommand.h"
+
+#include <QSet>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,6 +25,16 @@ class SourceAliases;
 // whose arguments the argument file cannot carry (a line break in a path, say) runs as a process of
 // its own; when the session cannot start or dies, so does every later command of the run, beginning
 // with the one it died on.
+//
+// After the first piece of a source has its tags, the tool is asked which of the tags that
+// describe the whole picture (thumbnail, stored size, orientation) it copied; every piece of
+// that source then has them mended (TagCorrections).
+//
+// With batching on, the later pieces of a source are not copied one command at a time: their
+// tag copies and backup deletes are queued and handed to the session together, one copy per
+// piece size (the source is read once for many pieces) while the run goes on cutting; the run
+// waits for them when the source changes, before any other command, and at finish(). Each
+// piece ends with the same tags as with its own two commands.
 class ExifToolRunner : public ToolRunner {
 public:
     explicit ExifToolRunner(Yield yield = processPendingEvents);
@@ -28,30 +42,77 @@ public:
     ExifToolRunner(const ExifToolRunner&) = delete;
     ExifToolRunner& operator=(const ExifToolRunner&) = delete;
 
-    // Results: the exit code of a command run as its own process, or a start error's
-    // number + 0x80040000; 0 for a command carried out by the session, which reports none.
+    // Results: the exit code of a command run as a process of its own, or a start error's
+    // number + 0x80040000; 0 for a command carried out by the session (or queued for it),
+    // which reports none.
     qint32 runAndWait(const ToolCommand& command, std::optional<int> windowStyle) override;
     qint32 runAndWaitWithProgress(const ToolCommand& command, std::optional<int> windowStyle,
                                   ProgressBar* bar, const QString& text, qint32 value,
                                   qint32 count) override;
-    // Ends the session (asks the tool to stop, ends it when it does not) and forgets the
-    // fallback, so the next run starts a session again.
+    // Carries out what is queued (on the bar last given), ends the session (asks the tool to
+    // stop, ends it when it does not), removes what an interrupted command left beside its
+    // piece, and forgets the fallback, so the next run starts a session again. Called while
+    // an error is being handled (the window closed), it waits without yielding.
     void finish() override;
 
     // Off: one process per command, the way the session is measured against.
     void setSessionAllowed(bool allowed) { m_sessionAllowed = allowed; }
+    // On: the pieces of a source after its first get their tags in batches.
+    void setBatching(bool batching) { m_batching = batching; }
     // The process id of the running session; 0 when none runs.
     qint64 sessionProcessId() const;
 
 private:
-    bool runInSession(const ToolCommand& command, CommandWait& wait);
+    struct Progress {
+        ProgressBar* bar = nullptr;
+        QString text;
+        qint32 value = 0;
+        qint32 count = 0;
+    };
+    struct Batch {
+        int lastSerial = 0;
+        QList<QStringList> commands;
+        QStringList pieces;
+    };
+
+    CommandWait makeWait(bool withProgress) const;
+    qint32 execute(const QString& program, const QStringList& arguments, bool withProgress,
+                   QByteArray* output = nullptr);
+    bool runInSession(const QString& program, const QStringList& arguments, CommandWait& wait,
+                      QByteArray* output);
     bool startSession(const QString& program);
+    bool sessionUsable(const QString& program) const;
+
+    qint32 copyOnePiece(const ToolCommand& command, const QString& source, const QString& piece);
+    void learnCorrections(const QString& program, const QString& piece);
+    bool canQueue(const QString& program, const QString& source, const QString& piece) const;
+    void dispatchQueued();
+    void dispatchIfIdle();
+    void settle();
+    void retireFinishedBatches();
+    void rerunUnfinishedBatches();
+    void removeLeftovers();
+    void complete();
 
     Yield m_yield;
     bool m_sessionAllowed = true;
     bool m_sessionFailed = false;
+    bool m_batching = false;
+    bool m_quiet = false; // waits leave the bar alone
     std::unique_ptr<ExifToolSession> m_session;
     std::unique_ptr<SourceAliases> m_aliases;
+    Progress m_progress; // of the last wait with progress
+
+    // The source whose pieces are being tagged, and what its pieces need mended.
+    QString m_program;
+    QString m_source;
+    bool m_corrected = false; // the corrections are known (a piece of it took tags)
+    TagCorrections m_corrections;
+
+    QStringList m_queued;      // pieces whose copy waits for the next batch
+    QSet<QString> m_batched;   // pieces whose backup delete belongs to a batch
+    QList<Batch> m_inFlight;   // batches handed to the session, oldest first
+    QSet<QString> m_unsettled; // pieces a command may still leave a temporary or backup beside
 };
 
 // Whether the tool's argument file carries the text as one unchanged argument: it reads a

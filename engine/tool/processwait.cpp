@@ -20,25 +20,28 @@ double roundHalfEven(double value)
     return roundToInt32(value);
 }
 
+// How long a command left by an error may still take before it is ended.
+constexpr int LeftCommandMilliseconds = 10000;
+
 qint32 waitForProcess(QProcess& process, CommandWait& wait)
 {
-    wait.run([&] { return process.state() == QProcess::NotRunning; },
-             [&](int milliseconds) { process.waitForFinished(milliseconds); });
+    try {
+        wait.run([&] { return process.state() == QProcess::NotRunning; },
+                 [&](int milliseconds) { process.waitForFinished(milliseconds); });
+    } catch (...) {
+        if (!process.waitForFinished(LeftCommandMilliseconds)) {
+            process.kill();
+            process.waitForFinished(-1);
+        }
+        throw;
+    }
     return process.exitCode();
 }
 
 qint32 runCommand(const ToolCommand& command, std::optional<int> windowStyle, CommandWait& wait)
 {
     [[maybe_unused]] const int style = normalisedWindowStyle(windowStyle);
-    QProcess process;
-    // Nothing is shown of the tool, and nothing it prints can fill a pipe.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(command.program, command.arguments);
-    if (!process.waitForStarted(-1))
-        return startErrorResult(startErrorNumber(command.program));
-    return waitForProcess(process, wait);
+    return runProcess(command, wait);
 }
 
 } // namespace
@@ -161,6 +164,24 @@ void CommandWait::remember(std::exception_ptr error)
 {
     if (!m_error)
         m_error = std::move(error);
+}
+
+qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output)
+{
+    QProcess process;
+    // Nothing is shown of the tool, and nothing it prints can fill a pipe: what is read
+    // back is a few lines.
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(command.program, command.arguments);
+    if (!process.waitForStarted(-1))
+        return startErrorResult(startErrorNumber(command.program));
+    const qint32 result = waitForProcess(process, wait);
+    if (output)
+        *output = process.readAllStandardOutput();
+    return result;
 }
 
 qint32 runProcessAndWait(const ToolCommand& command, std::optional<int> windowStyle,

@@ -1,8 +1,280 @@
+#include "engine/tool/exiftoolrunner.h"
+#include "engine/tool/toolcommand.h"
+#include "tests/support/fakesplithost.h"
+#include "tests/support/sandbox.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+
+using namespace pantilo;
+
+// Pieces tagged by the runner (batched or not) end with exactly the tags that the tool's two
+// commands per piece give them, followed by the mending of the tags that describe the whole
+// picture. The real ExifTool does the work on both sides and reads the results back.
+namespace {
+
+QString exifTool()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+}
+
+QByteArray runExifTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(exifTool(), arguments);
+    tool.waitForFinished(60000);
+    return tool.readAllStandardOutput();
+}
+
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A phone photo: camera, date, GPS, IPTC and XMP, turned by its orientation, with a thumbnail
+// and the picture's size stored in EXIF and XMP. A camera photo: the same without
+// orientation, thumbnail and stored size.
+bool writeSource(const QString& path, const QString& kind, const QString& thumbnail)
+{
+    if (!gradientImage(90, 60).save(path, "JPEG"))
+        return false;
+    QStringList arguments{QStringLiteral("-q"),
+                          QStringLiteral("-overwrite_original"),
+                          QStringLiteral("-Make=Pantilo Camera Works"),
+                          QStringLiteral("-Model=PX-100"),
+                          QStringLiteral("-DateTimeOriginal=2021:08:31 12:34:56"),
+                          QStringLiteral("-GPSLatitude=48.8583"),
+                          QStringLiteral("-GPSLatitudeRef=N"),
+                          QStringLiteral("-GPSLongitude=2.2945"),
+                          QStringLiteral("-GPSLongitudeRef=E"),
+                          QStringLiteral("-IPTC:Keywords=harbour"),
+                          QStringLiteral("-XMP-dc:Subject=harbour"),
+                          QStringLiteral("-XMP-dc:Creator=Ana")};
+    if (kind == QLatin1String("phone")) {
+        if (!gradientImage(40, 30).save(thumbnail, "JPEG"))
+            return false;
+        arguments << QStringLiteral("-IFD0:Orientation#=6")
+                  << QStringLiteral("-XMP-tiff:Orientation#=6")
+                  << QStringLiteral("-ExifIFD:ExifImageWidth=90")
+                  << QStringLiteral("-ExifIFD:ExifImageHeight=60")
+                  << QStringLiteral("-XMP-exif:ExifImageWidth=90")
+                  << QStringLiteral("-XMP-exif:ExifImageHeight=60")
+                  << QStringLiteral("-ThumbnailImage<=") + thumbnail;
+    }
+    runExifTool(arguments << QStringLiteral("--") << path);
+    return runExifTool({QStringLiteral("-s3"), QStringLiteral("-Make"), QStringLiteral("--"), path})
+               .trimmed()
+           == "Pantilo Camera Works";
+}
+
+// The two commands for every piece, each carried out on its own, then the corrections
+// written out by hand as a command of their own; all in one tool process, one "-execute"
+// after each command.
+class LiteralCommands {
+public:
+    void add(const QStringList& arguments) { m_lines << arguments << QStringLiteral("-execute"); }
+    void addPiece(const QString& source, const QString& piece, bool correct)
+    {
+        add({QStringLiteral("-tagsFromFile"), source, piece});
+        add({QStringLiteral("-delete_original!"), piece});
+        if (!correct)
+            return;
+        const QSize size = QImage(piece).size();
+        const QString width = QString::number(size.width());
+        const QString height = QString::number(size.height());
+        add({QStringLiteral("-overwrite_original"), QStringLiteral("-wm"), QStringLiteral("w"),
+             QStringLiteral("-IFD1:ThumbnailImage="), QStringLiteral("-IFD0:Orientation#=1"),
+             QStringLiteral("-XMP-tiff:Orientation#=1"),
+             QStringLiteral("-ExifIFD:ExifImageWidth=") + width,
+             QStringLiteral("-ExifIFD:ExifImageHeight=") + height,
+             QStringLiteral("-XMP-exif:ExifImageWidth=") + width,
+             QStringLiteral("-XMP-exif:ExifImageHeight=") + height, piece});
+    }
+    bool run(const QString& argumentFile) const
+    {
+        QFile file(argumentFile);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(m_lines.join(u'\n').toUtf8() + '\n');
+        file.close();
+        runExifTool({QStringLiteral("-@"), argumentFile});
+        return true;
+    }
+
+private:
+    QStringList m_lines;
+};
+
+// Every tag of each file as "[Group] Name : value", without the file system's own.
+QMap<QString, QStringList> tagsOf(const QStringList& paths)
+{
+    QMap<QString, QStringList> tags;
+    const QByteArray output = runExifTool(QStringList{QStringLiteral("-a"), QStringLiteral("-G1"),
+                                                      QStringLiteral("-s"), QStringLiteral("--")}
+                                          + paths);
+    QString file;
+    for (const QByteArray& line : output.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.startsWith(QLatin1String("======== ")))
+            file = text.mid(9);
+        else if (text.startsWith(u'[') && !text.startsWith(QLatin1String("[System]")))
+            tags[file] << text.simplified();
+    }
+    return tags;
+}
+
+QStringList tagValues(const QStringList& tags, const QString& name)
+{
+    QStringList values;
+    for (const QString& tag : tags) {
+        if (tag.section(u' ', 1, 1) == name)
+            values << tag.section(u':', 1).trimmed();
+    }
+    return values;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
 
 class TagEquivalenceTest : public QObject {
     Q_OBJECT
+private slots:
+    void piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections_data();
+    void piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections();
 };
+
+void TagEquivalenceTest::piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections_data()
+{
+    QTest::addColumn<QStringList>("sources"); // "phone" or "camera", one entry each
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QString>("pieceStem");
+    QTest::addColumn<bool>("batching");
+    QTest::addColumn<bool>("session");
+    const QStringList both{QStringLiteral("phone"), QStringLiteral("camera")};
+    QTest::newRow("batched, JPEG pieces") << both << "JPEG"
+                                          << "IMG_0001.JPG"
+                                          << "IMG_0001" << true << true;
+    QTest::newRow("batched, PNG pieces") << both << "PNG"
+                                         << "IMG_0001.JPG"
+                                         << "IMG_0001" << true << true;
+    QTest::newRow("batched, BMP pieces") << QStringList{QStringLiteral("phone")} << "BMP"
+                                         << "IMG_0001.JPG"
+                                         << "IMG_0001" << true << true;
+    QTest::newRow("batched, camera photo then phone photo")
+        << QStringList{QStringLiteral("camera"), QStringLiteral("phone")} << "JPEG"
+        << "IMG_0001.JPG"
+        << "IMG_0001" << true << true;
+    QTest::newRow("batched, awkward names") << both << "JPEG"
+                                            << "50% off %d %f \"best\" it's Überfahrt.jpg"
+                                            << "-piece \"best\" 50% Überfahrt" << true << true;
+    QTest::newRow("one piece at a time") << both << "JPEG"
+                                         << "IMG_0001.JPG"
+                                         << "IMG_0001" << false << true;
+    QTest::newRow("one process per command") << both << "JPEG"
+                                             << "50% off %d.jpg"
+                                             << "IMG_0001" << false << false;
+}
+
+void TagEquivalenceTest::piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, format);
+    QFETCH(QString, sourceName);
+    QFETCH(QString, pieceStem);
+    QFETCH(bool, batching);
+    QFETCH(bool, session);
+    if (exifTool().isEmpty())
+        QSKIP("ExifTool is not installed");
+    SandBox box;
+    const QString extension = u'.' + format.toLower();
+    const QString tool = exifTool();
+    QVERIFY(QDir().mkpath(box.path(QStringLiteral("in"))));
+    QVERIFY(QDir().mkpath(box.path(QStringLiteral("mine"))));
+    QVERIFY(QDir().mkpath(box.path(QStringLiteral("literal"))));
+
+    ExifToolRunner runner([] {});
+    runner.setBatching(batching);
+    runner.setSessionAllowed(session);
+    FakeProgressBar bar;
+    bar.setText(QStringLiteral("Processing: a photo"));
+    // Cells of three widths and two heights, as a grid that does not divide evenly gives.
+    const QList<QSize> cells = {{30, 20}, {30, 20}, {31, 20}, {30, 21}, {31, 21}};
+    QStringList mine;
+    QStringList literal;
+    QStringList sourcePaths;
+    QList<QByteArray> sourceHashes;
+    LiteralCommands reference;
+    for (qsizetype entry = 0; entry < sources.size(); ++entry) {
+        const QString source = box.path(QStringLiteral("in/%1 %2").arg(entry + 1).arg(sourceName));
+        QVERIFY(writeSource(source, sources[entry], box.path(QStringLiteral("thumb.jpg"))));
+        sourcePaths << source;
+        sourceHashes << sha256Of(source);
+        // The tool reads "%d" and the like in a source name as parts of the target's name.
+        const QString plainSource = box.path(QStringLiteral("source%1.jpg").arg(entry + 1));
+        QVERIFY(QFile::link(source, plainSource));
+        for (qsizetype cell = 0; cell < cells.size(); ++cell) {
+            const QString name = QStringLiteral("%1 %2_%3%4")
+                                     .arg(pieceStem)
+                                     .arg(entry + 1)
+                                     .arg(cell + 1, 4, 10, QChar(u'0'))
+                                     .arg(extension);
+            const QImage pixels = gradientImage(cells[cell].width(), cells[cell].height());
+            const QString piece = box.path(QStringLiteral("mine/") + name);
+            const QString literalPiece = box.path(QStringLiteral("literal/") + name);
+            QVERIFY(pixels.save(piece, format.toLatin1()));
+            QVERIFY(pixels.save(literalPiece, format.toLatin1()));
+            mine << piece;
+            literal << literalPiece;
+
+            runner.runAndWaitWithProgress(tagCopyCommand(tool, source, piece), 0, &bar, bar.text(),
+                                          bar.value(), 1);
+            runner.runAndWait(backupDeleteCommand(tool, piece), 0);
+
+            // A camera photo has nothing to mend: its pieces keep exactly these tags.
+            reference.addPiece(plainSource, literalPiece, sources[entry] == QLatin1String("phone"));
+        }
+    }
+    runner.finish();
+    QVERIFY(reference.run(box.path(QStringLiteral("literal.args"))));
+
+    QCOMPARE(bar.text(), QStringLiteral("Processing: a photo"));
+    QCOMPARE(filesIn(box.path(QStringLiteral("mine"))).size(), mine.size()); // nothing left beside
+    QCOMPARE(filesIn(box.path(QStringLiteral("literal"))).size(), literal.size());
+    QCOMPARE(filesIn(box.path(QStringLiteral("in"))).size(), sources.size());
+    for (qsizetype i = 0; i < sourcePaths.size(); ++i)
+        QCOMPARE(sha256Of(sourcePaths[i]), sourceHashes[i]);
+    const QMap<QString, QStringList> tagsByFile = tagsOf(mine + literal);
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        const QStringList tags = tagsByFile.value(mine[i]);
+        QCOMPARE(tags, tagsByFile.value(literal[i]));
+        if (format == QLatin1String("BMP"))
+            continue;
+        const bool phone = sources[i / cells.size()] == QLatin1String("phone");
+        const QSize size = cells[i % cells.size()];
+        QVERIFY(tagValues(tags, QStringLiteral("Make"))
+                    .contains(QStringLiteral("Pantilo Camera Works")));
+        QVERIFY(!tagValues(tags, QStringLiteral("GPSLatitude")).isEmpty());
+        QVERIFY(tagValues(tags, QStringLiteral("ThumbnailImage")).isEmpty());
+        for (const QString& orientation : tagValues(tags, QStringLiteral("Orientation")))
+            QCOMPARE(orientation, QStringLiteral("Horizontal (normal)"));
+        const QStringList widths = tagValues(tags, QStringLiteral("ExifImageWidth"));
+        QCOMPARE(widths, phone ? QStringList{QString::number(size.width())} : QStringList());
+    }
+}
 
 QTEST_GUILESS_MAIN(TagEquivalenceTest)
 #include "tst_tagequivalence.moc"
