@@ -1,11 +1,40 @@
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/qtdialogs.h"
 #include "app/settingsstore.h"
+#include "filelist/filelistview.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// The command line splits without a window, so it must start where there is no display:
+// it gets a core application, which loads no platform at all.
+int runWithoutWindow(int argc, char* argv[])
+{
+    // A picture that carries no resolution gets Qt's default, which comes from the screen;
+    // without one Qt would take 100 dpi. The pieces keep the window's usual 96.
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    QCoreApplication application(argc, argv);
+    return pantilo::runCommandLine(QCoreApplication::arguments());
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    if (pantilo::wantsCommandLineMode(argumentsOf(argc, argv)))
+        return runWithoutWindow(argc, argv);
+
     QApplication application(argc, argv);
     // No application display name: Qt would append it to every window caption.
     pantilo::SettingsStore settings;
@@ -13,5 +42,11 @@ int main(int argc, char* argv[])
     pantilo::MainWindow window(settings, dialogs, pantilo::MainWindowEnvironment::system());
     dialogs.setOwner(&window);
     window.show();
+    // "Open with" from a file manager: the files join the list as if added by hand.
+    auto* list = window.findChild<pantilo::FileListView*>(QStringLiteral("ListView1"));
+    for (const QString& file : pantilo::filesToOpen(QCoreApplication::arguments())) {
+        if (list)
+            list->addListEntry(file);
+    }
     return application.exec();
 }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QString>
+
+#include <cstdio>
+
+namespace pantilo {
+
+// What the command-line mode tells while it splits, on one stream (standard error): on a
+// terminal a progress bar redrawn in place, elsewhere one plain line per picture; every
+// failure as one line "pantilo: FILE: what went wrong", the statement's place added only
+// when verbose.
+class ConsoleReport {
+public:
+    ConsoleReport(std::FILE* stream, bool terminal, bool verbose);
+
+    // Whom failures outside any picture are about (the folder being walked); empty for the
+    // run itself.
+    void setSubject(const QString& subject) { m_subject = subject; }
+
+    void startRun(int pictureCount, qint64 piecesPerPicture);
+    void startPicture(int position, const QString& name);
+    void pieceDone();
+    // detail: where it happened, shown with --verbose only.
+    void fail(const QString& description, const QString& detail = {});
+    // A line for people, cleared of the bar first.
+    void note(const QString& text);
+    void finishRun();
+
+    bool anyFailed() const { return m_failures > 0; }
+    int picturesFailed() const { return m_picturesFailed; }
+    qint64 piecesWritten() const { return m_piecesWritten; }
+
+private:
+    void finishPicture();
+    void drawBar(bool now);
+    void clearBar();
+    void writeLine(const QString& text);
+
+    std::FILE* m_stream;
+    bool m_terminal;
+    bool m_verbose;
+    QString m_subject;
+    int m_pictureCount = 0;
+    qint64 m_piecesPerPicture = 0;
+    int m_position = 0; // the picture being split, from 1; 0 before the first
+    QString m_pictureName;
+    bool m_pictureFailed = false;
+    QSet<QString> m_pictureFailures;
+    qint64 m_piecesOfPicture = 0;
+    qint64 m_piecesWritten = 0;
+    int m_picturesFinished = 0;
+    int m_picturesFailed = 0;
+    int m_failures = 0;
+    bool m_barShown = false;
+    QElapsedTimer m_elapsed;
+    QElapsedTimer m_sinceDrawn;
+};
+
+// The bar's text: "[#####.....]  3/10 pictures  17/60 pieces  00:12 elapsed  00:28 left".
+// done: the share of the work finished, from 0 to 1; the time left is guessed from it once
+// some work is done.
+QString progressLine(int picturesDone, int pictureCount, qint64 piecesDone, qint64 pieceCount,
+                     double done, qint64 elapsedMs);
+
+// "00:12", "59:59", "1:00:00".
+QString durationText(qint64 milliseconds);
+
+} // namespace pantilo
