@@ -18,7 +18,7 @@ enum Outcome {
     Pieces,          // every piece written, nothing reported
     Refused,         // one report at step 150 with the expected error, no piece
     PiecesOrRefused, // damaged data: either of the two, the decoder decides
-    CellsRefused,    // the grid is larger than the picture: every cell reported at the write step
+    CellsRefused,    // the grid is larger than the picture: one report at the write step
 };
 
 QImage sample()
@@ -243,8 +243,9 @@ void HostileInputsTest::entry_endsInPiecesOrAReport()
         QCOMPARE(run.dialogs.errorReports(), QStringList());
         expected += pieceNames(base, cells, extension);
     } else if (outcome == CellsRefused) {
-        QCOMPARE(run.reportSteps(), QStringList(cells, bmp ? "168" : "172"));
-        QCOMPARE(run.reportDescriptions(), QStringList(cells, standardDescription(error)));
+        // Every cell fails alike at the write step: one report for the entry.
+        QCOMPARE(run.reportSteps(), QStringList{bmp ? "168" : "172"});
+        QCOMPARE(run.reportDescriptions(), QStringList{standardDescription(error)});
     } else {
         QCOMPARE(run.reportSteps(), QStringList{"150"});
         QCOMPARE(run.reportDescriptions(),
