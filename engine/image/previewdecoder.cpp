@@ -1,6 +1,7 @@
 #include "engine/image/previewdecoder.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/databounds.h"
 #include "engine/image/imageguard.h"
 #include "engine/image/jpegerrors.h"
 #include "engine/image/jpegshape.h"
@@ -94,6 +95,19 @@ bool prepareJpeg(JpegReading& reading, const QSize& storedBound)
     return true;
 }
 
+// A file of several scans (progressive ones) is decoded by libjpeg from a buffer of all
+// its coefficients, two bytes for each of the whole picture's samples whatever the scale.
+qint64 coefficientBufferBytes(const jpeg_decompress_struct& info)
+{
+    if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info)))
+        return 0;
+    qint64 blocks = 0;
+    for (int component = 0; component < info.num_components; ++component)
+        blocks += qint64(info.comp_info[component].width_in_blocks)
+                  * info.comp_info[component].height_in_blocks;
+    return blocks * DCTSIZE2 * qint64(sizeof(JCOEF));
+}
+
 // Decodes into image, which it sizes; false when libjpeg gave up or memory ran out.
 bool readJpegRows(JpegReading& reading, QImage& image)
 {
@@ -132,6 +146,8 @@ QImage decodeJpegReduced(const QString& path, const QSize& storedBound, QSize& s
     if (!reading.colourSpaceKnown)
         return QImage();
     storedSize = QSize(int(reading.info.image_width), int(reading.info.image_height));
+    if (!pictureFitsInMemory(coefficientBufferBytes(reading.info), availableMemoryBytes()))
+        throw RuntimeError(OutOfMemory);
     guardDecodedSize(QSize(int(reading.info.output_width), int(reading.info.output_height)),
                      QImage::Format_RGB32);
     QImage image;
@@ -184,6 +200,8 @@ PreviewPicture decodePreview(const QString& path, const QSize& bound)
     // A folder, a named pipe or a device is no picture; reading a pipe could wait forever.
     if (!QFileInfo(path).isFile())
         throw RuntimeError(InvalidPicture);
+    // A small file that claims a huge picture is refused before anything is allocated.
+    checkDataSuffices(path);
     const bool jpeg = hasJpegSignature(path);
     // The run refuses a JPEG file that is cut short or malformed; so does the preview,
     // instead of showing the grey that libjpeg fills in.

@@ -70,6 +70,20 @@ QByteArray withOrientation(const QByteArray& jpeg, int orientation)
     return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
+// The JPEG file with its frame header claiming another size; the data stays that of the
+// real picture.
+QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
+{
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame < 0)
+        return {};
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height & 0xFF);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
 // A width × height baseline JPEG file written from one row repeated: a 100-megapixel file
 // is made in about a second and stays small.
 bool writeRepeatedRowJpeg(const QString& path, int width, int height)
@@ -291,6 +305,8 @@ void PreviewDecoderTest::unreadableFiles_raiseTheRunsErrors_data()
     QTest::newRow("no picture") << "text.png" << QByteArray("not a picture") << int(InvalidPicture);
     QTest::newRow("JPEG cut short")
         << "short.jpg" << jpeg.left(jpeg.size() / 2) << int(InvalidPicture);
+    QTest::newRow("small JPEG claiming 60000 × 60000")
+        << "bomb.jpg" << withClaimedSize(jpeg, 60000, 60000) << int(InvalidPicture);
     QTest::newRow("JPEG start, then junk")
         << "junk.jpg" << QByteArray("\xFF\xD8\xFF\xE0junk", 8) << int(InvalidPicture);
 }
