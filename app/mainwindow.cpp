@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 
 namespace pantilo {
 
@@ -100,6 +101,11 @@ void MainWindow::connectButtons()
     connect(m_clearListButton, &QPushButton::clicked, this, &MainWindow::clearList);
     connect(m_addSamplesButton, &QPushButton::clicked, this, &MainWindow::addSampleFiles);
     m_fileList->setDragPointerFile(m_environment.programFolder + QStringLiteral("/drag.ico"));
+    // A dropped folder's walk stops like every other task when the window closes.
+    m_fileList->setDropYield([this] { yield(); });
+    m_fileList->setDropRunner([this](const std::function<void()>& task) { runClosable(task); });
+    auto* stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stopKey, &QShortcut::activated, this, &MainWindow::stopSplitting);
 }
 
 void MainWindow::addFiles()
@@ -109,7 +115,20 @@ void MainWindow::addFiles()
 
 void MainWindow::startSplitting()
 {
+    const QString idleToolTip = m_startButton->toolTip();
+    if (!m_splitRun.inProgress())
+        m_startButton->setToolTip(QStringLiteral("Press Esc to stop"));
+    const QScopeGuard restore([&] {
+        if (!m_splitRun.inProgress())
+            m_startButton->setToolTip(idleToolTip);
+    });
     runClosable([this] { m_splitRun.start(); });
+}
+
+// Esc: a run going stops after the piece in hand; otherwise nothing happens.
+void MainWindow::stopSplitting()
+{
+    m_splitRun.requestStop();
 }
 
 void MainWindow::importFolder()

@@ -90,6 +90,7 @@ private:
     void connectButtons();
     void addFiles();
     void startSplitting();
+    void stopSplitting();
     void importFolder();
     void clearList();
     void addSampleFiles();

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <limits>
+
 namespace pantilo {
 
 namespace {
@@ -49,9 +51,13 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
     return pushButton;
 }
 
+// No length limit: a stored text comes back whole, and is never saved back cut.
 QLineEdit* field(QWidget* parent, const char* name, const QString& text, QRect twipsRect)
 {
-    return place(new QLineEdit(text, parent), name, twipsRect);
+    auto* edit = new QLineEdit(parent);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    edit->setText(text);
+    return place(edit, name, twipsRect);
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, QRect twipsRect,

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -40,12 +41,20 @@ FileListView::FileListView(Dialogs& dialogs, MainWindowPointer& pointer, QWidget
     viewport()->setMouseTracking(true);
     setToolTip(listToolTip());
     viewport()->setToolTip(listToolTip());
+    // The column keeps its designed width; a longer name is revealed by widening it.
+    header()->setStretchLastSection(false);
 }
 
 void FileListView::addListEntry(const QString& text)
 {
-    auto* item = new QTreeWidgetItem(this);
+    setEntryText(new QTreeWidgetItem(this), text);
+}
+
+void FileListView::setEntryText(QTreeWidgetItem* item, const QString& text)
+{
     item->setText(0, text);
+    item->setToolTip(0, text);
+    item->setData(0, Qt::AccessibleTextRole, text);
 }
 
 int FileListView::entryCount() const
@@ -103,6 +112,11 @@ void FileListView::setCursorPositionSource(std::function<QPoint()> source)
 void FileListView::setDropYield(Yield yield)
 {
     m_dropYield = std::move(yield);
+}
+
+void FileListView::setDropRunner(TaskRunner runner)
+{
+    m_dropRunner = std::move(runner);
 }
 
 int FileListView::entryToReveal(int screenY, int position, int count)
@@ -179,7 +193,11 @@ void FileListView::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    addDroppedPaths(*this, paths, m_dialogs, m_dropYield);
+    const auto addPaths = [&] { addDroppedPaths(*this, paths, m_dialogs, m_dropYield); };
+    if (m_dropRunner)
+        m_dropRunner(addPaths);
+    else
+        addPaths();
 }
 
 bool FileListView::isBusy() const
@@ -212,8 +230,8 @@ void FileListView::reorderStep(const QPoint& position)
 void FileListView::exchangeTexts(QTreeWidgetItem* dragged, QTreeWidgetItem* target)
 {
     const QString draggedText = dragged->text(0);
-    dragged->setText(0, target->text(0));
-    target->setText(0, draggedText);
+    setEntryText(dragged, target->text(0));
+    setEntryText(target, draggedText);
     setCurrentItem(target);
     m_dragged = QPersistentModelIndex(indexFromItem(target));
 }

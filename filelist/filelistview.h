@@ -15,7 +15,8 @@
 namespace pantilo {
 
 // The list of input files (m_fileList): one column, one row per entry, the entry's only
-// value its text, the input file's full path. Entries are numbered from 1.
+// value its text, the input file's full path, which its tooltip and the name assistive
+// tools read also carry whole. Entries are numbered from 1.
 //
 // Dragging an entry with the mouse button held moves its text one row at a time: each
 // entry passed moves one place the other way, and the moved text stays selected. Files
@@ -46,6 +47,10 @@ public:
     void setCursorPositionSource(std::function<QPoint()> source);
     // What a dropped folder's walk calls to let the window process its events.
     void setDropYield(Yield yield);
+    // What runs the adding of a drop: the window runs it as a task that ends at its next
+    // yield once the window has closed. By default the adding simply runs.
+    using TaskRunner = std::function<void(const std::function<void()>&)>;
+    void setDropRunner(TaskRunner runner);
 
     // Which entry, if any, to reveal after the dragged text moved into entry position:
     // above the screen row 305 the one before it, from row 365 down the one after it.
@@ -67,6 +72,7 @@ private:
     void startMove();
     void reorderStep(const QPoint& position);
     void exchangeTexts(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+    static void setEntryText(QTreeWidgetItem* item, const QString& text);
     QTreeWidgetItem* draggedItem() const;
 
     Dialogs& m_dialogs;
@@ -76,6 +82,7 @@ private:
     std::optional<QCursor> m_dragCursor;
     std::function<QPoint()> m_cursorPosition;
     Yield m_dropYield = processPendingEvents;
+    TaskRunner m_dropRunner;
 };
 
 } // namespace pantilo

@@ -2,13 +2,16 @@
 
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using pantilo::MainWindow;
 
@@ -28,6 +31,11 @@ private slots:
     void hover_handOverButtonsArrowElsewhere();
     void startSplitting_writesBmpPiecesAndSaysDone();
     void closingDuringRun_stopsWithoutFinishing();
+    void escDuringRun_stopsAfterThePieceInHand();
+    void escWhileIdle_doesNothing();
+    void closingDuringDroppedFolderWalk_stopsTheWalk();
+    void listColumn_keepsItsDesignedWidthWhenShown();
+    void listEntries_exposeTheirFullPath();
 
 private:
     // A window with images in the list and the output folder set, the tool in the sandbox.
@@ -267,6 +275,113 @@ void TestMainWindow::closingDuringRun_stopsWithoutFinishing()
                                    .entryList({QStringLiteral("*.bmp")}, QDir::Files);
     QVERIFY2(pieces.size() < 18, qPrintable(pieces.join(u' ')));
     QVERIFY(!pieces.contains(QStringLiteral("pic3_0001.bmp")));
+}
+
+// Esc while the third piece is under way: that piece is finished, the run ends as usual
+// (tool file removed, bar reset) and says how far it came; the Start button tells about Esc
+// only while a run is going.
+void TestMainWindow::escDuringRun_stopsAfterThePieceInHand()
+{
+    MainWindowFixture fixture;
+    const auto form = splitReady(fixture, 3);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* start = control<QPushButton>(*form, "PushButton2");
+    const QString idleToolTip = start->toolTip();
+    const QString out = fixture.box.path(QStringLiteral("out"));
+    QString toolTipDuringRun;
+    int piecesAtEsc = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, form.get(), [&] {
+        const int pieces = QDir(out).entryList({QStringLiteral("*.bmp")}, QDir::Files).size();
+        if (piecesAtEsc < 0 && pieces == 2) {
+            piecesAtEsc = pieces;
+            toolTipDuringRun = start->toolTip();
+            QTest::keyClick(control<QLineEdit>(*form, "txtRows"), Qt::Key_Escape);
+        }
+    });
+    watch.start(0);
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    watch.stop();
+
+    QCOMPARE(toolTipDuringRun, QStringLiteral("Press Esc to stop"));
+    QCOMPARE(start->toolTip(), idleToolTip);
+    const QStringList pieces = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QVERIFY2(pieces.size() == 2 || pieces.size() == 3, qPrintable(pieces.join(u' ')));
+    QCOMPARE(fixture.dialogs.messages(),
+             QStringList{QStringLiteral("Stopped after %1 of 18 pieces.").arg(pieces.size())});
+    QCOMPARE(fixture.dialogs.errorReports(), QStringList());
+    QVERIFY(!QFile::exists(fixture.box.path(QStringLiteral("exiftool"))));
+    QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(),
+             QStringLiteral("Progress Bar"));
+    QCOMPARE(form->mousePointer(), int(pantilo::DefaultPointer));
+    QVERIFY(!form->splitRun().inProgress());
+    QVERIFY(form->isVisible());
+}
+
+void TestMainWindow::escWhileIdle_doesNothing()
+{
+    MainWindowFixture fixture;
+    const auto form = splitReady(fixture, 1);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(control<QLineEdit>(*form, "txtRows"), Qt::Key_Escape);
+    QTest::mouseClick(control<QPushButton>(*form, "PushButton2"), Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.messages(), QStringList{QStringLiteral("Done.")});
+    QVERIFY(form->isVisible());
+}
+
+// A folder dropped on the list is walked with the window's yield: closing the window in the
+// middle of the walk ends it there, and nothing is added after the close.
+void TestMainWindow::closingDuringDroppedFolderWalk_stopsTheWalk()
+{
+    MainWindowFixture fixture;
+    QStringList tree;
+    for (int folder = 0; folder < 20; ++folder)
+        tree << QStringLiteral("drop/f%1/sub/a.jpg").arg(folder);
+    fixture.box.fill(tree);
+    const auto form = fixture.open();
+    form->show();
+    auto* list = control<pantilo::FileListView>(*form, "ListView1");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(fixture.box.path(QStringLiteral("drop")))});
+    QTimer::singleShot(0, form.get(), &QWidget::close);
+
+    // Qt hands a drop only to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+
+    QVERIFY(drop.isAccepted());
+    QVERIFY(form->isClosing());
+    QCOMPARE(form->entryCount(), 0);
+}
+
+void TestMainWindow::listColumn_keepsItsDesignedWidthWhenShown()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* list = control<pantilo::FileListView>(*form, "ListView1");
+    QCOMPARE(list->columnWidth(0), 467);
+    QCOMPARE(list->header()->sectionSize(0), 467);
+}
+
+void TestMainWindow::listEntries_exposeTheirFullPath()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    auto* list = control<pantilo::FileListView>(*form, "ListView1");
+    const QString path = QStringLiteral("/photos/2024/a very long folder name/holiday.jpg");
+    list->addListEntry(QStringLiteral("/b.jpg"));
+    list->addListEntry(path);
+    QCOMPARE(list->topLevelItem(1)->toolTip(0), path);
+    QCOMPARE(list->topLevelItem(1)->data(0, Qt::AccessibleTextRole).toString(), path);
+    QCOMPARE(list->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), path);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -141,6 +141,10 @@ void TestMainWindowStartup::storedTexts_restoredUnchanged_data()
                                           << "300";
     QTest::newRow("folder without separator") << "Text3"
                                               << "/data/Pieces, 2024";
+    QTest::newRow("folder longer than 32767 characters")
+        << "Text3" << QStringLiteral("/data/") + QString(40000, u'x');
+    QTest::newRow("rows longer than 32767 characters") << "txtRows" << QString(33000, u'7');
+    QTest::newRow("quality longer than 32767 characters") << "Text4" << QString(32768, u'9');
 }
 
 void TestMainWindowStartup::storedTexts_restoredUnchanged()

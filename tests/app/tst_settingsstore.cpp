@@ -147,15 +147,16 @@ void TestSettingsStore::handEditedFile_readsAsTextOrDefault()
 
 void TestSettingsStore::unreadableFile_readsDefaults()
 {
-    const QString file = freshFile(QStringLiteral("unreadable"));
-    SettingsStore(file).setValue(QStringLiteral("txtRows"), QStringLiteral("7"));
-    QFile::setPermissions(file, QFileDevice::WriteOwner);
-    if (QFile(file).open(QIODevice::ReadOnly))
-        QSKIP("This user can read any file (root); an unreadable file cannot be made.");
+    const QString stored = freshFile(QStringLiteral("unreadable"));
+    SettingsStore(stored).setValue(QStringLiteral("txtRows"), QStringLiteral("7"));
+    QFile::setPermissions(stored, QFileDevice::WriteOwner);
+    // Root reads every file: a store whose folder is a file cannot be read by anyone.
+    const QString file =
+        QFile(stored).open(QIODevice::ReadOnly) ? stored + QStringLiteral("/Vendrik.conf") : stored;
 
     const SettingsStore store(file);
     QCOMPARE(store.value(QStringLiteral("txtRows"), QStringLiteral("2")), QStringLiteral("2"));
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(stored, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void TestSettingsStore::folderInPlaceOfFile_readsDefaults()
