@@ -1,9 +1,16 @@
-// Splits one 12-megapixel camera JPEG into 4 × 4 JPEG pieces twice, copying its metadata
-// into every piece: once through one ExifTool session for the run, once with one ExifTool
-// process per command. Prints both times and their ratio, for the whole run and for the
-// time spent waiting for the tool.
+// The cost of the metadata in a split run, on one 12-megapixel camera JPEG made on the spot:
 //
-// Usage: bench_metadata [rows columns]
+// 1. 10 × 10 JPEG pieces with metadata, end to end: the later pieces of the picture copied
+//    in batches, one command per piece (one kept-open session), and ImageMagick's
+//    "convert SRC -crop 10x10@ +repage OUT_%d.jpg" (whose tiles keep the source's tags)
+//    on the same file, when it is installed.
+// 2. 4 × 4 JPEG pieces: a phone photo (turned by its orientation, with a thumbnail and its
+//    stored size, all of which the pieces get mended) against the same photo without them
+//    (nothing to mend): the cost of the corrections.
+// 3. The given grid (4 × 4 by default) with one session per run against one process per
+//    command.
+//
+// Usage: bench_metadata [rows columns] [--quick] (--quick leaves out the processes)
 
 #include "bench/benchhost.h"
 #include "engine/host/dialogs.h"
@@ -17,10 +24,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 
 using namespace pantilo;
 
@@ -75,19 +84,44 @@ QImage photoPixels(int width, int height)
     return image;
 }
 
+bool runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    return tool.waitForFinished(600000) && tool.exitStatus() == QProcess::NormalExit
+           && tool.exitCode() == 0;
+}
+
 bool writeCameraPhoto(const QString& path)
 {
     if (!photoPixels(4000, 3000).save(path, "JPEG", 90))
         return false;
-    QProcess tool;
-    tool.start(QStringLiteral("exiftool"),
-               {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                QStringLiteral("-Make=Bench Camera"), QStringLiteral("-Model=B-12"),
-                QStringLiteral("-DateTimeOriginal=2021:08:31 12:00:00"),
-                QStringLiteral("-GPSLatitude=52.37"), QStringLiteral("-GPSLongitude=4.89"),
-                QStringLiteral("-XMP-dc:Subject=bench"), path});
-    return tool.waitForFinished(60000) && tool.exitCode() == 0;
+    return runTool(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-Make=Bench Camera"), QStringLiteral("-Model=B-12"),
+                    QStringLiteral("-DateTimeOriginal=2021:08:31 12:00:00"),
+                    QStringLiteral("-GPSLatitude=52.37"), QStringLiteral("-GPSLongitude=4.89"),
+                    QStringLiteral("-XMP-dc:Subject=bench"), path});
 }
+
+// The camera photo as a phone stores it: turned by its orientation, with a thumbnail and
+// the picture's size in EXIF and XMP.
+bool writePhonePhoto(const QString& cameraPhoto, const QString& path, const QString& thumbnail)
+{
+    if (!QFile::copy(cameraPhoto, path) || !photoPixels(160, 120).save(thumbnail, "JPEG", 80))
+        return false;
+    return runTool(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-IFD0:Orientation#=6"),
+                    QStringLiteral("-XMP-tiff:Orientation#=6"),
+                    QStringLiteral("-ExifIFD:ExifImageWidth=4000"),
+                    QStringLiteral("-ExifIFD:ExifImageHeight=3000"),
+                    QStringLiteral("-XMP-exif:ExifImageWidth=4000"),
+                    QStringLiteral("-XMP-exif:ExifImageHeight=3000"),
+                    QStringLiteral("-ThumbnailImage<=") + thumbnail, path});
+}
+
+enum class Driving { Batches, OneCommandEach, OneProcessEach };
 
 struct Timing {
     qint64 total = 0;
@@ -96,7 +130,7 @@ struct Timing {
 };
 
 Timing splitOnce(const QString& photo, const QString& outputFolder, const QString& rows,
-                 const QString& columns, bool session)
+                 const QString& columns, Driving driving)
 {
     QDir().mkpath(outputFolder);
     BenchHost host;
@@ -107,7 +141,8 @@ Timing splitOnce(const QString& photo, const QString& outputFolder, const QStrin
     PrintingDialogs dialogs;
     PictureCutter cutter;
     ExifToolRunner exifTool;
-    exifTool.setSessionAllowed(session);
+    exifTool.setSessionAllowed(driving != Driving::OneProcessEach);
+    exifTool.setBatching(driving == Driving::Batches);
     TimedRunner runner(exifTool);
     SplitRun run(host, dialogs, cutter, runner);
 
@@ -126,38 +161,123 @@ double ratio(qint64 slow, qint64 fast)
     return double(slow) / double(qMax<qint64>(fast, 1));
 }
 
+QString ratioText(qint64 slow, qint64 fast)
+{
+    return QString::number(ratio(slow, fast), 'f', 2);
+}
+
+// ImageMagick's 10 × 10 crop of the same file, in ms; -1 when it is not installed or fails.
+qint64 imageMagickSplit(const QString& photo, const QString& outputFolder)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        return -1;
+    QDir().mkpath(outputFolder);
+    QElapsedTimer timer;
+    timer.start();
+    const bool done =
+        runTool(convert, {photo, QStringLiteral("-crop"), QStringLiteral("10x10@"),
+                          QStringLiteral("+repage"), outputFolder + QStringLiteral("/OUT_%d.jpg")});
+    return done ? timer.elapsed() : -1;
+}
+
+// The fastest of a few runs, in a fresh folder each time.
+Timing bestOf(int runs, const std::function<Timing(const QString&)>& run, const QString& folder)
+{
+    Timing best;
+    for (int i = 0; i < runs; ++i) {
+        const QString output = folder + QString::number(i);
+        const Timing timing = run(output);
+        QDir(output).removeRecursively();
+        if (i == 0 || timing.total < best.total)
+            best = timing;
+    }
+    return best;
+}
+
+void printTiming(QTextStream& out, const char* label, const Timing& timing)
+{
+    out << label << timing.total << " ms (tool " << timing.tool << " ms, " << timing.files
+        << " files)\n";
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    const bool quick = arguments.removeAll(QStringLiteral("--quick")) > 0;
     const QString rows = arguments.value(1, QStringLiteral("4"));
     const QString columns = arguments.value(2, QStringLiteral("4"));
     QTextStream out(stdout);
+    constexpr int Runs = 3;
 
     QTemporaryDir work;
     qputenv("TEMP", QFile::encodeName(work.filePath(QStringLiteral("temp"))));
     QDir().mkpath(work.filePath(QStringLiteral("temp")));
     const QString photo = work.filePath(QStringLiteral("IMG_0001.JPG"));
-    if (!work.isValid() || !writeCameraPhoto(photo)) {
+    const QString phone = work.filePath(QStringLiteral("IMG_0002.JPG"));
+    if (!work.isValid() || !writeCameraPhoto(photo)
+        || !writePhonePhoto(photo, phone, work.filePath(QStringLiteral("thumb.jpg")))) {
         std::fprintf(stderr, "cannot make the test photo (is exiftool installed?)\n");
         return 1;
     }
+    const auto split = [&](const QString& source, const QString& r, const QString& c,
+                           Driving driving) {
+        return [=](const QString& folder) { return splitOnce(source, folder, r, c, driving); };
+    };
+    const QString ten = QStringLiteral("10");
+    const QString four = QStringLiteral("4");
 
-    const Timing session =
-        splitOnce(photo, work.filePath(QStringLiteral("session")), rows, columns, true);
-    const Timing processes =
-        splitOnce(photo, work.filePath(QStringLiteral("processes")), rows, columns, false);
+    const Timing batches =
+        bestOf(Runs, split(photo, ten, ten, Driving::Batches), work.filePath(QStringLiteral("b")));
+    const Timing eachCommand = bestOf(Runs, split(photo, ten, ten, Driving::OneCommandEach),
+                                      work.filePath(QStringLiteral("c")));
+    qint64 magick = -1;
+    for (int i = 0; i < Runs; ++i) {
+        const QString folder = work.filePath(QStringLiteral("m%1").arg(i));
+        const qint64 time = imageMagickSplit(photo, folder);
+        QDir(folder).removeRecursively();
+        if (time >= 0 && (magick < 0 || time < magick))
+            magick = time;
+    }
+    out << "12-megapixel JPEG, 10 x 10 JPEG pieces with metadata (best of " << Runs << ")\n";
+    printTiming(out, "  batches (this round):           ", batches);
+    printTiming(out, "  one command per piece (before): ", eachCommand);
+    if (magick >= 0) {
+        out << "  ImageMagick -crop 10x10@:        " << magick << " ms\n";
+        out << "  batches / ImageMagick:           " << ratioText(batches.total, magick)
+            << " (below 1: faster)\n";
+    } else {
+        out << "  ImageMagick: not installed (apt-get install imagemagick)\n";
+    }
+    out << "  before / batches:                " << ratioText(eachCommand.total, batches.total)
+        << " x\n";
 
-    out << "12-megapixel JPEG, " << rows << " x " << columns << " JPEG pieces with metadata\n";
-    out << "  one session per run:        " << session.total << " ms (tool " << session.tool
-        << " ms, " << session.files << " files)\n";
-    out << "  one process per command:    " << processes.total << " ms (tool " << processes.tool
-        << " ms, " << processes.files << " files)\n";
-    out << "  ratio, whole run:           "
-        << QString::number(ratio(processes.total, session.total), 'f', 1) << " x\n";
-    out << "  ratio, waiting for the tool: "
-        << QString::number(ratio(processes.tool, session.tool), 'f', 1) << " x\n";
+    const Timing plain = bestOf(Runs, split(photo, four, four, Driving::Batches),
+                                work.filePath(QStringLiteral("p")));
+    const Timing mended = bestOf(Runs, split(phone, four, four, Driving::Batches),
+                                 work.filePath(QStringLiteral("o")));
+    out << "\n12-megapixel JPEG, 4 x 4 JPEG pieces with metadata, batches (best of " << Runs
+        << ")\n";
+    printTiming(out, "  camera photo, nothing to mend:  ", plain);
+    printTiming(out, "  phone photo, pieces mended:     ", mended);
+    out << "  extra for the corrections:       "
+        << QString::number(100.0 * (ratio(mended.total, plain.total) - 1.0), 'f', 1) << " %\n";
+    out.flush();
+    if (quick)
+        return 0;
+
+    const Timing session = splitOnce(photo, work.filePath(QStringLiteral("session")), rows, columns,
+                                     Driving::OneCommandEach);
+    const Timing processes = splitOnce(photo, work.filePath(QStringLiteral("processes")), rows,
+                                       columns, Driving::OneProcessEach);
+    out << "\n12-megapixel JPEG, " << rows << " x " << columns
+        << " JPEG pieces with metadata, one command per piece\n";
+    printTiming(out, "  one session per run:        ", session);
+    printTiming(out, "  one process per command:    ", processes);
+    out << "  ratio, whole run:           " << ratioText(processes.total, session.total) << " x\n";
+    out << "  ratio, waiting for the tool: " << ratioText(processes.tool, session.tool) << " x\n";
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "tests/support/faketool.h"
 #include "tests/support/sandbox.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <csignal>
@@ -58,6 +59,60 @@ QList<qint32> runPairs(ExifToolRunner& runner, const QList<ToolCommand>& command
     return results;
 }
 
+// A tool that handles files the way ExifTool does, slowly: a tag copy writes the tagged piece
+// to "<piece>_exiftool_tmp", then moves the piece to "<piece>_original" and the new file in
+// its place; a backup delete removes "<piece>_original".
+bool installFileTool(const QString& path, bool session)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(QByteArray(R"SCRIPT(#!/bin/bash
+act() {
+    case "$1" in
+    -tagsFromFile)
+        cp -- "$3" "$3_exiftool_tmp"
+        printf ' tagged' >> "$3_exiftool_tmp"
+        sleep 0.3
+        mv -- "$3" "$3_original"
+        mv -- "$3_exiftool_tmp" "$3" ;;
+    -delete_original!)
+        rm -f -- "$2_original" ;;
+    esac
+}
+if [ "$1" = -stay_open ]; then
+    [ @SESSION@ = yes ] || exit 1
+    arguments=()
+    while IFS= read -r line; do
+        case "$line" in
+        -execute*)
+            act "${arguments[@]}"
+            arguments=()
+            echo "{ready${line#-execute}}" ;;
+        -stay_open)
+            IFS= read -r flag
+            [ "$flag" = False ] && exit 0 ;;
+        *)
+            arguments+=("$line") ;;
+        esac
+    done
+    exit 0
+fi
+act "$@"
+)SCRIPT")
+                     .replace("@SESSION@", session ? "yes" : "no"));
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct WindowClosing {};
+
 } // namespace
 
 class ExifToolRunnerTest : public QObject {
@@ -76,6 +131,8 @@ private slots:
     void sessionIgnoringTheStop_isEndedByFinish();
     void argumentFile_carries_data();
     void argumentFile_carries();
+    void windowClosingDuringACopy_leavesNothingBesideThePiece_data();
+    void windowClosingDuringACopy_leavesNothingBesideThePiece();
 
 private:
     std::unique_ptr<SandBox> m_box;
@@ -278,6 +335,44 @@ void ExifToolRunnerTest::argumentFile_carries()
     QFETCH(QString, argument);
     QFETCH(bool, carried);
     QCOMPARE(argumentFileCanCarry(argument), carried);
+}
+
+void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece_data()
+{
+    QTest::addColumn<bool>("session");
+    QTest::newRow("one process per command") << false;
+    QTest::newRow("session") << true;
+}
+
+void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece()
+{
+    QFETCH(bool, session);
+    const QString tool = m_box->path(QStringLiteral("filetool"));
+    QVERIFY(installFileTool(tool, session));
+    m_box->writeFile(QStringLiteral("out/a_0001.jpg"), "piece");
+    const QString piece = m_box->path(QStringLiteral("out/a_0001.jpg"));
+    bool closed = false;
+    ExifToolRunner runner([&] {
+        if (closed)
+            throw WindowClosing{};
+    });
+    runner.setSessionAllowed(session);
+    FakeProgressBar bar;
+
+    closed = true; // the window closes while the copy is waited for
+    bool left = false;
+    try {
+        runner.runAndWaitWithProgress(tagCopyCommand(tool, QStringLiteral("/in/a.jpg"), piece), 0,
+                                      &bar, bar.text(), bar.value(), 1);
+    } catch (const WindowClosing&) {
+        left = true;
+        runner.finish(); // as the window does before it quits
+    }
+
+    QVERIFY(left);
+    QCOMPARE(QDir(m_box->path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("a_0001.jpg")});
+    QCOMPARE(contentsOf(piece), QByteArray("piece tagged"));
 }
 
 QTEST_GUILESS_MAIN(ExifToolRunnerTest)
