@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
+#include <cerrno>
+
 namespace pantilo {
 
 namespace {
@@ -39,9 +41,10 @@ bool takesSkinColour(const QWidget* widget)
 QString readStyleSheet(const QString& path)
 {
     QFile file(path);
+    errno = 0;
+    // Qt tells only that the open failed; the system's reason gives the error's number.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw RuntimeError(file.error() == QFileDevice::PermissionsError ? PermissionDenied
-                                                                         : PathFileAccessError);
+        throw RuntimeError(errno ? errorNumberForErrno(errno) : PathFileAccessError);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw RuntimeError(PathFileAccessError);

@@ -156,12 +156,19 @@ void TestAppearance::skinThatIsNoNormalFile_countsAsAbsent()
 
 void TestAppearance::unreadableSkin_raisesAfterRecolouring()
 {
-    if (::geteuid() == 0)
-        QSKIP("the superuser reads every file");
     DesignedWindow designed;
     SandBox box;
-    box.writeFile(QStringLiteral("x/o.cjs"), "QWidget { }");
-    QVERIFY(QFile::setPermissions(box.path(QStringLiteral("x/o.cjs")), QFileDevice::WriteOwner));
+    const QString skin = box.path(QStringLiteral("x/o.cjs"));
+    if (::geteuid() != 0) {
+        box.writeFile(QStringLiteral("x/o.cjs"), "QWidget { }");
+        QVERIFY(QFile::setPermissions(skin, QFileDevice::WriteOwner));
+    } else {
+        // The superuser reads every file on disk, but not a write-only kernel setting.
+        const QString writeOnly = QStringLiteral("/sys/bus/pci/rescan");
+        QVERIFY(QFileInfo(writeOnly).isFile());
+        QVERIFY(QDir().mkpath(box.path(QStringLiteral("x"))));
+        QVERIFY(QFile::link(writeOnly, skin));
+    }
     try {
         applySkin(designed.window, box.path());
         QFAIL("no error raised");

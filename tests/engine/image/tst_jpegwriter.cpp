@@ -141,10 +141,10 @@ void JpegWriterTest::unwritableFolder_raisesNonZeroStatusAndLeavesNoFile()
 {
     SandBox box;
     box.fill({QStringLiteral("locked/")});
-    const QString folder = box.path(QStringLiteral("locked"));
+    QString folder = box.path(QStringLiteral("locked"));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(folder).isWritable()) // the superuser writes anywhere
-        QSKIP("this user can write into a read-only folder");
+    if (QFileInfo(folder).isWritable()) // the superuser writes anywhere, but not into /sys
+        folder = QStringLiteral("/sys");
 
     try {
         savePictureAsJpeg(gradientImage(10, 10), folder + QStringLiteral("/piece.jpg"), 75);
@@ -153,8 +153,12 @@ void JpegWriterTest::unwritableFolder_raisesNonZeroStatusAndLeavesNoFile()
         QCOMPARE(error.number(), 5);
         QCOMPARE(statusOf(error), int(ImagingFileAccessError));
     }
-    QVERIFY(QDir(folder).isEmpty());
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(QDir(box.path(QStringLiteral("locked"))).isEmpty());
+    QVERIFY(QDir(folder)
+                .entryList({QStringLiteral("*piece*")}, QDir::AllEntries | QDir::Hidden)
+                .isEmpty());
+    QFile::setPermissions(box.path(QStringLiteral("locked")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(JpegWriterTest)
