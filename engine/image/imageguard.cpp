@@ -2,60 +2,36 @@
 
 #include "engine/errors/runtimeerror.h"
 
-#include <QFile>
-#include <QRegularExpression>
-
 #include <limits>
 #include <type_traits>
-#include <unistd.h>
 
 namespace pantilo {
 
 namespace {
 
-constexpr qint64 Unlimited = std::numeric_limits<qint64>::max();
+constexpr qint64 Saturated = std::numeric_limits<qint64>::max();
 
-// The first number in a small system file, or -1 when it cannot be read ("max" included).
-qint64 numberInFile(const QString& path, const QRegularExpression& pattern)
+qint64 saturatedSum(std::initializer_list<qint64> terms)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(file.read(65536)));
-    bool ok = false;
-    const qint64 value = match.hasMatch() ? match.captured(1).toLongLong(&ok) : -1;
-    return ok ? value : -1;
-}
-
-qint64 systemAvailableBytes()
-{
-    static const QRegularExpression memAvailable(QStringLiteral("MemAvailable:\\s*(\\d+)\\s*kB"));
-    const qint64 kilobytes = numberInFile(QStringLiteral("/proc/meminfo"), memAvailable);
-    if (kilobytes >= 0)
-        return kilobytes * 1024;
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : Unlimited;
-}
-
-// What the memory limit of the program's control group leaves (version 2, then 1).
-qint64 controlGroupAvailableBytes()
-{
-    static const QRegularExpression number(QStringLiteral("^(\\d+)"));
-    const QString limitFiles[][2] = {
-        {QStringLiteral("/sys/fs/cgroup/memory.max"),
-         QStringLiteral("/sys/fs/cgroup/memory.current")},
-        {QStringLiteral("/sys/fs/cgroup/memory/memory.limit_in_bytes"),
-         QStringLiteral("/sys/fs/cgroup/memory/memory.usage_in_bytes")},
-    };
-    for (const auto& files : limitFiles) {
-        const qint64 limit = numberInFile(files[0], number);
-        const qint64 usage = numberInFile(files[1], number);
-        if (limit >= 0 && usage >= 0)
-            return qMax<qint64>(0, limit - usage);
+    qint64 sum = 0;
+    for (const qint64 term : terms) {
+        if (term > Saturated - sum)
+            return Saturated;
+        sum += term;
     }
-    return Unlimited;
+    return sum;
 }
+
+qint64 saturatedProduct(qint64 a, qint64 b)
+{
+    return b != 0 && a > Saturated / b ? Saturated : a * b;
+}
+
+// libjpeg's compressor keeps a few MCU rows of the cell's width (colour conversion,
+// downsampling, coefficients), well under 64 bytes a pixel of its width, and an output
+// buffer.
+constexpr qint64 EncoderBytesPerColumn = 64;
+constexpr qint64 EncoderFixedBytes = 256 * 1024;
 
 } // namespace
 
@@ -72,21 +48,42 @@ qint64 decodedPictureBytes(const QSize& size, QImage::Format format)
     const int bitsPerPixel =
         format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
     const qint64 bytesPerLine = (width * qMax(bitsPerPixel, 1) + 31) / 32 * 4;
-    if (bytesPerLine > Unlimited / height)
-        return Unlimited;
-    return bytesPerLine * height;
+    return saturatedProduct(bytesPerLine, height);
 }
 
-qint64 availableMemoryBytes()
+qint64 wholePicturePeakBytes(const QSize& size, QImage::Format format, int rows, int columns,
+                             bool turned)
 {
-    return qMin(systemAvailableBytes(), controlGroupAvailableBytes());
+    const qint64 picture = decodedPictureBytes(size, format);
+    if (picture == 0)
+        return 0;
+    const QSize cell(qMax(1, qAbs(size.width()) / qMax(columns, 1)),
+                     qMax(1, qAbs(size.height()) / qMax(rows, 1)));
+    const qint64 cell32 = decodedPictureBytes(cell, QImage::Format_RGB32);
+    const qint64 decoding = saturatedProduct(picture, turned ? 2 : 1);
+    // The encoded bytes of a cell are at most its 24-bit pixels (BMP) and its palette.
+    const qint64 writing = saturatedSum({picture, cell32, cell32 / 4 * 3 + 1024});
+    return saturatedSum({qMax(decoding, writing), ProgramOverheadBytes});
 }
 
-bool pictureFitsInMemory(qint64 pictureBytes, qint64 availableBytes)
+qint64 streamedPeakBytes(const QSize& size, QImage::Format format, int rows, int columns)
 {
-    if (availableBytes <= MemoryReserveBytes)
-        return pictureBytes == 0;
-    return pictureBytes <= (availableBytes - MemoryReserveBytes) / 2;
+    Q_UNUSED(rows)
+    if (decodedPictureBytes(size, format) == 0)
+        return 0;
+    const qint64 strip =
+        decodedPictureBytes(QSize(size.width(), qMin(qAbs(size.height()), StripRows)), format);
+    if (strip == 0)
+        return 0;
+    const qint64 encoders =
+        saturatedSum({saturatedProduct(qAbs(qint64(size.width())), EncoderBytesPerColumn),
+                      saturatedProduct(qMax(columns, 1), EncoderFixedBytes)});
+    return saturatedSum({saturatedProduct(strip, 2), encoders, ProgramOverheadBytes});
+}
+
+bool pictureFitsInMemory(qint64 peakBytes, qint64 availableBytes)
+{
+    return peakBytes <= availableBytes / 2;
 }
 
 QImage::Format headerFormat(QImageReader& reader)
@@ -97,10 +94,15 @@ QImage::Format headerFormat(QImageReader& reader)
                                                         : QImage::Format_Invalid;
 }
 
+void guardPeakBytes(qint64 peakBytes)
+{
+    if (peakBytes > 0 && !pictureFitsInMemory(peakBytes, availableMemoryBytes()))
+        throw RuntimeError(OutOfMemory);
+}
+
 void guardDecodedSize(const QSize& size, QImage::Format format)
 {
-    if (!pictureFitsInMemory(decodedPictureBytes(size, format), availableMemoryBytes()))
-        throw RuntimeError(OutOfMemory);
+    guardPeakBytes(decodedPictureBytes(size, format));
 }
 
 void guardDecodedSize(QImageReader& reader)

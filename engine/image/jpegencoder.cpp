@@ -84,10 +84,41 @@ int componentCount(J_COLOR_SPACE space)
     return space == JCS_EXT_RGB || space == JCS_EXT_BGR ? 3 : 4;
 }
 
+} // namespace
+
+bool profileFitsPixels(const QByteArray& profile, bool gray)
+{
+    // The data colour space of an ICC header, bytes 16 to 19: a CMYK source's profile
+    // would mislead every viewer about the RGB pixels written here.
+    return profile.size() >= 128 && profile.mid(16, 4) == (gray ? "GRAY" : "RGB ");
+}
+
+void startCompressor(jpeg_compress_struct* info, QSize size, J_COLOR_SPACE space, int quality,
+                     const QByteArray& profile)
+{
+    info->image_width = JDIMENSION(size.width());
+    info->image_height = JDIMENSION(size.height());
+    info->in_color_space = space;
+    info->input_components = componentCount(space);
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, quality, TRUE);
+    // Optimized Huffman tables would save about 7 % of the bytes but double the time
+    // (bench/run.sh, 96 MP into 10 × 10): standard tables it is.
+    info->optimize_coding = FALSE;
+    info->dct_method = JDCT_ISLOW;
+    jpeg_start_compress(info, TRUE);
+    // libjpeg splits a profile larger than one marker holds over several APP2 markers.
+    if (profileFitsPixels(profile, space == JCS_GRAYSCALE))
+        jpeg_write_icc_profile(info, reinterpret_cast<const JOCTET*>(profile.constData()),
+                               unsigned(profile.size()));
+}
+
+namespace {
+
 // Runs the encoder. Kept free of objects with destructors, since an error leaves it with
 // longjmp; returns false on failure and sets outOfMemory when that was the cause.
-bool compress(const QImage& picture, J_COLOR_SPACE space, int quality, QByteArray* bytes,
-              bool* outOfMemory)
+bool compress(const QImage& picture, J_COLOR_SPACE space, int quality, const QByteArray& profile,
+              QByteArray* bytes, bool* outOfMemory)
 {
     jpeg_compress_struct info;
     JpegErrors errors;
@@ -104,17 +135,7 @@ bool compress(const QImage& picture, J_COLOR_SPACE space, int quality, QByteArra
     }
     jpeg_create_compress(&info);
     info.dest = &destination.manager;
-    info.image_width = JDIMENSION(picture.width());
-    info.image_height = JDIMENSION(picture.height());
-    info.in_color_space = space;
-    info.input_components = componentCount(space);
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    // Optimized Huffman tables would save about 7 % of the bytes but double the time
-    // (bench/run.sh, 96 MP into 10 × 10): standard tables it is.
-    info.optimize_coding = FALSE;
-    info.dct_method = JDCT_ISLOW;
-    jpeg_start_compress(&info, TRUE);
+    startCompressor(&info, picture.size(), space, quality, profile);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(picture.constScanLine(int(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
@@ -126,7 +147,12 @@ bool compress(const QImage& picture, J_COLOR_SPACE space, int quality, QByteArra
 
 } // namespace
 
-QByteArray encodeJpegBytes(const QImage& picture, int quality)
+J_COLOR_SPACE jpegInputSpace(QImage::Format format)
+{
+    return directColorSpace(format);
+}
+
+QByteArray encodeJpegBytes(const QImage& picture, int quality, const QByteArray& iccProfile)
 {
     if (picture.isNull())
         throw JpegEncodeError();
@@ -141,7 +167,7 @@ QByteArray encodeJpegBytes(const QImage& picture, int quality)
     }
     QByteArray bytes;
     bool outOfMemory = false;
-    if (!compress(source, space, qBound(0, quality, 100), &bytes, &outOfMemory)) {
+    if (!compress(source, space, qBound(0, quality, 100), iccProfile, &bytes, &outOfMemory)) {
         if (outOfMemory)
             throw std::bad_alloc();
         throw JpegEncodeError();

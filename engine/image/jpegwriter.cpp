@@ -10,21 +10,21 @@ namespace pantilo {
 
 namespace {
 
-[[noreturn]] void failWith(int status)
-{
-    throw RuntimeError(InvalidCall, jpegSaveErrorText(status));
-}
-
-QByteArray encodeJpeg(const QImage& picture, int quality)
+QByteArray encodeJpeg(const QImage& picture, int quality, const QByteArray& iccProfile)
 {
     try {
-        return encodeJpegBytes(picture, quality);
+        return encodeJpegBytes(picture, quality, iccProfile);
     } catch (const JpegEncodeError&) {
-        failWith(ImagingGenericError);
+        failJpegSave(ImagingGenericError);
     }
 }
 
 } // namespace
+
+void failJpegSave(int status)
+{
+    throw RuntimeError(InvalidCall, jpegSaveErrorText(status));
+}
 
 QString jpegSaveErrorText(int status)
 {
@@ -44,20 +44,21 @@ int imagingStatusForError(int errorNumber)
     }
 }
 
-void savePictureAsJpeg(const QImage& picture, const QString& path, quint8 quality)
+void savePictureAsJpeg(const QImage& picture, const QString& path, quint8 quality,
+                       const QByteArray& iccProfile)
 {
     if (picture.isNull() || path.isEmpty())
-        failWith(ImagingInvalidParameter);
+        failJpegSave(ImagingInvalidParameter);
     QByteArray bytes;
     try {
-        bytes = encodeJpeg(picture, qMin<int>(quality, 100));
+        bytes = encodeJpeg(picture, qMin<int>(quality, 100), iccProfile);
     } catch (const std::bad_alloc&) {
-        failWith(ImagingOutOfMemory);
+        failJpegSave(ImagingOutOfMemory);
     }
     try {
         writeFileAtomically(bytes, path);
     } catch (const RuntimeError& error) {
-        failWith(imagingStatusForError(error.number()));
+        failJpegSave(imagingStatusForError(error.number()));
     }
 }
 

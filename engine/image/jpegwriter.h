@@ -25,7 +25,12 @@ int imagingStatusForError(int errorNumber);
 // Writes the picture as a JPEG file at path with the quality (0 to 255 arrive; the
 // encoder's scale is 0 to 100 and anything above acts as 100), replacing a file of that
 // name. The file appears whole or not at all. Every failure raises run-time error 5
-// "Cannot save the image. GDI+ Error:<status>" with a non-zero status.
-void savePictureAsJpeg(const QImage& picture, const QString& path, quint8 quality);
+// "Cannot save the image. GDI+ Error:<status>" with a non-zero status. The colour profile,
+// when given, is embedded.
+void savePictureAsJpeg(const QImage& picture, const QString& path, quint8 quality,
+                       const QByteArray& iccProfile = {});
+
+// Raises run-time error 5 "Cannot save the image. GDI+ Error:<status>".
+[[noreturn]] void failJpegSave(int status);
 
 } // namespace pantilo

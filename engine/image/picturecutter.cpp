@@ -2,9 +2,12 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/bmpwriter.h"
+#include "engine/image/databounds.h"
 #include "engine/image/imageguard.h"
+#include "engine/image/jpegrowsource.h"
 #include "engine/image/jpegshape.h"
 #include "engine/image/jpegwriter.h"
+#include "engine/image/pngrowsource.h"
 #include "engine/image/pngwriter.h"
 #include "engine/platform/pathroutines.h"
 
@@ -15,6 +18,11 @@
 #include <new>
 
 namespace pantilo {
+
+PictureCutter::PictureCutter() = default;
+PictureCutter::~PictureCutter() = default;
+PictureCutter::PictureCutter(PictureCutter&&) noexcept = default;
+PictureCutter& PictureCutter::operator=(PictureCutter&&) noexcept = default;
 
 void PictureCutter::setRows(qint16 rows)
 {
@@ -61,29 +69,86 @@ QImage sharedCell(const QImage& source, const QRect& rect)
     return cell;
 }
 
+// A missing file raises 53; a folder, a named pipe or a device is no picture (481), and
+// reading a pipe could wait forever. A file whose data cannot hold the size its header
+// declares is refused before anything large is allocated.
+void checkPictureFile(const QString& path)
+{
+    if (!pathExists(path))
+        throw RuntimeError(FileNotFound);
+    if (!QFileInfo(path).isFile())
+        throw RuntimeError(InvalidPicture);
+    checkDataSuffices(path);
+}
+
+// The row source of a file that can be streamed: a JPEG file stored upright (one to turn
+// is decoded whole, turned by the image reader) or a plain PNG file. Null for any other.
+std::unique_ptr<RowSource> openRowSource(const QString& path)
+{
+    if (hasJpegSignature(path)) {
+        QImageReader reader(path);
+        if (reader.transformation() != QImageIOHandler::TransformationNone)
+            return nullptr;
+        auto source = std::make_unique<JpegRowSource>(path);
+        return source->streamable() ? std::move(source) : nullptr;
+    }
+    return PngRowSource::open(path);
+}
+
+QImage decodeWhole(const QString& path, int rows, int columns)
+{
+    checkPictureFile(path);
+    QImageReader::setAllocationLimit(0);
+    QImageReader reader(path);
+    reader.setAutoTransform(true); // cut the picture as it is shown
+    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
+    guardPeakBytes(
+        wholePicturePeakBytes(reader.size(), headerFormat(reader), rows, columns, turned));
+    QImage picture;
+    try {
+        picture = reader.read();
+    } catch (const std::bad_alloc&) {
+        throw RuntimeError(OutOfMemory);
+    }
+    if (picture.isNull())
+        throw RuntimeError(reader.error() == QImageReader::FileNotFoundError ? FileNotFound
+                                                                             : InvalidPicture);
+    return picture;
+}
+
+QString folderOfPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 } // namespace
 
 void PictureCutter::loadPicture(const QString& path)
 {
-    // Only a regular file is opened here: a named pipe could keep the reader waiting forever.
-    if (QFileInfo(path).isFile() && hasJpegSignature(path)) {
-        auto stream = std::make_unique<JpegBandDecoder>(path);
-        if (stream->streamable()) {
-            // A band holds one row of cells across the whole width.
-            guardDecodedSize(QSize(stream->size().width(), stream->size().height() / m_rows),
-                             stream->format());
-            m_stream = std::move(stream);
-            m_picture = QImage();
-            return;
-        }
+    checkPictureFile(path);
+    dropPendingPieces();
+    std::unique_ptr<RowSource> source = openRowSource(path);
+    if (source) {
+        guardPeakBytes(streamedPeakBytes(source->size(), source->format(), m_rows, m_columns));
+        m_iccProfile = source->iccProfile();
+        m_stream = std::make_unique<BandDecoder>(std::move(source));
+        m_picture = QImage();
+        return;
     }
-    m_picture = decodePicture(path);
+    QImage picture = decodeWhole(path, m_rows, m_columns);
+    m_iccProfile = sourceIccProfile(path, picture);
+    m_picture = std::move(picture);
     m_stream.reset();
 }
 
 void PictureCutter::setPicture(const QImage& picture)
 {
+    dropPendingPieces();
     m_picture = picture;
+    m_iccProfile.clear();
     m_stream.reset();
 }
 
@@ -122,40 +187,113 @@ QImage PictureCutter::cell(int index)
 
 QImage decodePicture(const QString& path)
 {
-    if (!pathExists(path))
-        throw RuntimeError(FileNotFound);
-    // A folder, a named pipe or a device is no picture; reading a pipe could wait forever.
-    if (!QFileInfo(path).isFile())
-        throw RuntimeError(InvalidPicture);
-    QImageReader::setAllocationLimit(0);
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    guardDecodedSize(reader);
-    QImage picture;
-    try {
-        picture = reader.read();
-    } catch (const std::bad_alloc&) {
-        throw RuntimeError(OutOfMemory);
-    }
-    if (picture.isNull())
-        throw RuntimeError(reader.error() == QImageReader::FileNotFoundError ? FileNotFound
-                                                                             : InvalidPicture);
-    return picture;
+    return decodeWhole(path, 1, 1);
+}
+
+QByteArray sourceIccProfile(const QString& path, const QImage& decoded)
+{
+    if (hasJpegSignature(path))
+        return jpegIccProfile(path);
+    const QByteArray format = QImageReader::imageFormat(path);
+    if (format == "png")
+        return pngIccProfile(path);
+    // Only these decoders set a colour space from a profile in the file alone; others may
+    // make one up from other chunks, which no profile in the file stands for.
+    if (format == "tiff" || format == "webp")
+        return decoded.colorSpace().iccProfile();
+    return {};
 }
 
 void PictureCutter::writeCell(int index, const QString& path, PieceFormat format, quint8 quality)
 {
-    switch (format) {
-    case PieceFormat::Bmp:
-        writeBmp(cell(index), path);
-        break;
-    case PieceFormat::Jpeg:
-        savePictureAsJpeg(cell(index), path, quality);
-        break;
-    case PieceFormat::Png:
-        writePng(cell(index), path);
-        break;
+    if (!m_stream || format == PieceFormat::Png) {
+        switch (format) {
+        case PieceFormat::Bmp:
+            writeBmp(cell(index), path);
+            break;
+        case PieceFormat::Jpeg:
+            savePictureAsJpeg(cell(index), path, quality, m_iccProfile);
+            break;
+        case PieceFormat::Png:
+            writePng(cell(index), path);
+            break;
+        }
+        return;
     }
+    cellRect(index, m_stream->size()); // raises for a cell outside the grid or empty
+    PieceSettings settings;
+    settings.format = format;
+    settings.quality = quality;
+    settings.folder = folderOfPath(path);
+    settings.profile = m_iccProfile;
+    settings.dotsPerMeter = m_stream->dotsPerMeter();
+    const int slot = index - m_pendingFirst;
+    const bool written = m_pendingFirst >= 0 && slot >= 0 && slot < int(m_pending.size())
+                         && m_pendingSettings == settings
+                         && (m_pending[size_t(slot)].stream || m_pending[size_t(slot)].error);
+    if (!written)
+        streamCells(index, settings);
+    PendingPiece piece = std::move(m_pending[size_t(index - m_pendingFirst)]);
+    if (piece.error)
+        std::rethrow_exception(piece.error);
+    piece.stream->commit(path);
+}
+
+// Writes cell firstIndex and the cells right of it in its row, strip by strip, each into
+// its own unnamed file. A piece that fails keeps its error for its own call; a picture
+// that fails to decode fails them all, here.
+void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
+{
+    dropPendingPieces();
+    const QRect first = cellRect(firstIndex, m_stream->size());
+    const int count = m_columns - firstIndex % m_columns;
+    const QImage::Format format = m_stream->format();
+    const int bytesPerPixel = format == QImage::Format_Grayscale8 ? 1 : 4;
+    m_pending.resize(size_t(count));
+    m_pendingFirst = firstIndex;
+    m_pendingSettings = settings;
+    int open = 0;
+    for (PendingPiece& piece : m_pending) {
+        try {
+            piece.stream = PieceStream::open(settings, first.size(), format);
+            ++open;
+        } catch (...) {
+            piece.error = std::current_exception();
+        }
+    }
+    for (int done = 0; open > 0 && done < first.height(); done += StripRows) {
+        const int height = qMin(StripRows, first.height() - done);
+        QImage strip;
+        try {
+            strip = m_stream->band(first.y() + done, height);
+        } catch (const std::bad_alloc&) {
+            dropPendingPieces();
+            throw RuntimeError(OutOfMemory);
+        } catch (...) {
+            dropPendingPieces();
+            throw;
+        }
+        for (int column = 0; column < count; ++column) {
+            PendingPiece& piece = m_pending[size_t(column)];
+            if (!piece.stream)
+                continue;
+            const int x = first.x() + column * first.width();
+            try {
+                piece.stream->writeRows(strip.constScanLine(0) + qsizetype(x) * bytesPerPixel,
+                                        strip.bytesPerLine(), height);
+            } catch (...) {
+                piece.error = std::current_exception();
+                piece.stream.reset();
+                --open;
+            }
+        }
+    }
+}
+
+void PictureCutter::dropPendingPieces()
+{
+    m_pending.clear();
+    m_pendingFirst = -1;
 }
 
 } // namespace pantilo

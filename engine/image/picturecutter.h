@@ -1,43 +1,51 @@
 #pragma once
 
-#include "engine/image/jpegbanddecoder.h"
+#include "engine/image/banddecoder.h"
+#include "engine/image/piecestream.h"
 
 #include <QImage>
 #include <QRect>
 #include <QString>
 
+#include <exception>
 #include <memory>
+#include <vector>
 
 namespace pantilo {
 
-// What a piece file is written as: BMP (24-bit), JPEG at a quality, or PNG (lossless,
-// transparency kept).
-enum class PieceFormat { Bmp, Jpeg, Png };
-
 // Decodes a picture and hands out the cells of a rows × columns grid.
 //
-// Cells are floor(width ÷ columns) × floor(height ÷ rows) pixels and are numbered row by
-// row from the top left; pixels beyond the last whole cell are left out. A 1000 × 500
-// picture in 2 rows and 3 columns gives six 333 × 250 cells, cell 4 at (333, 250).
+// Cells are floor(width ÷ columns) × floor(height ÷ rows) pixels of the picture as it is
+// shown (its EXIF orientation applied) and are numbered row by row from the top left;
+// pixels beyond the last whole cell are left out. A 1000 × 500 picture in 2 rows and 3
+// columns gives six 333 × 250 cells, cell 4 at (333, 250).
 class PictureCutter {
 public:
+    PictureCutter();
+    ~PictureCutter();
+    PictureCutter(PictureCutter&&) noexcept;
+    PictureCutter& operator=(PictureCutter&&) noexcept;
+
     // A count below 1 raises invalid property value (380) and keeps the old count.
     void setRows(qint16 rows);
     void setColumns(qint16 columns);
     qint16 rows() const { return m_rows; }
     qint16 columns() const { return m_columns; }
 
-    // Makes the file the picture (pixels as stored, no automatic rotation, no allocation
-    // limit). A JPEG file is checked whole here (a truncated or malformed one raises 481)
-    // and then decoded a band of cell rows at a time as cells are asked for, so memory
-    // holds one band (and the next one, decoded ahead on a second thread while the cells
-    // of this one are written); other files are decoded whole. A missing file raises 53, one that
-    // cannot be decoded 481; the previous picture then stays.
+    // Makes the file the picture (its orientation applied, no allocation limit). A JPEG
+    // file stored upright and a plain PNG file (8-bit, not interlaced, opaque) are checked
+    // whole here (a truncated or damaged one raises 481) and then streamed: pieces are
+    // encoded from strips of a few rows as they are decoded, so that memory holds a strip
+    // and the pieces' encoders at any size and grid. Other files are decoded whole. A
+    // missing file raises 53, one that cannot be decoded 481, one whose decoding would take
+    // more than half of the memory available 7; the previous picture then stays.
     void loadPicture(const QString& path);
     void setPicture(const QImage& picture);
-    // The whole picture; null while a JPEG file is streamed.
+    // The whole picture; null while a file is streamed.
     const QImage& picture() const { return m_picture; }
     QSize pictureSize() const;
+    // The colour profile of the file loaded last, embedded in its JPEG pieces.
+    const QByteArray& iccProfile() const { return m_iccProfile; }
 
     // The rectangle of cell index within a picture of the given size; raises 380 for an
     // index outside the grid or a cell of zero size, overflow (6) above 32767.
@@ -48,18 +56,42 @@ public:
     // Writes cell index as a piece file at path, replacing a file of that name; the file
     // appears whole or not at all. Raises what cell() raises, and what the format's writer
     // raises (writeBmp, savePictureAsJpeg with the quality, writePng).
+    //
+    // A streamed picture's BMP and JPEG pieces are written a row of cells at a time: the
+    // first call for a row encodes that cell and the ones right of it into unnamed files in
+    // the piece's folder; each call then names its own cell's file, or raises the error
+    // met while writing it. A cell asked for with another format, quality or folder than
+    // its row was written with is written anew with what it is asked for.
     void writeCell(int index, const QString& path, PieceFormat format, quint8 quality);
     // True once a streamed picture failed after its check: its later cells cannot come.
     bool pictureFailed() const { return m_stream && m_stream->failed(); }
 
 private:
+    // A piece written ahead of its call, or the error that writing it met.
+    struct PendingPiece {
+        std::unique_ptr<PieceStream> stream;
+        std::exception_ptr error;
+    };
+    void streamCells(int firstIndex, const PieceSettings& settings);
+    void dropPendingPieces();
+
     qint16 m_rows = 1;
     qint16 m_columns = 1;
     QImage m_picture;
-    std::unique_ptr<JpegBandDecoder> m_stream;
+    QByteArray m_iccProfile;
+    std::unique_ptr<BandDecoder> m_stream;
+    // The row of cells written ahead, by cell index, and the settings it was written with.
+    std::vector<PendingPiece> m_pending;
+    int m_pendingFirst = -1;
+    PieceSettings m_pendingSettings;
 };
 
-// Decodes an image file as the cutter does; raises 53 or 481.
+// Decodes an image file as the cutter does (its orientation applied); raises 53, 481 or 7.
 QImage decodePicture(const QString& path);
+
+// The colour profile embedded in an image file (JPEG APP2, PNG iCCP, TIFF or WebP as the
+// decoder reads them); empty when it has none. The decoded picture serves the formats
+// whose profile only the decoder reads.
+QByteArray sourceIccProfile(const QString& path, const QImage& decoded);
 
 } // namespace pantilo

@@ -2,9 +2,14 @@
 
 #include "engine/errors/runtimeerror.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pantilo {
 
@@ -26,6 +31,126 @@ void writeFileAtomically(const QByteArray& bytes, const QString& path)
     errno = 0;
     if (!file.commit())
         throw RuntimeError(errorNumberForErrno(errno ? errno : ENOSPC));
+}
+
+namespace {
+
+[[noreturn]] void failWithErrno(int fallback)
+{
+    throw RuntimeError(errorNumberForErrno(errno ? errno : fallback));
+}
+
+// A hidden name in the folder that no file has yet.
+QByteArray temporaryName(const QString& folder)
+{
+    const QString name = QStringLiteral("/.pantilo-%1")
+                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
+    return QFile::encodeName(folder + name);
+}
+
+} // namespace
+
+PendingFile::~PendingFile()
+{
+    discard();
+}
+
+void PendingFile::open(const QString& folder)
+{
+    discard();
+    m_folder = folder;
+    const QByteArray encoded = QFile::encodeName(folder);
+    errno = 0;
+    m_descriptor = ::open(encoded.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (m_descriptor >= 0)
+        return;
+    // Not every file system takes unnamed files; an error about the folder itself stands.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        failWithErrno(EACCES);
+    for (int attempt = 0; attempt < 100 && m_descriptor < 0; ++attempt) {
+        m_temporaryName = temporaryName(folder);
+        errno = 0;
+        m_descriptor =
+            ::open(m_temporaryName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_descriptor < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_descriptor < 0) {
+        m_temporaryName.clear();
+        failWithErrno(EACCES);
+    }
+}
+
+void PendingFile::write(const char* bytes, qint64 size)
+{
+    while (size > 0) {
+        errno = 0;
+        const ssize_t written = ::write(m_descriptor, bytes, size_t(size));
+        if (written <= 0) {
+            if (errno == EINTR)
+                continue;
+            failWithErrno(ENOSPC);
+        }
+        bytes += written;
+        size -= written;
+    }
+}
+
+void PendingFile::writeAt(const char* bytes, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        errno = 0;
+        const ssize_t written = ::pwrite(m_descriptor, bytes, size_t(size), off_t(offset));
+        if (written <= 0) {
+            if (errno == EINTR)
+                continue;
+            failWithErrno(ENOSPC);
+        }
+        bytes += written;
+        size -= written;
+        offset += written;
+    }
+}
+
+void PendingFile::commit(const QString& path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    errno = 0;
+    // As a saved file is: on the disk before its name is.
+    bool done = ::fdatasync(m_descriptor) == 0;
+    if (done && m_temporaryName.isEmpty()) {
+        // An unnamed file gets a hidden name first: a link cannot replace a file.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_temporaryName = temporaryName(m_folder);
+            done = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_temporaryName.constData(),
+                            AT_SYMLINK_FOLLOW)
+                   == 0;
+            if (done || errno != EEXIST)
+                break;
+        }
+        if (!done)
+            m_temporaryName.clear();
+    }
+    done = done && ::rename(m_temporaryName.constData(), target.constData()) == 0;
+    const int failure = errno;
+    if (done)
+        m_temporaryName.clear();
+    discard();
+    if (!done) {
+        errno = failure;
+        failWithErrno(EACCES);
+    }
+}
+
+void PendingFile::discard()
+{
+    if (!m_temporaryName.isEmpty())
+        ::unlink(m_temporaryName.constData());
+    m_temporaryName.clear();
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
 }
 
 } // namespace pantilo

@@ -11,3 +11,37 @@ namespace pantilo {
 void writeFileAtomically(const QByteArray& bytes, const QString& path);
 
 } // namespace pantilo
+
+namespace pantilo {
+
+// A file written in a folder under no name there until it is complete, then given its
+// name in one step, replacing a file of that name: nothing partial is ever seen under a
+// name, and a file never committed (even when the program ends abruptly) leaves nothing
+// behind where the file system allows unnamed files (otherwise a hidden temporary file
+// that the destructor removes).
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Opens the file in folder. Failures raise RuntimeError (70, 76, 61, 75).
+    void open(const QString& folder);
+    const QString& folder() const { return m_folder; }
+    // Writes bytes at the end, or at an offset. Failures raise RuntimeError and leave the
+    // file to be discarded.
+    void write(const char* bytes, qint64 size);
+    void writeAt(const char* bytes, qint64 size, qint64 offset);
+    // Gives the complete file the name path (in the folder it was opened in). Failures
+    // raise RuntimeError; the file is then discarded.
+    void commit(const QString& path);
+    void discard();
+
+private:
+    int m_descriptor = -1;
+    QString m_folder;
+    QByteArray m_temporaryName; // of a named temporary file; empty for an unnamed one
+};
+
+} // namespace pantilo

@@ -62,20 +62,20 @@ private slots:
 void FullDiskTest::outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole_data()
 {
     QTest::addColumn<bool>("bmp");
-    QTest::addColumn<bool>("readOnlyAfterTwo"); // else the file system fills up
+    QTest::addColumn<bool>("readOnlyAfterARow"); // else the file system fills up
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("description");
     QTest::newRow("bmp, disk full") << true << false << "168" << standardDescription(DiskFull);
     QTest::newRow("jpeg, disk full") << false << false << "172"
                                      << "Cannot save the image. GDI+ Error:7";
-    QTest::newRow("bmp, turned read-only")
+    QTest::newRow("bmp, turned read-only after a row")
         << true << true << "168" << standardDescription(PermissionDenied);
 }
 
 void FullDiskTest::outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole()
 {
     QFETCH(bool, bmp);
-    QFETCH(bool, readOnlyAfterTwo);
+    QFETCH(bool, readOnlyAfterARow);
     QFETCH(QString, step);
     QFETCH(QString, description);
     // Pieces of 100 × 100 gradient pixels: about 30 KB as BMP, 4 KB as JPEG.
@@ -95,9 +95,11 @@ void FullDiskTest::outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole()
     const QByteArray earlierBytes = earlierFile.readAll();
     earlierFile.close();
     bool madeReadOnly = false;
-    if (readOnlyAfterTwo) {
+    if (readOnlyAfterARow) {
         run.host.onYield = [&] {
-            if (!madeReadOnly && QDir(disk.path()).entryList(QDir::Files).size() == 3)
+            // The earlier piece and the first row of three: no piece file is open then, so
+            // the file system can be turned read-only.
+            if (!madeReadOnly && QDir(disk.path()).entryList(QDir::Files).size() == 4)
                 madeReadOnly = disk.makeReadOnly();
         };
     }
@@ -106,7 +108,7 @@ void FullDiskTest::outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole()
     run.start();
 
     QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
-    QVERIFY(!readOnlyAfterTwo || madeReadOnly);
+    QVERIFY(!readOnlyAfterARow || madeReadOnly);
     const QStringList names = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QStringList failed;
     bool earlierKept = false;
@@ -132,8 +134,14 @@ void FullDiskTest::outputFailsMidRun_reportsEachPieceAndKeepsTheOthersWhole()
             QCOMPARE(written.convertToFormat(QImage::Format_RGB32), cutter.cell(number - 1));
     }
     QVERIFY2(failed.size() >= 1 && failed.size() <= 4, qPrintable(failed.join(u',')));
-    QCOMPARE(run.reportSteps(), QStringList(failed.size(), step));
-    QCOMPARE(run.reportDescriptions(), QStringList(failed.size(), description));
+    // Reports of one entry at one step with one error may be grouped into one.
+    QStringList steps = run.reportSteps();
+    QStringList descriptions = run.reportDescriptions();
+    QVERIFY(!steps.isEmpty() && steps.size() <= failed.size());
+    steps.removeDuplicates();
+    descriptions.removeDuplicates();
+    QCOMPARE(steps, QStringList{step});
+    QCOMPARE(descriptions, QStringList{description});
     // Nothing else is left behind: no temporary file, no piece cut short.
     QCOMPARE(names.size(), 6 - failed.size() + (earlierKept ? 1 : 0));
 }

@@ -8,40 +8,61 @@
 
 using namespace pantilo;
 
-// A valid picture of 800 megapixels: split when the machine can hold it, refused with
-// "Out of memory" at the decode step when it cannot, never the end of the program.
+// Valid pictures of more than 800 megapixels: a plain PNG is streamed row by row into its
+// pieces whatever the machine; one that must be decoded whole (interlaced) is split when
+// the machine can hold it and refused with "Out of memory" at the decode step when it
+// cannot, never the end of the program.
 class LargePictureTest : public QObject {
     Q_OBJECT
 private slots:
-    void eightHundredMegapixels_areSplitOrRefusedAtTheDecodeStep();
+    void hugePng_isSplitOrRefusedAtTheDecodeStep_data();
+    void hugePng_isSplitOrRefusedAtTheDecodeStep();
 };
 
-void LargePictureTest::eightHundredMegapixels_areSplitOrRefusedAtTheDecodeStep()
+void LargePictureTest::hugePng_isSplitOrRefusedAtTheDecodeStep_data()
 {
-    const QSize size(40000, 20000);
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("interlaced");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("839 megapixels, streamed, 1 x 2") << QSize(25200, 33300) << false << 1 << 2;
+    QTest::newRow("800 megapixels, interlaced, 2 x 2") << QSize(40000, 20000) << true << 2 << 2;
+}
+
+void LargePictureTest::hugePng_isSplitOrRefusedAtTheDecodeStep()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, interlaced);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
     SplitRunRig run;
-    run.box.writeFile(QStringLiteral("huge.png"), hostile::blackPng(size.width(), size.height()));
+    run.box.writeFile(QStringLiteral("huge.png"),
+                      hostile::blackPng(size.width(), size.height(), interlaced));
     run.host.entries << run.box.path(QStringLiteral("huge.png"))
                      << run.box.writeImage(QStringLiteral("after.png"), 20, 20);
     run.host.bmp = false; // black cells make small JPEG pieces
-    run.host.rows = run.host.columns = QStringLiteral("2");
-    const bool fits = pictureFitsInMemory(decodedPictureBytes(size, QImage::Format_RGB32),
-                                          availableMemoryBytes());
+    run.host.rows = QString::number(rows);
+    run.host.columns = QString::number(columns);
+    const qint64 peak =
+        interlaced ? wholePicturePeakBytes(size, QImage::Format_RGB32, rows, columns, false)
+                   : streamedPeakBytes(size, QImage::Format_RGB32, rows, columns);
+    const bool fits = pictureFitsInMemory(peak, availableMemoryBytes());
 
     run.start();
 
+    const int cells = rows * columns;
     QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
-    QCOMPARE(run.outputNames().filter(QStringLiteral("after_")).size(), 4);
+    QCOMPARE(run.outputNames().filter(QStringLiteral("after_")).size(), cells);
     if (!fits) {
         QCOMPARE(run.reportSteps(), QStringList{"150"});
         QCOMPARE(run.reportDescriptions(), QStringList{standardDescription(OutOfMemory)});
         return;
     }
     QCOMPARE(run.dialogs.errorReports(), QStringList());
-    for (int number = 1; number <= 4; ++number) {
+    for (int number = 1; number <= cells; ++number) {
         QImageReader piece(run.host.outputFolder
                            + QStringLiteral("/huge_%1.jpg").arg(number, 4, 10, QChar(u'0')));
-        QCOMPARE(piece.size(), QSize(20000, 10000));
+        QCOMPARE(piece.size(), QSize(size.width() / columns, size.height() / rows));
     }
 }
 

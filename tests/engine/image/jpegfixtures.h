@@ -86,7 +86,10 @@ inline void fillRow(const QImage& picture, int y, Layout layout, std::vector<uch
 
 } // namespace detail
 
-inline QByteArray encode(const QImage& picture, Layout layout, int quality = 85)
+// Encodes the picture in the layout; a colour profile, when given, goes into APP2 markers
+// (several when it is larger than one holds).
+inline QByteArray encode(const QImage& picture, Layout layout, int quality = 85,
+                         const QByteArray& iccProfile = {})
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -104,6 +107,9 @@ inline QByteArray encode(const QImage& picture, Layout layout, int quality = 85)
     jpeg_set_quality(&info, quality, TRUE);
     detail::applyLayout(info, layout);
     jpeg_start_compress(&info, TRUE);
+    if (!iccProfile.isEmpty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(iccProfile.constData()),
+                               unsigned(iccProfile.size()));
     std::vector<uchar> row;
     while (info.next_scanline < info.image_height) {
         detail::fillRow(picture, int(info.next_scanline), layout, row);
@@ -115,6 +121,36 @@ inline QByteArray encode(const QImage& picture, Layout layout, int quality = 85)
     const QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
     std::free(buffer);
     return bytes;
+}
+
+// The file with an EXIF segment right after its start marker that holds only the
+// Orientation tag (1 to 8), little-endian.
+inline QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
+{
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0", 14); // TIFF header, first IFD at 8
+    exif.append("\x01\0", 2);                       // one entry
+    exif.append("\x12\x01\x03\0\x01\0\0\0", 8);     // Orientation, SHORT, count 1
+    exif.append(char(orientation & 0xFF)).append(char(orientation >> 8)).append(2, '\0');
+    exif.append(4, '\0'); // no next IFD
+    const int length = int(exif.size()) + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// A made-up ICC profile of the given size whose header names the data colour space
+// ("RGB ", "GRAY", "CMYK"); its bytes differ all along, so that a piece must carry it whole.
+inline QByteArray fakeIccProfile(int size, const QByteArray& colourSpace)
+{
+    QByteArray profile(size, '\0');
+    for (int i = 0; i < size; ++i)
+        profile[i] = char((i * 7 + i / 251) & 0xFF);
+    const quint32 length = quint32(size);
+    for (int i = 0; i < 4; ++i)
+        profile[i] = char(length >> (24 - 8 * i));
+    profile.replace(16, 4, colourSpace);
+    profile.replace(36, 4, "acsp");
+    return profile;
 }
 
 inline bool write(const QString& path, const QByteArray& bytes)

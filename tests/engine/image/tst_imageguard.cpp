@@ -19,8 +19,10 @@ class ImageGuardTest : public QObject {
 private slots:
     void decodedBytes_followTheStoredRows_data();
     void decodedBytes_followTheStoredRows();
-    void fits_whenTwiceThePictureAndTheReserveAreFree_data();
-    void fits_whenTwiceThePictureAndTheReserveAreFree();
+    void fits_whenThePeakTakesAtMostHalfOfWhatIsAvailable_data();
+    void fits_whenThePeakTakesAtMostHalfOfWhatIsAvailable();
+    void peaks_countWhatEachPathHolds_data();
+    void peaks_countWhatEachPathHolds();
     void availableMemory_isPositiveAndWithinThePhysicalMemory();
     void guard_refusesWhatNoMachineHolds_andPassesAnUnknownSize();
 };
@@ -57,27 +59,63 @@ void ImageGuardTest::decodedBytes_followTheStoredRows()
     QCOMPARE(decodedPictureBytes(size, format), bytes);
 }
 
-void ImageGuardTest::fits_whenTwiceThePictureAndTheReserveAreFree_data()
+void ImageGuardTest::fits_whenThePeakTakesAtMostHalfOfWhatIsAvailable_data()
 {
-    QTest::addColumn<qint64>("picture");
+    QTest::addColumn<qint64>("peak");
     QTest::addColumn<qint64>("available");
     QTest::addColumn<bool>("fits");
-    const qint64 largest = (8 * GiB - MemoryReserveBytes) / 2;
     QTest::newRow("3 GB of 8 GB") << 3 * GiB << 8 * GiB << true;
-    QTest::newRow("largest that fits") << largest << 8 * GiB << true;
-    QTest::newRow("one byte more") << largest + 1 << 8 * GiB << false;
+    QTest::newRow("exactly half") << 4 * GiB << 8 * GiB << true;
+    QTest::newRow("one byte more") << 4 * GiB + 1 << 8 * GiB << false;
     QTest::newRow("16 GB picture, 23 GB free") << 16384000000LL << 23 * GiB << false;
-    QTest::newRow("nothing beyond the reserve, empty picture") << qint64(0) << 100 * MiB << true;
-    QTest::newRow("nothing beyond the reserve") << qint64(1) << 100 * MiB << false;
+    QTest::newRow("nothing to hold, nothing free") << qint64(0) << qint64(0) << true;
+    QTest::newRow("one byte, nothing free") << qint64(1) << qint64(1) << false;
     QTest::newRow("saturated size") << Saturated << Saturated << false;
 }
 
-void ImageGuardTest::fits_whenTwiceThePictureAndTheReserveAreFree()
+void ImageGuardTest::fits_whenThePeakTakesAtMostHalfOfWhatIsAvailable()
 {
-    QFETCH(qint64, picture);
+    QFETCH(qint64, peak);
     QFETCH(qint64, available);
     QFETCH(bool, fits);
-    QCOMPARE(pictureFitsInMemory(picture, available), fits);
+    QCOMPARE(pictureFitsInMemory(peak, available), fits);
+}
+
+void ImageGuardTest::peaks_countWhatEachPathHolds_data()
+{
+    QTest::addColumn<qint64>("peak");
+    QTest::addColumn<qint64>("expected");
+    const QSize big(30000, 20000); // 600 megapixels, 2.4 GB at 32 bits
+    const qint64 picture = 2400000000LL;
+    const qint64 strip = 30000LL * 4 * StripRows;
+    const qint64 encoders = 30000LL * 64 + 256 * 1024;
+    QTest::newRow("whole, 1 x 1: the picture, a converted cell as large and its bytes")
+        << wholePicturePeakBytes(big, QImage::Format_RGB32, 1, 1, false)
+        << picture + picture + picture / 4 * 3 + 1024 + ProgramOverheadBytes;
+    QTest::newRow("whole, 10 x 10")
+        << wholePicturePeakBytes(big, QImage::Format_RGB32, 10, 10, false)
+        << picture + picture / 100 + picture / 100 / 4 * 3 + 1024 + ProgramOverheadBytes;
+    QTest::newRow("whole, turned 10 x 10: twice the picture while turning")
+        << wholePicturePeakBytes(big, QImage::Format_RGB32, 10, 10, true)
+        << 2 * picture + ProgramOverheadBytes;
+    QTest::newRow("whole, 8-bit picture, cells converted to 32 bits")
+        << wholePicturePeakBytes(QSize(1000, 1000), QImage::Format_Indexed8, 1, 1, false)
+        << 1000000 + 4000000 + 3000000 + 1024 + ProgramOverheadBytes;
+    QTest::newRow("streamed, 2 x 3: two strips and the encoders")
+        << streamedPeakBytes(big, QImage::Format_RGB32, 2, 3)
+        << 2 * strip + encoders + 2 * 256 * 1024 + ProgramOverheadBytes;
+    QTest::newRow("streamed, any height")
+        << streamedPeakBytes(QSize(30000, 2000000), QImage::Format_RGB32, 2, 3)
+        << 2 * strip + encoders + 2 * 256 * 1024 + ProgramOverheadBytes;
+    QTest::newRow("unknown size") << streamedPeakBytes(QSize(), QImage::Format_RGB32, 1, 1)
+                                  << qint64(0);
+}
+
+void ImageGuardTest::peaks_countWhatEachPathHolds()
+{
+    QFETCH(qint64, peak);
+    QFETCH(qint64, expected);
+    QCOMPARE(peak, expected);
 }
 
 void ImageGuardTest::availableMemory_isPositiveAndWithinThePhysicalMemory()

@@ -1,5 +1,5 @@
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/jpegbanddecoder.h"
+#include "engine/image/banddecoder.h"
 #include "engine/image/picturecutter.h"
 #include "tests/engine/image/jpegfixtures.h"
 #include "tests/support/sandbox.h"
@@ -235,7 +235,7 @@ void JpegStreamTest::newPictureWhileABandIsDecodedAhead_givesTheNewPicturesCells
 void JpegStreamTest::otherFormats_takeTheWholePicturePath()
 {
     SandBox box;
-    const QString png = box.writeImage("picture.png", 30, 20);
+    const QString png = box.writeImage("picture.bmp", 30, 20, "BMP");
     PictureCutter cutter;
     cutter.loadPicture(png);
     QCOMPARE(cutter.picture().size(), QSize(30, 20));

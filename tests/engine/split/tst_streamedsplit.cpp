@@ -96,8 +96,8 @@ void StreamedSplitTest::jpegCutShortDuringTheRun_isReportedOnceAndTheRestSkipped
     const QString extension = bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
     QVERIFY(!pieces().contains(QStringLiteral("changing_0001") + extension));
     QCOMPARE(pieces().size(), 6); // all of last.jpg's
-    // The failed piece's tool steps still run, as after any failed step; no later piece's.
-    QCOMPARE(int(m_tool.commands.size()), 2 + 12);
+    // No tool command for the piece never written, nor for any later piece.
+    QCOMPARE(int(m_tool.commands.size()), 12);
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 

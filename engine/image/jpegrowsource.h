@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/image/rowsource.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace pantilo {
+
+// A JPEG file read a few scanlines at a time with libjpeg-turbo. Pixels equal those of the
+// whole-picture decoder: 32-bit RGB for colour (CMYK converted as Adobe writes it), 8-bit
+// gray for gray.
+class JpegRowSource : public RowSource {
+public:
+    // Checks the file's shape and reads its header. A missing file raises 53; a truncated
+    // or malformed file, or one whose header the decoder refuses, 481.
+    explicit JpegRowSource(const QString& path);
+    ~JpegRowSource() override;
+    JpegRowSource(const JpegRowSource&) = delete;
+    JpegRowSource& operator=(const JpegRowSource&) = delete;
+
+    // False for colour spaces left to the whole-picture path.
+    bool streamable() const;
+    QSize size() const override;
+    QImage::Format format() const override;
+    QByteArray iccProfile() const override;
+    bool rewind() override;
+    bool readRows(uchar* const* rows, int count) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The colour profile embedded in a JPEG file's APP2 markers; empty when it has none or
+// the file cannot be read.
+QByteArray jpegIccProfile(const QString& path);
+
+} // namespace pantilo
