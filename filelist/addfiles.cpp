@@ -13,10 +13,11 @@ namespace pantilo {
 
 namespace {
 
-// Qt's form of the single filter "Image Files (*.bmp;*.jpg;*.gif;*.png)".
+// One filter, in Qt's form, for every picture the run can read: JPEG under each of its
+// extensions, TIFF and WebP through Qt's image format plugins.
 QString imageFilter()
 {
-    return QStringLiteral("Image Files (*.bmp *.jpg *.gif *.png)");
+    return QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.tif *.tiff *.webp)");
 }
 
 QString dialogTitle()

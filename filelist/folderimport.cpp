@@ -15,7 +15,31 @@ QString extensionPrompt()
                           "(* for all files, txt for all txt files, doc for all doc files, etc.)");
 }
 
+// Extensions that name one picture format.
+const QList<QStringList>& extensionFamilies()
+{
+    static const QList<QStringList> families{
+        {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe")},
+        {QStringLiteral("tif"), QStringLiteral("tiff")},
+    };
+    return families;
+}
+
 } // namespace
+
+QStringList importPatterns(const QString& extension)
+{
+    QStringList patterns{QStringLiteral("*.") + extension};
+    for (const QStringList& family : extensionFamilies()) {
+        if (!family.contains(extension, Qt::CaseInsensitive))
+            continue;
+        for (const QString& member : family) {
+            if (member.compare(extension, Qt::CaseInsensitive) != 0)
+                patterns << QStringLiteral("*.") + member;
+        }
+    }
+    return patterns;
+}
 
 void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
                      MainWindowPointer& pointer, QString& lastFolder, const Yield& yield)
@@ -49,8 +73,7 @@ void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
     trap.step(5, [&] { pointer.setMousePointer(HourglassPointer); });
     QStringList folders{chosen + pathSeparator()};
     trap.step(6, [&] { expandSubfolders(folders, true, dialogs, yield); });
-    trap.step(7,
-              [&] { addFilesOfFolders(list, folders, QStringLiteral("*.") + extension, &trap); });
+    trap.step(7, [&] { addFilesOfFolders(list, folders, importPatterns(extension), &trap); });
     trap.step(8, [&] { pointer.setMousePointer(DefaultPointer); });
 }
 

@@ -11,6 +11,12 @@ namespace pantilo {
 // "Add All Image File(s) In Folder": asks for an extension and a folder, then adds every
 // matching file of the folder tree, breadth first. lastFolder is the window-wide last
 // folder. Reports its own errors.
+// The wildcard patterns the import lists for a typed extension: "*.<extension>", and for a
+// picture format known under several extensions all of them ("jpg", "jpeg" and "jpe" each
+// give *.jpg, *.jpeg and *.jpe; "tif" and "tiff" both). Letters match in either case, as
+// in every listing.
+QStringList importPatterns(const QString& extension);
+
 void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
                      MainWindowPointer& pointer, QString& lastFolder,
                      const Yield& yield = processPendingEvents);

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace pantilo {
@@ -143,13 +146,24 @@ bool isExistingFile(const QString& path)
 
 QStringList listFolderFiles(const QString& folder, const QString& pattern)
 {
+    return listFolderFiles(folder, QStringList{pattern});
+}
+
+QStringList listFolderFiles(const QString& folder, const QStringList& patterns)
+{
     QString prefix = folder;
     if (!prefix.endsWith(pathSeparator()))
         prefix += pathSeparator();
-    const Wildcard wildcard(pattern);
+    std::vector<Wildcard> wildcards;
+    for (const QString& pattern : patterns)
+        wildcards.emplace_back(pattern);
+    const auto matchesAny = [&](const QString& name) {
+        return std::any_of(wildcards.begin(), wildcards.end(),
+                           [&](const Wildcard& wildcard) { return wildcard.matches(name); });
+    };
     QStringList names;
     for (const DirectoryEntry& entry : readDirectory(prefix).entries) {
-        if (!entry.isFolder && wildcard.matches(entry.name) && isExistingFile(prefix + entry.name))
+        if (!entry.isFolder && matchesAny(entry.name) && isExistingFile(prefix + entry.name))
             names.append(entry.name);
     }
     return names;
@@ -188,11 +202,17 @@ void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs, cons
 void addFilesOfFolders(FileListView& list, const QStringList& folders, const QString& pattern,
                        StepTrap* trap)
 {
+    addFilesOfFolders(list, folders, QStringList{pattern}, trap);
+}
+
+void addFilesOfFolders(FileListView& list, const QStringList& folders, const QStringList& patterns,
+                       StepTrap* trap)
+{
     for (const QString& listed : folders) {
         if (listed.isEmpty())
             continue;
         const QString folder = listed.chopped(1);
-        for (const QString& name : listFolderFiles(folder, pattern)) {
+        for (const QString& name : listFolderFiles(folder, patterns)) {
             if (name.startsWith(u'~'))
                 continue;
             const QString path = folder + pathSeparator() + name;

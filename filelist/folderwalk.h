@@ -36,6 +36,8 @@ bool isExistingFile(const QString& path);
 // wildcard pattern, hidden ones included, folders excluded, sorted by name. No message;
 // a folder that cannot be listed gives no names.
 QStringList listFolderFiles(const QString& folder, const QString& pattern);
+// The same for the names that match any of the patterns.
+QStringList listFolderFiles(const QString& folder, const QStringList& patterns);
 
 // Whether the walk looks inside a folder: always for a root folder; otherwise unless its
 // attribute value is exactly 22 (folder, hidden, system) or 1046 (the same plus reparse
@@ -55,6 +57,9 @@ void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs,
 // 34 (hidden and archive) are skipped. A failure on one file is reported through trap
 // when one is given, and skipped silently otherwise; the next file follows.
 void addFilesOfFolders(FileListView& list, const QStringList& folders, const QString& pattern,
+                       StepTrap* trap);
+// The same for the files that match any of the patterns.
+void addFilesOfFolders(FileListView& list, const QStringList& folders, const QStringList& patterns,
                        StepTrap* trap);
 
 } // namespace pantilo

@@ -140,7 +140,8 @@ void TestAddFiles::addImageFiles()
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.shown.first().text,
              QString("Add File(s) - Use Ctrl & Shift to select multiple files"));
-    QCOMPARE(dialogs.shown.first().extra, QString("Image Files (*.bmp *.jpg *.gif *.png)"));
+    QCOMPARE(dialogs.shown.first().extra,
+             QString("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.tif *.tiff *.webp)"));
 }
 
 void TestAddFiles::addImageFiles_cancelAddsNothing()

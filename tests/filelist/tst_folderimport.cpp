@@ -48,6 +48,9 @@ class TestFolderImport : public QObject {
 private slots:
     void import_addsMatchingFilesFolderByFolder_data();
     void import_addsMatchingFilesFolderByFolder();
+    void importPatterns_coverEveryExtensionOfAFormat_data();
+    void importPatterns_coverEveryExtensionOfAFormat();
+    void import_jpgFindsEveryJpegExtension();
     void import_skipsTildeAndHiddenArchiveFiles();
     void import_asksWithTheExactTexts();
     void import_stopsWhenNoExtensionIsGiven_data();
@@ -86,6 +89,39 @@ void TestFolderImport::import_addsMatchingFilesFolderByFolder()
     QVERIFY(import.dialogs.messages().isEmpty());
     QCOMPARE(import.lastFolder, box.path());
     QCOMPARE(import.settings.values.value("LastFolder"), box.path());
+}
+
+void TestFolderImport::importPatterns_coverEveryExtensionOfAFormat_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("patterns");
+    QTest::newRow("jpg") << "jpg" << QStringList{"*.jpg", "*.jpeg", "*.jpe"};
+    QTest::newRow("JPEG in capitals") << "JPEG" << QStringList{"*.JPEG", "*.jpg", "*.jpe"};
+    QTest::newRow("jpe") << "jpe" << QStringList{"*.jpe", "*.jpg", "*.jpeg"};
+    QTest::newRow("tif") << "tif" << QStringList{"*.tif", "*.tiff"};
+    QTest::newRow("tiff") << "tiff" << QStringList{"*.tiff", "*.tif"};
+    QTest::newRow("webp alone") << "webp" << QStringList{"*.webp"};
+    QTest::newRow("other extensions as typed") << "png" << QStringList{"*.png"};
+    QTest::newRow("star") << "*" << QStringList{"*.*"};
+    QTest::newRow("wildcard not widened") << "jp*" << QStringList{"*.jp*"};
+}
+
+void TestFolderImport::importPatterns_coverEveryExtensionOfAFormat()
+{
+    QFETCH(QString, extension);
+    QFETCH(QStringList, patterns);
+    QCOMPARE(pantilo::importPatterns(extension), patterns);
+}
+
+void TestFolderImport::import_jpgFindsEveryJpegExtension()
+{
+    SandBox box;
+    box.fill({"a.jpg", "b.JPEG", "c.jpe", "d.jfif", "e.png", "sub/f.jpeg", "sub/g.tif"});
+    Import import;
+    import.answer("jpg", box.path());
+    import.run();
+    QCOMPARE(import.entries(box), QStringList({"a.jpg", "b.JPEG", "c.jpe", "sub/f.jpeg"}));
+    QCOMPARE(import.settings.values.value("Extension"), QStringLiteral("jpg"));
 }
 
 void TestFolderImport::import_skipsTildeAndHiddenArchiveFiles()

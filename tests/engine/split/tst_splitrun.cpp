@@ -31,6 +31,8 @@ private slots:
     void pieceNames_followTheEntryAndFolder_data();
     void pieceNames_followTheEntryAndFolder();
     void numbersPast9999_keepAllDigits();
+    void todaysFormats_split_data();
+    void todaysFormats_split();
     void brokenEntries_areReportedAndSkipped_data();
     void brokenEntries_areReportedAndSkipped();
     void unwritableFolder_reportsOncePerEntryAndRunsNoTool();
@@ -246,6 +248,30 @@ void SplitRunTest::numbersPast9999_keepAllDigits()
     QVERIFY(names.contains("map_10000.bmp"));
     QVERIFY(names.contains("map_12000.bmp"));
     QVERIFY(m_rig->dialogs.errorReports().isEmpty());
+}
+
+void SplitRunTest::todaysFormats_split_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("jpeg extension") << "photo.jpeg" << QByteArray("JPEG");
+    QTest::newRow("jpe extension") << "photo.jpe" << QByteArray("JPEG");
+    QTest::newRow("tif") << "scan.tif" << QByteArray("TIFF");
+    QTest::newRow("tiff") << "scan.tiff" << QByteArray("TIFF");
+    QTest::newRow("webp") << "web.webp" << QByteArray("WEBP");
+}
+
+void SplitRunTest::todaysFormats_split()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    m_rig->host.entries << m_rig->box.writeImage("in/" + name, 30, 20, format.constData());
+    m_rig->run.start();
+    QCOMPARE(m_rig->dialogs.errorReports(), QStringList());
+    const QString base = name.section(u'.', 0, 0);
+    QCOMPARE(m_rig->outputNames().size(), 6);
+    QCOMPARE(QImage(m_rig->host.outputFolder + u'/' + base + "_0006.bmp").size(), QSize(10, 10));
+    QCOMPARE(m_rig->dialogs.messages(), QStringList{"Done."});
 }
 
 void SplitRunTest::brokenEntries_areReportedAndSkipped_data()
