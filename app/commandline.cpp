@@ -16,8 +16,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace pantilo {
@@ -103,9 +105,11 @@ QString versionText()
 QString helpText(QCommandLineParser& parser)
 {
     return parser.helpText()
-           + QStringLiteral("\nWithout --split, the window opens with the FILEs in its list.\n"
-                            "Exit status: 0 when every picture was split, 1 when some failed "
-                            "(the others\nare split), 2 for a usage error.\n");
+           + QStringLiteral(
+               "\nWithout --split, the window opens with the FILEs in its list.\n"
+               "Exit status: 0 when every picture was split, 1 when some failed "
+               "(the others\nare split), 2 for a usage error. Ctrl+C stops after the piece in "
+               "hand (130).\n");
 }
 
 std::optional<int> countValue(const QString& text)
@@ -213,6 +217,25 @@ QString formatName(PieceFileType type)
     return QStringLiteral("JPEG");
 }
 
+volatile std::sig_atomic_t stopSignal = 0;
+
+void rememberStopSignal(int signal)
+{
+    stopSignal = signal;
+}
+
+// Ctrl+C or a TERM ends the run after the piece in hand, as the window's Esc does: that
+// piece is completed, and the run removes its tool as usual. A second one ends at once.
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = rememberStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 int usageError(const QString& reason)
 {
     std::fprintf(stderr, "pantilo: %s\nTry 'pantilo --help' for more information.\n",
@@ -259,6 +282,11 @@ int split(const SplitRequest& request)
     CountingToolRunner tool(request.metadata ? static_cast<ToolRunner&>(exifTool) : skippedTool,
                             report);
     SplitRun run(host, dialogs, cutter, tool);
+    host.setOnYield([&run] {
+        if (stopSignal != 0)
+            run.requestStop();
+    });
+    catchStopSignals();
     report.startRun(int(files.paths.size()), qint64(fields.rows) * fields.columns);
     run.start();
     report.finishRun();
@@ -266,6 +294,8 @@ int split(const SplitRequest& request)
         report.note(QStringLiteral("pantilo: %1 of %2 pictures failed")
                         .arg(report.picturesFailed())
                         .arg(files.paths.size()));
+    if (stopSignal != 0)
+        return 128 + stopSignal; // as a shell reports a program ended by the signal
     return report.anyFailed() ? SomeFailed : AllSplit;
 }
 

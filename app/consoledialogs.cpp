@@ -16,9 +16,9 @@ void ConsoleDialogs::message(const QString& text, const QString& caption, Messag
     }
     if (text == QLatin1String("Done."))
         return;
-    // An ending that stopped the run before any picture (checked beforehand, but the
-    // output folder can vanish in between).
-    m_report.fail(text);
+    // The run's ending: stopped, or refused before any picture (the options are checked
+    // beforehand, but the output folder can vanish in between).
+    m_report.endRun(text);
 }
 
 } // namespace pantilo

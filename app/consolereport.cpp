@@ -105,12 +105,18 @@ void ConsoleReport::finishRun()
 {
     finishPicture();
     m_position = 0;
-    if (m_terminal) {
+    if (m_barShown) {
         drawBar(true);
         std::fputc('\n', m_stream);
         std::fflush(m_stream);
         m_barShown = false;
     }
+}
+
+void ConsoleReport::endRun(const QString& message)
+{
+    finishRun();
+    fail(message);
 }
 
 void ConsoleReport::finishPicture()

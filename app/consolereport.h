@@ -28,6 +28,8 @@ public:
     // A line for people, cleared of the bar first.
     void note(const QString& text);
     void finishRun();
+    // The run ended otherwise than done: a failure of the run, not of a picture.
+    void endRun(const QString& message);
 
     bool anyFailed() const { return m_failures > 0; }
     int picturesFailed() const { return m_picturesFailed; }

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace pantilo {
 
 // The piece format the command line asks for.
@@ -53,6 +55,8 @@ public:
     bool saveAsPng() const override { return m_fields.type == PieceFileType::Png; }
     ProgressBar& progressBar() override { return m_bar; }
     void yield() override;
+    // Called at every yield of the run, where it can be asked to stop.
+    void setOnYield(std::function<void()> onYield) { m_onYield = std::move(onYield); }
 
     int mousePointer() const override { return m_pointer; }
     void setMousePointer(int pointer) override { m_pointer = pointer; }
@@ -65,6 +69,7 @@ private:
     KeptProgressBar m_bar;
     int m_pointer = DefaultPointer;
     mutable int m_reportedPosition = 0;
+    std::function<void()> m_onYield;
 };
 
 } // namespace pantilo

@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
 
 namespace {
 
@@ -21,19 +24,25 @@ struct Outcome {
     QStringList errLines() const { return err.split(u'\n', Qt::SkipEmptyParts); }
 };
 
-// Runs the built program as a user would from a shell on a machine without a display: no
+// Starts the built program as a user would from a shell on a machine without a display: no
 // DISPLAY, no Qt platform chosen. TEMP points into the test's sandbox, so that the tool
 // folder of the run can be checked for leftovers.
-Outcome runPantilo(const QStringList& arguments, const QString& workFolder, const QString& temp)
+void startPantilo(QProcess& process, const QStringList& arguments, const QString& workFolder,
+                  const QString& temp)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
     environment.insert(QStringLiteral("TEMP"), temp);
-    QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workFolder);
     process.start(QStringLiteral(PANTILO_PROGRAM), arguments);
+}
+
+Outcome runPantilo(const QStringList& arguments, const QString& workFolder, const QString& temp)
+{
+    QProcess process;
+    startPantilo(process, arguments, workFolder, temp);
     Outcome outcome;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return outcome;
@@ -101,6 +110,7 @@ private slots:
     void metadataIsCopiedUnlessAskedNot();
     void piecesAreTheWindows_data();
     void piecesAreTheWindows();
+    void interruptStopsAfterThePieceInHand();
     void helpAndVersion_data();
     void helpAndVersion();
     void commandLineModeIsChosenByTheArguments_data();
@@ -436,6 +446,48 @@ void CommandLineTest::piecesAreTheWindows()
     if (format == QLatin1String("jpg")) // BMP files carry no metadata
         QCOMPARE(artistOf(box.path(QStringLiteral("cli/IMG_0001 (2)_0001.jpg"))),
                  QStringLiteral("Second"));
+}
+
+// Ctrl+C ends the run as the window's Esc does: every piece file written is whole, and the
+// run's tool is removed.
+void CommandLineTest::interruptStopsAfterThePieceInHand()
+{
+    SandBox box;
+    const int pictures = 60;
+    for (int n = 0; n < pictures; ++n)
+        box.writeImage(QStringLiteral("in/p%1.jpg").arg(n, 2, 10, QLatin1Char('0')), 320, 240,
+                       "JPEG");
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    QProcess process;
+    startPantilo(process,
+                 {QStringLiteral("--split"), QStringLiteral("-r8"), QStringLiteral("-c8"),
+                  QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("in")},
+                 box.path(), box.path(QStringLiteral("temp")));
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("[1/") && process.waitForReadyRead(60000))
+        err += process.readAllStandardError();
+    QVERIFY2(err.contains("[1/"), err.constData());
+
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+
+    QVERIFY(process.waitForFinished(60000));
+    err += process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + SIGINT);
+    QVERIFY2(err.contains("pantilo: Stopped after "), err.constData());
+    const QStringList pieces = fileNames(box.path(QStringLiteral("out")));
+    QVERIFY(pieces.size() >= 64);
+    QVERIFY(pieces.size() < pictures * 64);
+    for (const QString& name : pieces) {
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^p\\d\\d_\\d{4}\\.jpg$")).match(name).hasMatch(),
+            qPrintable(name));
+        QCOMPARE(QImage(box.path(QStringLiteral("out/") + name)).size(), QSize(40, 30));
+    }
+    QCOMPARE(QDir(box.path(QStringLiteral("temp")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void CommandLineTest::helpAndVersion_data()
