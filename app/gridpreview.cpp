@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPromise>
 #include <QVBoxLayout>
@@ -375,6 +376,7 @@ GridPreviewController::GridPreviewController(FileListView& list, QLineEdit& rows
       m_parent(parent), m_previewAction(new QAction(QStringLiteral("Preview Grid"), &list))
 {
     m_list.installEventFilter(this);
+    m_list.viewport()->installEventFilter(this);
     m_list.setContextMenuPolicy(Qt::ActionsContextMenu);
     m_list.addAction(m_previewAction);
     connect(m_previewAction, &QAction::triggered, this,
@@ -402,6 +404,10 @@ void GridPreviewController::previewSelectedEntry()
 
 bool GridPreviewController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list.viewport() && event->type() == QEvent::ContextMenu) {
+        showContextMenu(*static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
     if (watched == &m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool opens = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return
@@ -413,6 +419,17 @@ bool GridPreviewController::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void GridPreviewController::showContextMenu(const QContextMenuEvent& event)
+{
+    QMenu::exec(m_list.actions(), event.globalPos(), nullptr, &m_list);
+    // The menu took the button's release, so the list never saw its mouse-up: without one,
+    // its reorder flag (set by the press, any button) stays up and the next hover over the
+    // list would move the entry.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(event.pos()),
+                        QPointF(event.globalPos()), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_list.viewport(), &release);
 }
 
 void GridPreviewController::followSelection()

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAction;
+class QContextMenuEvent;
 class QLabel;
 class QLineEdit;
 
@@ -120,6 +121,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showContextMenu(const QContextMenuEvent& event);
     void followSelection();
     void followFields();
     QString selectedPath() const;

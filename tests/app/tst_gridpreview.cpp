@@ -7,8 +7,11 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -81,6 +84,7 @@ private slots:
     void key_opensThePreviewOfTheSelectedEntry();
     void keyWithoutSelection_opensNothingAndReachesTheList();
     void contextMenuAction_opensThePreview();
+    void rightClickMenu_opensThePreviewAndLeavesNoMoveBehind();
     void fieldChange_updatesTheGridLive();
     void unusableFields_areSaidPlainly();
     void selectionChange_showsTheNewEntry();
@@ -244,6 +248,47 @@ void GridPreviewTest::contextMenuAction_opensThePreview()
 
     QVERIFY(rig.loaded());
     QCOMPARE(rig.shown()->description(), QStringLiteral("2 × 3 pieces of 30 × 30 px"));
+}
+
+void GridPreviewTest::rightClickMenu_opensThePreviewAndLeavesNoMoveBehind()
+{
+    PreviewRig rig(m_store);
+    const QString first = m_box->writeImage("a.png", 90, 60);
+    const QString second = m_box->writeImage("b.png", 30, 20);
+    rig.list->addListEntry(first);
+    rig.list->addListEntry(second);
+    rig.list->resize(300, 200);
+    QWidget* viewport = rig.list->viewport();
+    const QPoint onFirst = rig.list->visualItemRect(rig.list->topLevelItem(0)).center();
+    const QPoint onSecond = rig.list->visualItemRect(rig.list->topLevelItem(1)).center();
+    const auto send = [&](QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    QStringList menuTexts;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            menuTexts << action->text();
+        menu->setActiveAction(menu->actions().value(0));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+
+    // A right press selects the entry under the pointer; the menu then takes the release.
+    send(QEvent::MouseButtonPress, onFirst, Qt::RightButton, Qt::RightButton);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, onFirst, viewport->mapToGlobal(onFirst));
+    QCoreApplication::sendEvent(viewport, &menuEvent);
+
+    QCOMPARE(menuTexts, QStringList{QStringLiteral("Preview Grid")});
+    QVERIFY(rig.loaded());
+    QCOMPARE(rig.shown()->windowTitle(), QStringLiteral("Grid Preview - a.png"));
+    // Hovering over the other entry afterwards, no button held, moves nothing.
+    send(QEvent::MouseMove, onSecond, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(rig.list->entryText(1), first);
+    QCOMPARE(rig.list->entryText(2), second);
 }
 
 void GridPreviewTest::fieldChange_updatesTheGridLive()
