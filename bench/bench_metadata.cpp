@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 using namespace pantilo;
 
@@ -126,8 +127,24 @@ enum class Driving { Batches, OneCommandEach, OneProcessEach };
 struct Timing {
     qint64 total = 0;
     qint64 tool = 0;
+    qint64 processor = 0; // the processor time of the program and the processes it waited for
     qsizetype files = 0;
 };
+
+// Processor time so far (user and system), of this program and its ended children, in ms.
+// Unlike the wall time it hardly moves with other work on the machine.
+qint64 processorMilliseconds()
+{
+    const auto milliseconds = [](const rusage& usage) {
+        return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+               + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    };
+    rusage self{};
+    rusage children{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return milliseconds(self) + milliseconds(children);
+}
 
 Timing splitOnce(const QString& photo, const QString& outputFolder, const QString& rows,
                  const QString& columns, Driving driving)
@@ -147,10 +164,12 @@ Timing splitOnce(const QString& photo, const QString& outputFolder, const QStrin
     SplitRun run(host, dialogs, cutter, runner);
 
     QElapsedTimer timer;
+    const qint64 processorBefore = processorMilliseconds();
     timer.start();
     run.start();
     Timing timing;
     timing.total = timer.elapsed();
+    timing.processor = processorMilliseconds() - processorBefore;
     timing.tool = runner.toolMilliseconds;
     timing.files = QDir(outputFolder).entryList(QDir::Files).size();
     return timing;
@@ -166,19 +185,27 @@ QString ratioText(qint64 slow, qint64 fast)
     return QString::number(ratio(slow, fast), 'f', 2);
 }
 
-// ImageMagick's 10 × 10 crop of the same file, in ms; -1 when it is not installed or fails.
-qint64 imageMagickSplit(const QString& photo, const QString& outputFolder)
+// ImageMagick's 10 × 10 crop of the same file; total -1 when it is not installed or fails.
+Timing imageMagickSplit(const QString& photo, const QString& outputFolder)
 {
+    Timing timing;
+    timing.total = -1;
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
     if (convert.isEmpty())
-        return -1;
+        return timing;
     QDir().mkpath(outputFolder);
     QElapsedTimer timer;
+    const qint64 processorBefore = processorMilliseconds();
     timer.start();
     const bool done =
         runTool(convert, {photo, QStringLiteral("-crop"), QStringLiteral("10x10@"),
                           QStringLiteral("+repage"), outputFolder + QStringLiteral("/OUT_%d.jpg")});
-    return done ? timer.elapsed() : -1;
+    if (done) {
+        timing.total = timer.elapsed();
+        timing.processor = processorMilliseconds() - processorBefore;
+        timing.files = QDir(outputFolder).entryList(QDir::Files).size();
+    }
+    return timing;
 }
 
 // The fastest of a few runs, in a fresh folder each time.
@@ -197,8 +224,8 @@ Timing bestOf(int runs, const std::function<Timing(const QString&)>& run, const 
 
 void printTiming(QTextStream& out, const char* label, const Timing& timing)
 {
-    out << label << timing.total << " ms (tool " << timing.tool << " ms, " << timing.files
-        << " files)\n";
+    out << label << timing.total << " ms (waiting for the tool " << timing.tool << " ms; processor "
+        << timing.processor << " ms; " << timing.files << " files)\n";
 }
 
 } // namespace
@@ -234,21 +261,17 @@ int main(int argc, char* argv[])
         bestOf(Runs, split(photo, ten, ten, Driving::Batches), work.filePath(QStringLiteral("b")));
     const Timing eachCommand = bestOf(Runs, split(photo, ten, ten, Driving::OneCommandEach),
                                       work.filePath(QStringLiteral("c")));
-    qint64 magick = -1;
-    for (int i = 0; i < Runs; ++i) {
-        const QString folder = work.filePath(QStringLiteral("m%1").arg(i));
-        const qint64 time = imageMagickSplit(photo, folder);
-        QDir(folder).removeRecursively();
-        if (time >= 0 && (magick < 0 || time < magick))
-            magick = time;
-    }
+    const Timing magick = bestOf(
+        Runs, [&](const QString& folder) { return imageMagickSplit(photo, folder); },
+        work.filePath(QStringLiteral("m")));
     out << "12-megapixel JPEG, 10 x 10 JPEG pieces with metadata (best of " << Runs << ")\n";
     printTiming(out, "  batches (this round):           ", batches);
     printTiming(out, "  one command per piece (before): ", eachCommand);
-    if (magick >= 0) {
-        out << "  ImageMagick -crop 10x10@:        " << magick << " ms\n";
-        out << "  batches / ImageMagick:           " << ratioText(batches.total, magick)
-            << " (below 1: faster)\n";
+    if (magick.total >= 0) {
+        printTiming(out, "  ImageMagick -crop 10x10@:        ", magick);
+        out << "  batches / ImageMagick:           " << ratioText(batches.total, magick.total)
+            << " wall, " << ratioText(batches.processor, magick.processor)
+            << " processor (below 1: faster)\n";
     } else {
         out << "  ImageMagick: not installed (apt-get install imagemagick)\n";
     }
@@ -264,7 +287,9 @@ int main(int argc, char* argv[])
     printTiming(out, "  camera photo, nothing to mend:  ", plain);
     printTiming(out, "  phone photo, pieces mended:     ", mended);
     out << "  extra for the corrections:       "
-        << QString::number(100.0 * (ratio(mended.total, plain.total) - 1.0), 'f', 1) << " %\n";
+        << QString::number(100.0 * (ratio(mended.total, plain.total) - 1.0), 'f', 1) << " % wall, "
+        << QString::number(100.0 * (ratio(mended.processor, plain.processor) - 1.0), 'f', 1)
+        << " % processor\n";
     out.flush();
     if (quick)
         return 0;

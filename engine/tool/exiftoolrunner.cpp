@@ -323,6 +323,7 @@ ExifToolRunner::~ExifToolRunner()
         complete();
     } catch (...) {
         m_session.reset();
+        m_helper.reset();
         removeLeftovers();
     }
 }
@@ -390,6 +391,8 @@ void ExifToolRunner::complete()
 {
     settle();
     m_session.reset();
+    m_helper.reset();
+    m_helperTried = false;
     removeLeftovers();
     m_sessionFailed = false;
     m_aliases = std::make_unique<SourceAliases>();
@@ -500,8 +503,38 @@ bool ExifToolRunner::canQueue(const QString& program, const QString& source,
            && sessionUsable(program) && argumentFileCanCarry(piece) && !m_batched.contains(piece);
 }
 
+ExifToolSession* ExifToolRunner::sessionOf(int lane) const
+{
+    if (lane == 0)
+        return m_session.get();
+    return lane == 1 ? m_helper.get() : nullptr;
+}
+
+bool ExifToolRunner::laneBusy(int lane) const
+{
+    return std::any_of(m_inFlight.cbegin(), m_inFlight.cend(),
+                       [lane](const Batch& batch) { return batch.lane == lane; });
+}
+
+// A session with no batch in flight: the run's own, or a second one (the machine's other
+// core) started when the first is busy and pieces are waiting. -1 when there is none.
+int ExifToolRunner::idleLane()
+{
+    if (!sessionUsable(m_program))
+        return -1;
+    if (!laneBusy(0))
+        return 0;
+    if (!m_helper && !m_helperTried) {
+        m_helperTried = true;
+        m_helper = std::make_unique<ExifToolSession>();
+        if (!m_helper->start(m_program))
+            m_helper.reset();
+    }
+    return m_helper && m_helper->running() && !laneBusy(1) ? 1 : -1;
+}
+
 // One copy per piece size, each with that size's corrections, then one backup delete.
-void ExifToolRunner::dispatchQueued()
+void ExifToolRunner::dispatchQueued(int lane)
 {
     if (m_queued.isEmpty())
         return;
@@ -515,68 +548,84 @@ void ExifToolRunner::dispatchQueued()
     m_queued.clear();
     for (const QString& piece : batch.pieces)
         m_unsettled.insert(piece);
-    if (!sessionUsable(m_program)) {
-        m_inFlight << batch;
-        rerunUnfinishedBatches();
-        return;
+    batch.lane = lane;
+    if (ExifToolSession* session = sessionOf(lane)) {
+        for (const QStringList& arguments : batch.commands)
+            batch.lastSerial = session->send(arguments);
     }
-    for (const QStringList& arguments : batch.commands)
-        batch.lastSerial = m_session->send(arguments);
     m_inFlight << batch;
+    rerunUnfinishedBatches();
 }
 
 void ExifToolRunner::dispatchIfIdle()
 {
     retireFinishedBatches();
-    if (m_inFlight.isEmpty())
-        dispatchQueued();
+    const int lane = m_queued.isEmpty() ? -1 : idleLane();
+    if (lane >= 0)
+        dispatchQueued(lane);
 }
 
 // Waits until every queued piece has its tags.
 void ExifToolRunner::settle()
 {
-    dispatchQueued();
-    if (m_inFlight.isEmpty())
-        return;
-    if (m_session) {
-        CommandWait wait = makeWait(true);
-        try {
-            m_session->wait(m_inFlight.last().lastSerial, wait);
-        } catch (...) {
-            retireFinishedBatches();
-            throw;
-        }
+    if (!m_queued.isEmpty()) {
+        const int lane = idleLane();
+        dispatchQueued(lane >= 0 ? lane : (sessionUsable(m_program) ? 0 : -1));
     }
-    retireFinishedBatches();
-    rerunUnfinishedBatches();
+    while (!m_inFlight.isEmpty()) {
+        const Batch batch = m_inFlight.first();
+        if (ExifToolSession* session = sessionOf(batch.lane)) {
+            CommandWait wait = makeWait(true);
+            try {
+                session->wait(batch.lastSerial, wait);
+            } catch (...) {
+                retireFinishedBatches();
+                throw;
+            }
+        }
+        retireFinishedBatches();
+        rerunUnfinishedBatches();
+    }
+}
+
+bool ExifToolRunner::batchDone(const Batch& batch) const
+{
+    ExifToolSession* session = sessionOf(batch.lane);
+    return session && session->isDone(batch.lastSerial);
 }
 
 void ExifToolRunner::retireFinishedBatches()
 {
-    while (!m_inFlight.isEmpty() && m_session && m_session->isDone(m_inFlight.first().lastSerial)) {
-        for (const QString& piece : m_inFlight.first().pieces)
+    for (qsizetype i = 0; i < m_inFlight.size();) {
+        if (!batchDone(m_inFlight[i])) {
+            ++i;
+            continue;
+        }
+        for (const QString& piece : std::as_const(m_inFlight[i].pieces))
             m_unsettled.remove(piece);
-        m_inFlight.removeFirst();
+        m_inFlight.removeAt(i);
     }
 }
 
-// The session died in the middle of a batch: its commands go again as processes (copying
-// the same tags again gives the same tags).
+// A batch with no session to carry it (it died in the middle, or none could start) goes
+// again as processes: copying the same tags again gives the same tags.
 void ExifToolRunner::rerunUnfinishedBatches()
 {
-    if (m_inFlight.isEmpty())
-        return;
-    m_sessionFailed = true;
-    m_session.reset();
-    while (!m_inFlight.isEmpty()) {
-        const Batch batch = m_inFlight.first();
+    for (qsizetype i = 0; i < m_inFlight.size();) {
+        ExifToolSession* session = sessionOf(m_inFlight[i].lane);
+        if (batchDone(m_inFlight[i]) || (session && session->running())) {
+            ++i;
+            continue;
+        }
+        m_sessionFailed = true;
+        const Batch batch = m_inFlight[i];
         for (const QStringList& arguments : batch.commands) {
             CommandWait wait = makeWait(true);
             runProcess(commandOf(m_program, arguments), wait);
         }
         for (const QString& piece : batch.pieces)
             m_unsettled.remove(piece);
-        m_inFlight.removeFirst();
+        m_inFlight.removeAt(i);
     }
 }
 

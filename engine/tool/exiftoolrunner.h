@@ -70,6 +70,7 @@ private:
         qint32 count = 0;
     };
     struct Batch {
+        int lane = 0; // the session that carries it: 0 the run's own, 1 the second
         int lastSerial = 0;
         QList<QStringList> commands;
         QStringList pieces;
@@ -86,8 +87,12 @@ private:
     qint32 copyOnePiece(const ToolCommand& command, const QString& source, const QString& piece);
     void learnCorrections(const QString& program, const QString& piece);
     bool canQueue(const QString& program, const QString& source, const QString& piece) const;
-    void dispatchQueued();
+    ExifToolSession* sessionOf(int lane) const;
+    bool laneBusy(int lane) const;
+    int idleLane();
+    void dispatchQueued(int lane);
     void dispatchIfIdle();
+    bool batchDone(const Batch& batch) const;
     void settle();
     void retireFinishedBatches();
     void rerunUnfinishedBatches();
@@ -100,6 +105,8 @@ private:
     bool m_batching = false;
     bool m_quiet = false; // waits leave the bar alone
     std::unique_ptr<ExifToolSession> m_session;
+    std::unique_ptr<ExifToolSession> m_helper; // a second session for batches
+    bool m_helperTried = false;
     std::unique_ptr<SourceAliases> m_aliases;
     Progress m_progress; // of the last wait with progress
 
