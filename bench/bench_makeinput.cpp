@@ -1,10 +1,13 @@
 // Writes a photograph-like test picture of any size without holding it in memory: smooth
 // shading, edges and fine grain, so that it decodes and encodes like a camera's JPEG.
 //
-//   bench_makeinput <out.jpg|out.png> <width> <height>
+//   bench_makeinput <out.jpg|out.png> <width> <height> [flat]
 //
 // JPEG files are written a row at a time at quality 92 with 2×2 colour subsampling, as
-// cameras do; PNG files are built in memory (meant for the 12 MP input only).
+// cameras do; PNG files are built in memory (meant for the 12 MP input only). With "flat",
+// a PNG file is written a row at a time with libpng, non-interlaced 8-bit RGB, every pixel
+// black: a valid picture of hundreds of megapixels in a few megabytes, as scans and
+// renderings give.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
 #include <vector>
 
 namespace {
@@ -82,14 +86,41 @@ int writePng(const QString& path, int width, int height)
     return picture.save(path, "PNG") ? 0 : 1;
 }
 
+int writeFlatPng(const QString& path, int width, int height)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return 1;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return 1;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    std::vector<uchar> row(size_t(width) * 3, 0);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 4) {
-        std::fprintf(stderr, "usage: bench_makeinput <out.jpg|out.png> <width> <height>\n");
+    const bool flat = arguments.size() == 5 && arguments[4] == QLatin1String("flat");
+    if (arguments.size() != 4 && !flat) {
+        std::fprintf(stderr, "usage: bench_makeinput <out.jpg|out.png> <width> <height> [flat]\n");
         return 2;
     }
     const QString path = arguments[1];
@@ -97,6 +128,8 @@ int main(int argc, char** argv)
     const int height = arguments[3].toInt();
     if (width < 1 || height < 1)
         return 2;
+    if (flat)
+        return writeFlatPng(path, width, height);
     return path.endsWith(QLatin1String(".png")) ? writePng(path, width, height)
                                                 : writeJpeg(path, width, height);
 }

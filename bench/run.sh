@@ -3,8 +3,10 @@
 # and a libjpeg-turbo floor, and prints the median time and peak memory of each, with the
 # ratios Pantilo ÷ peer. See bench/README.md.
 #
-# Environment: RUNS (runs per case, default 5), BIG_RUNS (runs for the 600 MP picture,
-# default 3), SIZES (which pictures, default "12 96 600"), BUILD (build folder).
+# Environment: RUNS (runs per case, default 5), BIG_RUNS (runs for the 600 MP picture and
+# the 839 MP PNG, default 3), SIZES (which pictures, default "12 96 600 839"; 839 is the
+# flat PNG of 25200 x 33300 split 1 x 2 against `vips copy` of it to JPEG), BUILD (build
+# folder).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +15,7 @@ cache="$here/.cache"
 build=${BUILD:-$root/build-bench}
 runs=${RUNS:-5}
 big_runs=${BIG_RUNS:-3}
-sizes=${SIZES:-"12 96 600"}
+sizes=${SIZES:-"12 96 600 839"}
 mkdir -p "$cache"
 
 install_missing() {
@@ -49,6 +51,15 @@ make_input() {
         -DateTimeOriginal="2024:05:01 12:00:00" -Artist="Pantilo bench" -Orientation#=1 \
         "$file.part.${1##*.}" >&2
     mv "$file.part.${1##*.}" "$file"
+}
+
+# make_flat_png <file> <width> <height>: a valid non-interlaced PNG of one colour, cached.
+make_flat_png() {
+    local file=$cache/$1
+    [ -s "$file" ] && return
+    echo "Making $1 (${2}x$3, flat)" >&2
+    "$build/bench/bench_makeinput" "$file.part.png" "$2" "$3" flat
+    mv "$file.part.png" "$file"
 }
 
 input_for() {
@@ -109,6 +120,18 @@ run_case() { # run_case <size> <rows> <columns> <jpg|bmp>
         "$([ "$floor" = - ] && echo - || ratio "$pantilo" "$floor")"
 }
 
+# The big PNG row: Pantilo splits it 1 x 2 to JPEG; libvips copies it whole to one JPEG
+# (its own streaming path), the comparison the target is set against.
+run_png_case() {
+    local input=$cache/flat839.png
+    out=$cache/out
+    local pantilo vips
+    pantilo=$(measure "$big_runs" "$build/bench/bench_split" pantilo "$input" 1 2 jpg "$out")
+    vips=$(measure "$big_runs" env VIPS_CONCURRENCY=2 vips copy "$input" "$out/copy.jpg[Q=85]")
+    printf '| %s | 1x2 jpg | %s | - | %s (copy) | - | - | %s | - |\n' "$(basename "$input")" \
+        "$(show "$pantilo")" "$(show "$vips")" "$(ratio "$pantilo" "$vips")"
+}
+
 build_programs
 make_input photo12.jpg 4000 3000
 make_input photo12.png 4000 3000
@@ -116,23 +139,25 @@ for size in $sizes; do
     case $size in
         96) make_input photo96.jpg 12000 8000 ;;
         600) make_input photo600.jpg 30000 20000 ;;
+        839) make_flat_png flat839.png 25200 33300 ;;
     esac
 done
 
-echo "Split only, median of $runs runs ($big_runs for 600 MP), peak memory over the runs."
-echo "Machine: $(nproc) cores; libvips with VIPS_CONCURRENCY=2; the floor on one core; Pantilo decodes one band ahead on a second thread."
+echo "Split only, median of $runs runs ($big_runs for 600 MP and 839 MP), peak memory over the runs."
+echo "Machine: $(nproc) cores; libvips with VIPS_CONCURRENCY=2; the floor on one core; Pantilo decodes one strip ahead on a second thread while it encodes the pieces of the current strip."
 echo
 echo "| input | grid | Pantilo | ImageMagick | libvips | floor | ÷ IM | ÷ vips | ÷ floor |"
 echo "|---|---|---|---|---|---|---|---|---|"
 for size in $sizes png; do
     [ "$size" = png ] && [[ " $sizes " != *" 12 "* ]] && continue
+    [ "$size" = 839 ] && continue # its own row below
     for format in jpg bmp; do
         [ "$size" = 600 ] && [ "$format" = bmp ] && [ -z "${BIG_BMP:-}" ] && continue
         for grid in "2 3" "10 10"; do
-            [ "$size" = 600 ] && [ "$grid" = "2 3" ] && continue
             # shellcheck disable=SC2086
             run_case "$size" $grid "$format"
         done
     done
 done
+[[ " $sizes " == *" 839 "* ]] && run_png_case
 rm -rf "$cache/out"

@@ -19,6 +19,7 @@ namespace pantilo {
 // where they would without it. Destroying the decoder stops and joins the thread.
 class BandDecoder {
 public:
+    // Takes a source rewound to its first row.
     explicit BandDecoder(std::unique_ptr<RowSource> source);
     ~BandDecoder();
     BandDecoder(const BandDecoder&) = delete;

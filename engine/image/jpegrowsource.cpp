@@ -138,8 +138,6 @@ JpegRowSource::JpegRowSource(const QString& path) : m_state(std::make_unique<Sta
     state.created = true;
     if (!state.openHeader() || !readIccProfile(&state.info, &state.errors, &state.iccProfile))
         throw RuntimeError(InvalidPicture);
-    if (streamable() && !rewind()) // a progressive file is read whole here
-        throw RuntimeError(InvalidPicture);
 }
 
 JpegRowSource::~JpegRowSource() = default;
@@ -162,6 +160,21 @@ QImage::Format JpegRowSource::format() const
 QByteArray JpegRowSource::iccProfile() const
 {
     return m_state->iccProfile;
+}
+
+qint64 JpegRowSource::heldBytes() const
+{
+    // A file of several scans is decoded into its coefficients whole before the first row:
+    // 64 of 16 bits for each block of each component.
+    const jpeg_decompress_struct& info = m_state->info;
+    if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info)))
+        return 0;
+    qint64 blocks = 0;
+    for (int component = 0; component < info.num_components; ++component) {
+        const jpeg_component_info& shape = info.comp_info[component];
+        blocks += qint64(shape.width_in_blocks + 1) * qint64(shape.height_in_blocks + 1);
+    }
+    return blocks * DCTSIZE2 * qint64(sizeof(JCOEF));
 }
 
 bool JpegRowSource::rewind()

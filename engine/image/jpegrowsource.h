@@ -13,8 +13,8 @@ namespace pantilo {
 // gray for gray.
 class JpegRowSource : public RowSource {
 public:
-    // Checks the file's shape and reads its header. A missing file raises 53; a truncated
-    // or malformed file, or one whose header the decoder refuses, 481.
+    // Checks the file's shape and reads its header; rows come after rewind(). A missing file
+    // raises 53; a truncated or malformed file, or one whose header the decoder refuses, 481.
     explicit JpegRowSource(const QString& path);
     ~JpegRowSource() override;
     JpegRowSource(const JpegRowSource&) = delete;
@@ -25,6 +25,7 @@ public:
     QSize size() const override;
     QImage::Format format() const override;
     QByteArray iccProfile() const override;
+    qint64 heldBytes() const override;
     bool rewind() override;
     bool readRows(uchar* const* rows, int count) override;
 

@@ -132,7 +132,10 @@ void PictureCutter::loadPicture(const QString& path)
     dropPendingPieces();
     std::unique_ptr<RowSource> source = openRowSource(path);
     if (source) {
-        guardPeakBytes(streamedPeakBytes(source->size(), source->format(), m_rows, m_columns));
+        guardPeakBytes(streamedPeakBytes(source->size(), source->format(), m_rows, m_columns)
+                       + source->heldBytes());
+        if (!source->rewind()) // a progressive file is read whole here, once guarded
+            throw RuntimeError(InvalidPicture);
         m_iccProfile = source->iccProfile();
         m_stream = std::make_unique<BandDecoder>(std::move(source));
         m_picture = QImage();
