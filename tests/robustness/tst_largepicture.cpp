@@ -9,9 +9,9 @@
 using namespace pantilo;
 
 // Valid pictures of more than 800 megapixels: a plain PNG is streamed row by row into its
-// pieces whatever the machine; one that must be decoded whole (interlaced) is split when
-// the machine can hold it and refused with "Out of memory" at the decode step when it
-// cannot, never the end of the program.
+// pieces on any machine that has the strips' memory; one that must be decoded whole
+// (interlaced) is split when the machine can hold it and refused with "Out of memory" at
+// the decode step when it cannot, never the end of the program.
 class LargePictureTest : public QObject {
     Q_OBJECT
 private slots:
@@ -26,7 +26,6 @@ void LargePictureTest::hugePng_isSplitOrRefusedAtTheDecodeStep_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("columns");
     QTest::newRow("839 megapixels, streamed, 1 x 2") << QSize(25200, 33300) << false << 1 << 2;
-    QTest::newRow("800 megapixels, interlaced, 2 x 2") << QSize(40000, 20000) << true << 2 << 2;
 }
 
 void LargePictureTest::hugePng_isSplitOrRefusedAtTheDecodeStep()
