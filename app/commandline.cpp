@@ -8,6 +8,7 @@
 #include "engine/platform/pathroutines.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/exiftoolrunner.h"
+#include "filelist/filelistview.h"
 #include "filelist/folderwalk.h"
 
 #include <QCommandLineParser>
@@ -388,6 +389,15 @@ QStringList filesToOpen(const QStringList& arguments)
             files.append(path);
     }
     return files;
+}
+
+void addFilesToWindow(QWidget& window, const QStringList& arguments)
+{
+    auto* list = window.findChild<FileListView*>(QStringLiteral("ListView1"));
+    if (!list)
+        return;
+    for (const QString& file : filesToOpen(arguments))
+        list->addListEntry(file);
 }
 
 } // namespace pantilo

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <optional>
 
@@ -42,5 +43,8 @@ int runCommandLine(const QStringList& arguments);
 // The files "pantilo FILE..." opens in the window (the arguments Qt left, the program's
 // name first): those that exist, as full paths.
 QStringList filesToOpen(const QStringList& arguments);
+
+// "Open with": the files to open join the window's list as if added by hand.
+void addFilesToWindow(QWidget& window, const QStringList& arguments);
 
 } // namespace pantilo

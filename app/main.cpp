@@ -2,7 +2,6 @@
 #include "app/mainwindow.h"
 #include "app/qtdialogs.h"
 #include "app/settingsstore.h"
-#include "filelist/filelistview.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -42,11 +41,6 @@ int main(int argc, char* argv[])
     pantilo::MainWindow window(settings, dialogs, pantilo::MainWindowEnvironment::system());
     dialogs.setOwner(&window);
     window.show();
-    // "Open with" from a file manager: the files join the list as if added by hand.
-    auto* list = window.findChild<pantilo::FileListView*>(QStringLiteral("ListView1"));
-    for (const QString& file : pantilo::filesToOpen(QCoreApplication::arguments())) {
-        if (list)
-            list->addListEntry(file);
-    }
+    pantilo::addFilesToWindow(window, QCoreApplication::arguments());
     return application.exec();
 }

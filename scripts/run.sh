@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-exec build/app/pantilo "$@"
+exec "${PANTILO_BUILD_DIR:-build}/app/pantilo" "$@"

@@ -1,6 +1,8 @@
 #include "app/commandline.h"
 #include "app/consolereport.h"
 #include "engine/tool/exiftoolrunner.h"
+#include "filelist/filelistview.h"
+#include "tests/app/mainwindowfixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/splitrunrig.h"
 
@@ -116,6 +118,7 @@ private slots:
     void commandLineModeIsChosenByTheArguments_data();
     void commandLineModeIsChosenByTheArguments();
     void filesToOpenAreTheExistingFiles();
+    void filesToOpenJoinTheWindowsList();
     void progressLine_data();
     void progressLine();
 };
@@ -557,6 +560,24 @@ void CommandLineTest::filesToOpenAreTheExistingFiles()
          QStringLiteral("--"), dashed});
 
     QCOMPARE(files, (QStringList{picture, picture, dashed}));
+}
+
+void CommandLineTest::filesToOpenJoinTheWindowsList()
+{
+    MainWindowFixture fixture;
+    const std::unique_ptr<pantilo::MainWindow> window = fixture.open();
+    auto* list = window->findChild<pantilo::FileListView*>(QStringLiteral("ListView1"));
+    QVERIFY(list);
+    const int before = list->entryCount();
+    const QString first = fixture.box.writeImage(QStringLiteral("one.jpg"), 10, 10, "JPEG");
+    const QString second = fixture.box.writeImage(QStringLiteral("two words.png"), 10, 10, "PNG");
+
+    pantilo::addFilesToWindow(*window, {QStringLiteral("pantilo"), first,
+                                        fixture.box.path(QStringLiteral("gone.jpg")), second});
+
+    QCOMPARE(list->entryCount(), before + 2);
+    QCOMPARE(list->entryText(before + 1), first);
+    QCOMPARE(list->entryText(before + 2), second);
 }
 
 void CommandLineTest::progressLine_data()
