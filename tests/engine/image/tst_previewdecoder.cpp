@@ -7,7 +7,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTest>
-#include <QtEndian>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,35 +38,6 @@ QByteArray jpegBytes(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 95);
     return bytes;
-}
-
-void appendLittle16(QByteArray& bytes, quint16 value)
-{
-    bytes.append(char(value & 0xFF)).append(char(value >> 8));
-}
-
-void appendLittle32(QByteArray& bytes, quint32 value)
-{
-    appendLittle16(bytes, quint16(value & 0xFFFF));
-    appendLittle16(bytes, quint16(value >> 16));
-}
-
-// The JPEG file with an EXIF segment holding only the orientation tag, right after SOI.
-QByteArray withOrientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray exif("Exif\0\0II", 8);
-    appendLittle16(exif, 42);
-    appendLittle32(exif, 8); // the first directory follows the header
-    appendLittle16(exif, 1); // one entry
-    appendLittle16(exif, 0x0112);
-    appendLittle16(exif, 3); // SHORT
-    appendLittle32(exif, 1);
-    appendLittle16(exif, quint16(orientation));
-    appendLittle16(exif, 0);
-    appendLittle32(exif, 0); // no next directory
-    QByteArray segment("\xFF\xE1", 2);
-    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
-    return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
 // The JPEG file with its frame header claiming another size; the data stays that of the
@@ -237,7 +207,8 @@ void PreviewDecoderTest::orientationTag_turnsThePictureAsTheReaderDoes()
     QFETCH(int, orientation);
     QFETCH(bool, reduced);
     const QString path = m_box.path(QStringLiteral("turned%1.jpg").arg(orientation));
-    QVERIFY(jpegfixture::write(path, withOrientation(jpegBytes(quarters(256, 128)), orientation)));
+    QVERIFY(jpegfixture::write(
+        path, jpegfixture::withOrientation(jpegBytes(quarters(256, 128)), quint16(orientation))));
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QImage seen = reader.read();
