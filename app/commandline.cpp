@@ -258,6 +258,18 @@ std::unique_ptr<QTemporaryDir> placeToolFolder()
     return folder;
 }
 
+// "pantilo: 12 pictures into 2 x 3 JPEG pieces in /home/me/tiles", for --verbose.
+QString runDescription(const SplitRequest& request, int pictureCount)
+{
+    const SplitFields& fields = request.fields;
+    return QStringLiteral("pantilo: %1 pictures into %2 x %3 %4 pieces in %5%6")
+        .arg(pictureCount)
+        .arg(fields.rows)
+        .arg(fields.columns)
+        .arg(formatName(fields.type), fields.outputFolder,
+             request.metadata ? QString() : QStringLiteral(", metadata not copied"));
+}
+
 int split(const SplitRequest& request)
 {
     ConsoleReport report(stderr, ::isatty(::fileno(stderr)) == 1, request.verbose);
@@ -268,13 +280,7 @@ int split(const SplitRequest& request)
 
     const SplitFields& fields = request.fields;
     if (request.verbose)
-        report.note(
-            QStringLiteral("pantilo: %1 pictures into %2 x %3 %4 pieces in %5%6")
-                .arg(files.paths.size())
-                .arg(fields.rows)
-                .arg(fields.columns)
-                .arg(formatName(fields.type), fields.outputFolder,
-                     request.metadata ? QString() : QStringLiteral(", metadata not copied")));
+        report.note(runDescription(request, int(files.paths.size())));
     const std::unique_ptr<QTemporaryDir> toolFolder = placeToolFolder();
     ConsoleSplitHost host(files.paths, files.names, fields, report);
     PictureCutter cutter;
