@@ -96,7 +96,7 @@ bool BandDecoder::failed() const
     return m_state->failed;
 }
 
-QImage BandDecoder::band(int top, int height)
+QImage BandDecoder::band(int top, int height, int nextHeight)
 {
     State& state = *m_state;
     if (state.failed)
@@ -107,7 +107,8 @@ QImage BandDecoder::band(int top, int height)
         return state.band;
     if (!state.takeAhead(top, height))
         state.fillBand(top, height);
-    state.startAhead(top + height, height);
+    if (nextHeight != 0)
+        state.startAhead(top + height, nextHeight < 0 ? height : nextHeight);
     return state.band;
 }
 
@@ -190,7 +191,7 @@ void BandDecoder::State::startAhead(int top, int height)
         ahead = QImage(); // the last band: nothing to decode ahead
         return;
     }
-    if (ahead.isNull() || !ahead.isDetached() || ahead.size() != band.size())
+    if (ahead.isNull() || !ahead.isDetached() || ahead.height() != height)
         ahead = newBand(height);
     if (ahead.isNull())
         return;

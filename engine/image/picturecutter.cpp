@@ -266,9 +266,16 @@ void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
     }
     for (int done = 0; open > 0 && done < first.height(); done += StripRows) {
         const int height = qMin(StripRows, first.height() - done);
+        // The strip after this one, decoded while this one is encoded: in this row of cells
+        // or at the top of the next.
+        const int rest = first.height() - done - height;
+        const bool lastRow = first.y() + first.height() >= m_rows * first.height();
+        const int nextHeight = rest > 0  ? qMin(StripRows, rest)
+                               : lastRow ? 0
+                                         : qMin(StripRows, first.height());
         QImage strip;
         try {
-            strip = m_stream->band(first.y() + done, height);
+            strip = m_stream->band(first.y() + done, height, nextHeight);
         } catch (const std::bad_alloc&) {
             dropPendingPieces();
             throw RuntimeError(OutOfMemory);
