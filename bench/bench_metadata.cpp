@@ -4,9 +4,8 @@
 //    in batches, one command per piece (one kept-open session), and ImageMagick's
 //    "convert SRC -crop 10x10@ +repage OUT_%d.jpg" (whose tiles keep the source's tags)
 //    on the same file, when it is installed.
-// 2. 4 × 4 JPEG pieces: a phone photo (turned by its orientation, with a thumbnail and its
-//    stored size, all of which the pieces get mended) against the same photo without them
-//    (nothing to mend): the cost of the corrections.
+// 2. 4 × 4 JPEG pieces of a phone photo (turned by its orientation, with a thumbnail and its
+//    stored size) with the pieces' tags mended and without: the cost of the corrections.
 // 3. The given grid (4 × 4 by default) with one session per run against one process per
 //    command.
 //
@@ -122,7 +121,7 @@ bool writePhonePhoto(const QString& cameraPhoto, const QString& path, const QStr
                     QStringLiteral("-ThumbnailImage<=") + thumbnail, path});
 }
 
-enum class Driving { Batches, OneCommandEach, OneProcessEach };
+enum class Driving { Batches, BatchesUncorrected, OneCommandEach, OneProcessEach };
 
 struct Timing {
     qint64 total = 0;
@@ -159,7 +158,8 @@ Timing splitOnce(const QString& photo, const QString& outputFolder, const QStrin
     PictureCutter cutter;
     ExifToolRunner exifTool;
     exifTool.setSessionAllowed(driving != Driving::OneProcessEach);
-    exifTool.setBatching(driving == Driving::Batches);
+    exifTool.setBatching(driving == Driving::Batches || driving == Driving::BatchesUncorrected);
+    exifTool.setCorrecting(driving != Driving::BatchesUncorrected);
     TimedRunner runner(exifTool);
     SplitRun run(host, dialogs, cutter, runner);
 
@@ -278,14 +278,14 @@ int main(int argc, char* argv[])
     out << "  before / batches:                " << ratioText(eachCommand.total, batches.total)
         << " x\n";
 
-    const Timing plain = bestOf(Runs, split(photo, four, four, Driving::Batches),
+    const Timing plain = bestOf(Runs, split(phone, four, four, Driving::BatchesUncorrected),
                                 work.filePath(QStringLiteral("p")));
     const Timing mended = bestOf(Runs, split(phone, four, four, Driving::Batches),
                                  work.filePath(QStringLiteral("o")));
     out << "\n12-megapixel JPEG, 4 x 4 JPEG pieces with metadata, batches (best of " << Runs
         << ")\n";
-    printTiming(out, "  camera photo, nothing to mend:  ", plain);
-    printTiming(out, "  phone photo, pieces mended:     ", mended);
+    printTiming(out, "  copied tags left as they are:   ", plain);
+    printTiming(out, "  pieces' tags mended:            ", mended);
     out << "  extra for the corrections:       "
         << QString::number(100.0 * (ratio(mended.total, plain.total) - 1.0), 'f', 1) << " % wall, "
         << QString::number(100.0 * (ratio(mended.processor, plain.processor) - 1.0), 'f', 1)

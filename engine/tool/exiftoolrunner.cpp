@@ -480,8 +480,9 @@ qint32 ExifToolRunner::copyOnePiece(const ToolCommand& command, const QString& s
     const qint32 result = execute(command.program, command.arguments, true);
     if (fileStamp(piece) == before) // the tool wrote nothing there: nothing to mend
         return result;
-    if (!m_corrected)
+    if (!m_corrected && m_correcting)
         learnCorrections(command.program, piece);
+    m_corrected = true;
     const QStringList correction = m_corrections.commandArguments(pieceSize(piece));
     if (!correction.isEmpty())
         execute(command.program, correction + QStringList{piece}, true);

@@ -57,8 +57,11 @@ public:
 
     // Off: one process per command, the way the session is measured against.
     void setSessionAllowed(bool allowed) { m_sessionAllowed = allowed; }
-    // On: the pieces of a source after its first get their tags in batches.
+    // On (the default): the pieces of a source after its first get their tags in batches.
     void setBatching(bool batching) { m_batching = batching; }
+    // Off: the copied tags stay as the copy leaves them, the way the corrections are
+    // measured against.
+    void setCorrecting(bool correcting) { m_correcting = correcting; }
     // The process id of the running session; 0 when none runs.
     qint64 sessionProcessId() const;
 
@@ -102,7 +105,8 @@ private:
     Yield m_yield;
     bool m_sessionAllowed = true;
     bool m_sessionFailed = false;
-    bool m_batching = false;
+    bool m_batching = true;
+    bool m_correcting = true;
     bool m_quiet = false; // waits leave the bar alone
     std::unique_ptr<ExifToolSession> m_session;
     std::unique_ptr<ExifToolSession> m_helper; // a second session for batches

@@ -5,6 +5,8 @@
 #include "tests/support/sandbox.h"
 
 #include <QDir>
+#include <QImage>
+#include <QMap>
 #include <QTest>
 
 #include <csignal>
@@ -113,6 +115,67 @@ QByteArray contentsOf(const QString& path)
 
 struct WindowClosing {};
 
+// A session tool that rewrites every piece a tag copy names, slowly, prints a thumbnail, an
+// orientation and a stored width for any probe, and records every command in its own file.
+bool installRewritingTool(const QString& path, const QString& logFolder)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || !QDir().mkpath(logFolder))
+        return false;
+    script.write(QByteArray(R"SCRIPT(#!/bin/bash
+act() {
+    printf '%s\0' "$@" > "$(mktemp '@LOG@/XXXXXXXX')"
+    case "$1" in
+    -tagsFromFile)
+        shift 2
+        for piece in "$@"; do
+            case "$piece" in
+            -*) ;;
+            *) cp -- "$piece" "$piece.new" && mv -- "$piece.new" "$piece" ;;
+            esac
+        done
+        sleep 0.3 ;;
+    -args)
+        printf -- '-IFD1:ThumbnailImage=(Binary data 10 bytes)\n-IFD0:Orientation=6\n'
+        printf -- '-ExifIFD:ExifImageWidth=90\n' ;;
+    esac
+}
+[ "$1" = -stay_open ] || exit 1
+arguments=()
+while IFS= read -r line; do
+    case "$line" in
+    -execute*)
+        act "${arguments[@]}"
+        arguments=()
+        echo "{ready${line#-execute}}" ;;
+    -stay_open)
+        IFS= read -r flag
+        [ "$flag" = False ] && exit 0 ;;
+    *)
+        arguments+=("$line") ;;
+    esac
+done
+)SCRIPT")
+                     .replace("@LOG@", QFile::encodeName(logFolder)));
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QList<QStringList> recordedCommands(const QString& logFolder)
+{
+    QList<QStringList> commands;
+    const QDir folder(logFolder);
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        QList<QByteArray> fields = contentsOf(folder.filePath(name)).split('\0');
+        fields.removeLast();
+        QStringList arguments;
+        for (const QByteArray& field : fields)
+            arguments << QFile::decodeName(field);
+        commands << arguments;
+    }
+    return commands;
+}
+
 } // namespace
 
 class ExifToolRunnerTest : public QObject {
@@ -131,6 +194,7 @@ private slots:
     void sessionIgnoringTheStop_isEndedByFinish();
     void argumentFile_carries_data();
     void argumentFile_carries();
+    void batching_copiesTheLaterPiecesTogetherWithTheirCorrections();
     void windowClosingDuringACopy_leavesNothingBesideThePiece_data();
     void windowClosingDuringACopy_leavesNothingBesideThePiece();
 
@@ -335,6 +399,67 @@ void ExifToolRunnerTest::argumentFile_carries()
     QFETCH(QString, argument);
     QFETCH(bool, carried);
     QCOMPARE(argumentFileCanCarry(argument), carried);
+}
+
+void ExifToolRunnerTest::batching_copiesTheLaterPiecesTogetherWithTheirCorrections()
+{
+    const QString tool = m_box->path(QStringLiteral("rewriter"));
+    const QString log = m_box->path(QStringLiteral("commands"));
+    QVERIFY(installRewritingTool(tool, log));
+    const QString source = QStringLiteral("/in/photo.jpg");
+    QStringList pieces;
+    for (int n = 1; n <= 8; ++n) // two widths, as a grid that does not divide evenly gives
+        pieces << m_box->writeImage(QStringLiteral("out/photo_%1.png").arg(n), n % 2 ? 30 : 31, 20);
+    ExifToolRunner runner([] {});
+    runner.setBatching(true);
+    FakeProgressBar bar;
+    for (const QString& piece : pieces) {
+        runner.runAndWaitWithProgress(tagCopyCommand(tool, source, piece), 0, &bar, bar.text(),
+                                      bar.value(), 1);
+        runner.runAndWait(backupDeleteCommand(tool, piece), 0);
+    }
+    runner.finish();
+
+    const QString mend = QStringLiteral("-IFD1:ThumbnailImage=");
+    const QString upright = QStringLiteral("-IFD0:Orientation#=1");
+    QMap<QString, int> copies;  // piece: the tag copies naming it
+    QMap<QString, int> deletes; // piece: the backup deletes naming it
+    int copyCommands = 0;
+    int largestCopy = 0;
+    for (const QStringList& command : recordedCommands(log)) {
+        if (command.first() == QLatin1String("-delete_original!")) {
+            for (const QString& piece : command.mid(1))
+                ++deletes[piece];
+        } else if (command.first() == QLatin1String("-tagsFromFile")) {
+            ++copyCommands;
+            QCOMPARE(command[1], source);
+            // The first piece has its tags mended by a command of its own.
+            const bool mendedHere = command.contains(mend);
+            const QStringList named = command.mid(mendedHere ? 5 : 2);
+            largestCopy = qMax(largestCopy, int(named.size()));
+            for (const QString& piece : named) {
+                ++copies[piece];
+                QVERIFY2(piece != pieces.first() || !mendedHere, qPrintable(command.join(u' ')));
+                if (piece == pieces.first())
+                    continue;
+                const int width = QImage(piece).width();
+                QCOMPARE(command.mid(2, 3),
+                         (QStringList{mend, upright,
+                                      QStringLiteral("-ExifIFD:ExifImageWidth=%1").arg(width)}));
+            }
+        } else if (command.first() == QLatin1String("-wm")) {
+            QCOMPARE(command,
+                     (QStringList{QStringLiteral("-wm"), QStringLiteral("w"),
+                                  QStringLiteral("-overwrite_original"), mend, upright,
+                                  QStringLiteral("-ExifIFD:ExifImageWidth=30"), pieces.first()}));
+        }
+    }
+    for (const QString& piece : pieces) {
+        QCOMPARE(copies.value(piece), 1);
+        QCOMPARE(deletes.value(piece), 1);
+    }
+    QVERIFY2(copyCommands < pieces.size(), qPrintable(QString::number(copyCommands)));
+    QVERIFY(largestCopy >= 2);
 }
 
 void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece_data()
