@@ -501,7 +501,8 @@ bool ExifToolRunner::canQueue(const QString& program, const QString& source,
                               const QString& piece) const
 {
     return m_batching && m_corrected && program == m_program && source == m_source
-           && sessionUsable(program) && argumentFileCanCarry(piece) && !m_batched.contains(piece);
+           && sessionUsable(program) && argumentFileCanCarry(source) && argumentFileCanCarry(piece)
+           && !m_batched.contains(piece);
 }
 
 ExifToolSession* ExifToolRunner::sessionOf(int lane) const

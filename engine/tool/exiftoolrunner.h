@@ -49,10 +49,10 @@ public:
     qint32 runAndWaitWithProgress(const ToolCommand& command, std::optional<int> windowStyle,
                                   ProgressBar* bar, const QString& text, qint32 value,
                                   qint32 count) override;
-    // Carries out what is queued (on the bar last given), ends the session (asks the tool to
-    // stop, ends it when it does not), removes what an interrupted command left beside its
-    // piece, and forgets the fallback, so the next run starts a session again. Called while
-    // an error is being handled (the window closed), it waits without yielding.
+    // Carries out what is queued (on the bar last given, which must still be there), ends the
+    // session (asks the tool to stop, ends it when it does not), removes what an interrupted
+    // command left beside its piece, and forgets the fallback, so the next run starts a session
+    // again. Called while an error is being handled (the window closed), it waits without yielding.
     void finish() override;
 
     // Off: one process per command, the way the session is measured against.
