@@ -33,7 +33,17 @@ struct BandDecoder::State {
     std::thread worker;
     std::atomic<bool> stopping{false};
 
-    explicit State(std::unique_ptr<RowSource> rows) : source(std::move(rows)) {}
+    // What the calling thread asks while the worker reads: taken once, before any worker.
+    QSize size;
+    QImage::Format format;
+    QSize dotsPerMeter;
+
+    explicit State(std::unique_ptr<RowSource> rows)
+        : source(std::move(rows)), size(source->size()), format(source->format())
+    {
+        const QImage sample = newBand(1, 1);
+        dotsPerMeter = QSize(sample.dotsPerMeterX(), sample.dotsPerMeterY());
+    }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State()
@@ -72,12 +82,12 @@ BandDecoder::~BandDecoder() = default;
 
 QSize BandDecoder::size() const
 {
-    return m_state->source->size();
+    return m_state->size;
 }
 
 QImage::Format BandDecoder::format() const
 {
-    return m_state->source->format();
+    return m_state->format;
 }
 
 QByteArray BandDecoder::iccProfile() const
@@ -87,8 +97,7 @@ QByteArray BandDecoder::iccProfile() const
 
 QSize BandDecoder::dotsPerMeter() const
 {
-    const QImage sample = m_state->newBand(1, 1);
-    return QSize(sample.dotsPerMeterX(), sample.dotsPerMeterY());
+    return m_state->dotsPerMeter;
 }
 
 bool BandDecoder::failed() const
