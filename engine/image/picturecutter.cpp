@@ -116,6 +116,21 @@ QImage decodeWhole(const QString& path, int rows, int columns)
     return picture;
 }
 
+// The error being handled, kept for the piece's own step; lack of memory becomes what the
+// piece's writer raises for it.
+std::exception_ptr pieceError(PieceFormat format)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return std::make_exception_ptr(format == PieceFormat::Jpeg ? RuntimeError(
+                                           InvalidCall, jpegSaveErrorText(ImagingOutOfMemory))
+                                                                   : RuntimeError(OutOfMemory));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 QString folderOfPath(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -261,7 +276,7 @@ void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
             piece.stream = PieceStream::open(settings, first.size(), format);
             ++open;
         } catch (...) {
-            piece.error = std::current_exception();
+            piece.error = pieceError(settings.format);
         }
     }
     for (int done = 0; open > 0 && done < first.height(); done += StripRows) {
@@ -292,7 +307,7 @@ void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
                 piece.stream->writeRows(strip.constScanLine(0) + qsizetype(x) * bytesPerPixel,
                                         strip.bytesPerLine(), height);
             } catch (...) {
-                piece.error = std::current_exception();
+                piece.error = pieceError(settings.format);
                 piece.stream.reset();
                 --open;
             }
