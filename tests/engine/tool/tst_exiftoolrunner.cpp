@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMap>
+#include <QSet>
 #include <QTest>
 
 #include <csignal>
@@ -115,9 +116,11 @@ QByteArray contentsOf(const QString& path)
 
 struct WindowClosing {};
 
-// A session tool that rewrites every piece a tag copy names, slowly, prints a thumbnail, an
+// A tool that rewrites every piece a tag copy names, slowly, prints a thumbnail, an
 // orientation and a stored width for any probe, and records every command in its own file.
-bool installRewritingTool(const QString& path, const QString& logFolder)
+// A session dies on receiving command number commandsBeforeDying + 1 (0: never).
+bool installRewritingTool(const QString& path, const QString& logFolder,
+                          int commandsBeforeDying = 0)
 {
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly) || !QDir().mkpath(logFolder))
@@ -140,11 +143,17 @@ act() {
         printf -- '-ExifIFD:ExifImageWidth=90\n' ;;
     esac
 }
-[ "$1" = -stay_open ] || exit 1
+if [ "$1" != -stay_open ]; then
+    act "$@"
+    exit 0
+fi
 arguments=()
+handled=0
 while IFS= read -r line; do
     case "$line" in
     -execute*)
+        handled=$((handled + 1))
+        [ @DIE@ -gt 0 ] && [ $handled -gt @DIE@ ] && exit 3
         act "${arguments[@]}"
         arguments=()
         echo "{ready${line#-execute}}" ;;
@@ -156,7 +165,8 @@ while IFS= read -r line; do
     esac
 done
 )SCRIPT")
-                     .replace("@LOG@", QFile::encodeName(logFolder)));
+                     .replace("@LOG@", QFile::encodeName(logFolder))
+                     .replace("@DIE@", QByteArray::number(commandsBeforeDying)));
     script.close();
     return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -195,6 +205,7 @@ private slots:
     void argumentFile_carries_data();
     void argumentFile_carries();
     void batching_copiesTheLaterPiecesTogetherWithTheirCorrections();
+    void batching_sessionDyingMidway_everyPieceStillGetsItsCommands();
     void windowClosingDuringACopy_leavesNothingBesideThePiece_data();
     void windowClosingDuringACopy_leavesNothingBesideThePiece();
 
@@ -460,6 +471,39 @@ void ExifToolRunnerTest::batching_copiesTheLaterPiecesTogetherWithTheirCorrectio
     }
     QVERIFY2(copyCommands < pieces.size(), qPrintable(QString::number(copyCommands)));
     QVERIFY(largestCopy >= 2);
+}
+
+void ExifToolRunnerTest::batching_sessionDyingMidway_everyPieceStillGetsItsCommands()
+{
+    const QString tool = m_box->path(QStringLiteral("rewriter"));
+    const QString log = m_box->path(QStringLiteral("commands"));
+    QVERIFY(installRewritingTool(tool, log, 6)); // dies on the second batch's copy
+    QStringList pieces;
+    for (int n = 1; n <= 8; ++n)
+        pieces << m_box->writeImage(QStringLiteral("out/photo_%1.png").arg(n), 30, 20);
+    ExifToolRunner runner([] {});
+    FakeProgressBar bar;
+    for (const QString& piece : pieces) {
+        runner.runAndWaitWithProgress(tagCopyCommand(tool, QStringLiteral("/in/photo.jpg"), piece),
+                                      0, &bar, bar.text(), bar.value(), 1);
+        runner.runAndWait(backupDeleteCommand(tool, piece), 0);
+    }
+    runner.finish();
+
+    QSet<QString> copied;
+    QSet<QString> deleted;
+    for (const QStringList& command : recordedCommands(log)) {
+        for (const QString& piece : pieces) {
+            if (command.first() == QLatin1String("-tagsFromFile") && command.contains(piece))
+                copied.insert(piece);
+            if (command.first() == QLatin1String("-delete_original!") && command.contains(piece))
+                deleted.insert(piece);
+        }
+    }
+    const QSet<QString> all(pieces.cbegin(), pieces.cend());
+    QCOMPARE(copied, all);
+    QCOMPARE(deleted, all);
+    QCOMPARE(runner.sessionProcessId(), 0);
 }
 
 void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece_data()
