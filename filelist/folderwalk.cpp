@@ -205,9 +205,10 @@ void addFilesOfFolders(FileListView& list, const QStringList& folders, const QSt
     addFilesOfFolders(list, folders, QStringList{pattern}, trap);
 }
 
-void addFilesOfFolders(FileListView& list, const QStringList& folders, const QStringList& patterns,
-                       StepTrap* trap)
+QStringList matchingFilesOfFolders(const QStringList& folders, const QStringList& patterns,
+                                   StepTrap* trap)
 {
+    QStringList paths;
     for (const QString& listed : folders) {
         if (listed.isEmpty())
             continue;
@@ -218,10 +219,18 @@ void addFilesOfFolders(FileListView& list, const QStringList& folders, const QSt
             const QString path = folder + pathSeparator() + name;
             runFileStatement(trap, [&] {
                 if (isExistingFile(path) && FileAttributes(path) != HiddenArchiveOnly)
-                    list.addListEntry(collapseDoubledSeparators(path));
+                    paths.append(collapseDoubledSeparators(path));
             });
         }
     }
+    return paths;
+}
+
+void addFilesOfFolders(FileListView& list, const QStringList& folders, const QStringList& patterns,
+                       StepTrap* trap)
+{
+    for (const QString& path : matchingFilesOfFolders(folders, patterns, trap))
+        list.addListEntry(path);
 }
 
 } // namespace pantilo

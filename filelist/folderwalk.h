@@ -52,10 +52,15 @@ bool isWalkableFolder(bool isRootFolder, int attributes);
 void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs,
                       const Yield& yield = processPendingEvents);
 
-// Adds the matching files of each folder of the list (paths ending with the separator),
-// folder by folder: names starting with "~" and files whose attribute value is exactly
-// 34 (hidden and archive) are skipped. A failure on one file is reported through trap
-// when one is given, and skipped silently otherwise; the next file follows.
+// The matching files of each folder of the list (paths ending with the separator), folder
+// by folder, as full paths with doubled separators collapsed: names starting with "~" and
+// files whose attribute value is exactly 34 (hidden and archive) are left out. A failure on
+// one file is reported through trap when one is given, and skipped silently otherwise; the
+// next file follows.
+QStringList matchingFilesOfFolders(const QStringList& folders, const QStringList& patterns,
+                                   StepTrap* trap);
+
+// Adds the matching files of the folders to the list, in that order.
 void addFilesOfFolders(FileListView& list, const QStringList& folders, const QString& pattern,
                        StepTrap* trap);
 // The same for the files that match any of the patterns.
