@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <sys/mman.h>
 
 namespace pantilo {
 
@@ -26,9 +27,12 @@ bool standsAlone(uchar marker)
 
 // Moves past entropy-coded data to the FF of the next real marker; false when the data
 // runs to the end of the file.
-bool skipEntropyData(const uchar* data, qint64 size, qint64& position)
+bool skipEntropyData(const uchar* data, qint64 size, qint64& position,
+                     const JpegWalkProgress& passed)
 {
     while (position < size) {
+        if (passed)
+            passed(position);
         const void* found = std::memchr(data + position, 0xFF, size_t(size - position));
         if (!found)
             return false;
@@ -46,7 +50,7 @@ bool skipEntropyData(const uchar* data, qint64 size, qint64& position)
 
 } // namespace
 
-JpegShape examineJpegShape(const uchar* data, qint64 size)
+JpegShape examineJpegShape(const uchar* data, qint64 size, const JpegWalkProgress& passed)
 {
     if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
         return JpegShape::NotJpeg;
@@ -76,7 +80,7 @@ JpegShape examineJpegShape(const uchar* data, qint64 size)
         position += 2 + length;
         if (position > size)
             return JpegShape::Truncated;
-        if (marker == 0xDA && !skipEntropyData(data, size, position))
+        if (marker == 0xDA && !skipEntropyData(data, size, position, passed))
             return JpegShape::Truncated;
     }
 }
@@ -89,9 +93,20 @@ JpegShape examineJpegFile(const QString& path)
     const qint64 size = file.size();
     if (size == 0)
         return JpegShape::NotJpeg;
-    const uchar* data = file.map(0, size);
-    if (data)
-        return examineJpegShape(data, size);
+    uchar* data = file.map(0, size);
+    if (data) {
+        // The pages walked are let go as the walk goes, so that a file of hundreds of
+        // megabytes is not counted whole in the program's memory.
+        constexpr qint64 Step = 16 * 1024 * 1024;
+        qint64 released = 0;
+        return examineJpegShape(data, size, [&](qint64 position) {
+            if (position - released < 2 * Step)
+                return;
+            const qint64 end = (position - Step) / Step * Step;
+            ::madvise(data + released, size_t(end - released), MADV_DONTNEED);
+            released = end;
+        });
+    }
     const QByteArray bytes = file.readAll(); // a file that can't be mapped (a pipe, say)
     return examineJpegShape(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
 }
