@@ -2,6 +2,7 @@
 
 #include "engine/errors/conversions.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/host/settingkeys.h"
 #include "engine/host/settings.h"
 #include "filelist/filelistview.h"
 
@@ -351,7 +352,8 @@ void GridPreviewWindow::hideEvent(QHideEvent* event)
 void GridPreviewWindow::restoreSize()
 {
     const QStringList parts =
-        m_settings.value(QLatin1String(PreviewSizeKey), QString()).split(u'x');
+        m_settings.value(SettingKeys::PreviewSize.name, SettingKeys::PreviewSize.defaultValue)
+            .split(u'x');
     QSize size = DefaultWindowSize;
     if (parts.size() == 2) {
         const QSize stored(parts[0].toInt(), parts[1].toInt());
@@ -365,8 +367,9 @@ void GridPreviewWindow::restoreSize()
 void GridPreviewWindow::rememberSize()
 {
     const QString value = QStringLiteral("%1x%2").arg(width()).arg(height());
-    if (m_settings.value(QLatin1String(PreviewSizeKey), QString()) != value)
-        m_settings.setValue(QLatin1String(PreviewSizeKey), value);
+    if (m_settings.value(SettingKeys::PreviewSize.name, SettingKeys::PreviewSize.defaultValue)
+        != value)
+        m_settings.setValue(SettingKeys::PreviewSize.name, value);
 }
 
 GridPreviewController::GridPreviewController(FileListView& list, QLineEdit& rows,

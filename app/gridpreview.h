@@ -38,9 +38,6 @@ std::optional<GridCounts> gridFromFields(const QString& rowsText, const QString&
 // The line under the picture: "2 × 3 pieces of 333 × 250 px, 1 px dropped at the right".
 QString gridDescription(const GridCounts& grid, const QSize& pictureSize);
 
-// The preview's settings key: the window's size as "<width>x<height>".
-inline constexpr char PreviewSizeKey[] = "PreviewSize";
-
 class GridCanvas;
 
 // What a decode for the preview gives: the picture, or why there is none.

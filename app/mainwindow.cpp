@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/gridpreview.h"
 #include "engine/errors/errorreport.h"
 #include "extras/appearance.h"
 #include "extras/samplefiles.h"
@@ -37,6 +38,7 @@ MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironme
       m_toolRunner([this] { yield(); }), m_splitRun(*this, dialogs, m_cutter, m_toolRunner)
 {
     createControls();
+    new GridPreviewController(*m_fileList, *m_rowsEdit, *m_columnsEdit, m_settings, this);
     connectOptionFields();
     connectButtons();
     watchPointerHover();

@@ -23,9 +23,11 @@ inline constexpr SettingKey SaveAsJpg{QLatin1String("Option2"), QLatin1String("0
 inline constexpr SettingKey LastFolder{QLatin1String("LastFolder"), QLatin1String("")};
 inline constexpr SettingKey Extension{QLatin1String("Extension"), QLatin1String("jpg")};
 inline constexpr SettingKey Snapshot{QLatin1String("Snapshot"), QLatin1String("")};
+// The grid preview window's size as "<width>x<height>"; empty for its default size.
+inline constexpr SettingKey PreviewSize{QLatin1String("PreviewSize"), QLatin1String("")};
 
-inline constexpr SettingKey all[] = {Rows,      Columns,    OutputFolder, Quality, SaveAsBmp,
-                                     SaveAsJpg, LastFolder, Extension,    Snapshot};
+inline constexpr SettingKey all[] = {Rows,      Columns,    OutputFolder, Quality,  SaveAsBmp,
+                                     SaveAsJpg, LastFolder, Extension,    Snapshot, PreviewSize};
 } // namespace SettingKeys
 
 } // namespace pantilo

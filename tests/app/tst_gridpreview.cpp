@@ -1,5 +1,6 @@
 #include "app/gridpreview.h"
 #include "app/textprogressbar.h"
+#include "engine/host/settingkeys.h"
 #include "filelist/filelistview.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/memorysettings.h"
@@ -399,7 +400,8 @@ void GridPreviewTest::escape_closesAndTheSizeIsRemembered()
         QTest::keyClick(preview, Qt::Key_Escape);
 
         QVERIFY(!rig.shown());
-        QCOMPARE(m_store.values.value(QLatin1String(PreviewSizeKey)), QStringLiteral("500x380"));
+        QCOMPARE(m_store.values.value(pantilo::SettingKeys::PreviewSize.name),
+                 QStringLiteral("500x380"));
     }
     PreviewRig again(m_store);
     again.addAndSelect({m_box->writeImage("a.png", 90, 60)});
