@@ -38,7 +38,8 @@ private:
 };
 
 // The split host of the command line: a fixed list and fixed fields in place of the
-// window's; the run's move to each picture is told to the console report.
+// window's; the run's move to each picture and every piece it writes are told to the
+// console report.
 class ConsoleSplitHost : public SplitHost {
 public:
     // entries: full paths the run reads; names: how each is shown in the report.
@@ -55,6 +56,7 @@ public:
     bool saveAsPng() const override { return m_fields.type == PieceFileType::Png; }
     ProgressBar& progressBar() override { return m_bar; }
     void yield() override;
+    void pieceWritten() override { m_report.pieceDone(); }
     // Called at every yield of the run, where it can be asked to stop.
     void setOnYield(std::function<void()> onYield) { m_onYield = std::move(onYield); }
 

@@ -51,6 +51,9 @@ public:
 
     // Lets the window process pending events.
     virtual void yield() = 0;
+
+    // A piece file was written (before its metadata is copied): for a host that counts them.
+    virtual void pieceWritten() {}
 };
 
 } // namespace pantilo

@@ -244,9 +244,11 @@ bool SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
     }
     // The tool must never run on a path the run did not write: there may stand a folder of
     // the user's whose pictures the tool would rewrite.
-    if (written)
-        copyMetadata(trap, entryPath, m_pieceBase + m_extension);
-    return written;
+    if (!written)
+        return false;
+    m_host.pieceWritten();
+    copyMetadata(trap, entryPath, m_pieceBase + m_extension);
+    return true;
 }
 
 void SplitRun::copyMetadata(StepTrap& trap, const QString& entryPath, const QString& piecePath)

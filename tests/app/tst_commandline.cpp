@@ -110,6 +110,7 @@ private slots:
     void usageErrors();
     void metadataIsCopiedUnlessAskedNot_data();
     void metadataIsCopiedUnlessAskedNot();
+    void toolThatCannotBePlaced_leavesThePiecesCounted();
     void piecesAreTheWindows_data();
     void piecesAreTheWindows();
     void interruptStopsAfterThePieceInHand();
@@ -386,6 +387,29 @@ void CommandLineTest::metadataIsCopiedUnlessAskedNot()
              (QStringList{QStringLiteral("tagged_0001.jpg"), QStringLiteral("tagged_0002.jpg")}));
     QCOMPARE(artistOf(box.path(QStringLiteral("out/tagged_0001.jpg"))), artist);
     QCOMPARE(artistOf(box.path(QStringLiteral("out/tagged_0002.jpg"))), artist);
+}
+
+void CommandLineTest::toolThatCannotBePlaced_leavesThePiecesCounted()
+{
+    SandBox box;
+    box.writeImage(QStringLiteral("photo.png"), 60, 40, "PNG");
+    box.fill({QStringLiteral("out/")});
+    // TEMP names a file: neither the run's tool folder nor the tool can be made in it.
+    box.writeFile(QStringLiteral("temp"), QByteArray("a file, not a folder"));
+
+    const Outcome outcome =
+        runPantilo({QStringLiteral("--split"), QStringLiteral("-r"), QStringLiteral("1"),
+                    QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-o"),
+                    QStringLiteral("out"), QStringLiteral("photo.png")},
+                   box.path(), box.path(QStringLiteral("temp")));
+
+    QCOMPARE(outcome.exitCode, 1);
+    const QStringList lines = outcome.errLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().startsWith(QLatin1String("pantilo: ")), qPrintable(outcome.err));
+    QCOMPARE(lines.last(), QStringLiteral("[1/1] photo.png: 2 pieces"));
+    QCOMPARE(fileNames(box.path(QStringLiteral("out"))),
+             (QStringList{QStringLiteral("photo_0001.jpg"), QStringLiteral("photo_0002.jpg")}));
 }
 
 void CommandLineTest::piecesAreTheWindows_data()

@@ -57,6 +57,12 @@ public:
         if (onYield)
             onYield();
     }
+    void pieceWritten() override
+    {
+        ++piecesWritten;
+        if (onPieceWritten)
+            onPieceWritten();
+    }
 
     QStringList entries;
     QString rows = QStringLiteral("2");
@@ -69,4 +75,6 @@ public:
     FakeProgressBar bar;
     int yields = 0;
     std::function<void()> onYield;
+    int piecesWritten = 0;
+    std::function<void()> onPieceWritten;
 };

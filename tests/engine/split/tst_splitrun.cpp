@@ -13,6 +13,9 @@ using namespace pantilo;
 
 namespace {
 
+// What stands in the way of the run's pieces in pieceWritten_countsOnlyThePiecesOnDisk.
+enum class Obstacle { None, FolderAtAPiecePath, UnwritableFolder, UntrustedTool };
+
 QStringList fileNames(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -56,6 +59,9 @@ private slots:
     void existingTool_isUsedUnchangedAndDeleted();
     void toolOthersCanWrite_isNeverRun();
     void toolPlantedWhileTheRunYields_isNeverRun();
+    void pieceWritten_isToldBeforeThePiecesToolCommands();
+    void pieceWritten_countsOnlyThePiecesOnDisk_data();
+    void pieceWritten_countsOnlyThePiecesOnDisk();
 
 private:
     QString errorStep(int report) const;
@@ -668,6 +674,51 @@ void SplitRunTest::toolPlantedWhileTheRunYields_isNeverRun()
     QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
     QCOMPARE(errorStep(0), QStringLiteral("130"));
     QVERIFY(m_tool.commandLines.isEmpty());
+}
+
+void SplitRunTest::pieceWritten_isToldBeforeThePiecesToolCommands()
+{
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20)
+                        << m_rig->box.writeImage("b.png", 30, 20);
+    QList<qsizetype> commandsBefore;
+    m_rig->host.onPieceWritten = [&] { commandsBefore << m_tool.commandLines.size(); };
+    m_rig->run.start();
+    // Each piece's pair of commands (copy, delete the backup) comes after it is told.
+    QCOMPARE(commandsBefore, (QList<qsizetype>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22}));
+    QCOMPARE(m_tool.commandLines.size(), 24);
+}
+
+void SplitRunTest::pieceWritten_countsOnlyThePiecesOnDisk_data()
+{
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<int>("written");
+    QTest::newRow("nothing in the way") << Obstacle::None << 12;
+    QTest::newRow("folder at one piece's path") << Obstacle::FolderAtAPiecePath << 11;
+    QTest::newRow("output folder unwritable") << Obstacle::UnwritableFolder << 0;
+    // The tool is refused, but the pieces are still written.
+    QTest::newRow("tool not trusted") << Obstacle::UntrustedTool << 12;
+}
+
+void SplitRunTest::pieceWritten_countsOnlyThePiecesOnDisk()
+{
+    QFETCH(Obstacle, obstacle);
+    QFETCH(int, written);
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20)
+                        << m_rig->box.writeImage("b.png", 30, 20);
+    if (obstacle == Obstacle::FolderAtAPiecePath)
+        QVERIFY(QDir().mkpath(m_rig->host.outputFolder + "/b_0003.bmp"));
+    if (obstacle == Obstacle::UnwritableFolder)
+        m_rig->host.outputFolder = QStringLiteral("/proc"); // unwritable for root too
+    if (obstacle == Obstacle::UntrustedTool) {
+        QFile tool(toolPath());
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.close();
+        QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                    | QFile::WriteOther | QFile::ExeOther));
+    }
+    m_rig->run.start();
+    QCOMPARE(m_rig->host.piecesWritten, written);
+    QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
 QTEST_GUILESS_MAIN(SplitRunTest)
