@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <unistd.h>
+
 namespace pantilo {
 
 namespace {
@@ -175,6 +177,10 @@ qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* out
     if (!output)
         process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_UNIX
+    // A Ctrl+C typed at a terminal reaches only Pantilo, which lets the command finish.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
     process.start(command.program, command.arguments);
     if (!process.waitForStarted(-1))
         return startErrorResult(startErrorNumber(command.program));
