@@ -257,17 +257,6 @@ std::unique_ptr<QTemporaryDir> placeToolFolder()
     return folder;
 }
 
-// The tool for --no-metadata: it carries out no command.
-class SkippedToolRunner : public ToolRunner {
-public:
-    qint32 runAndWait(const ToolCommand&, std::optional<int>) override { return 0; }
-    qint32 runAndWaitWithProgress(const ToolCommand&, std::optional<int>, ProgressBar*,
-                                  const QString&, qint32, qint32) override
-    {
-        return 0;
-    }
-};
-
 // "pantilo: 12 pictures into 2 x 3 JPEG pieces in /home/me/tiles", for --verbose.
 QString runDescription(const SplitRequest& request, int pictureCount)
 {
@@ -295,7 +284,7 @@ int split(const SplitRequest& request)
     ConsoleSplitHost host(files.paths, files.names, fields, report);
     PictureCutter cutter;
     ExifToolRunner exifTool;
-    SkippedToolRunner skippedTool;
+    NoToolRunner skippedTool;
     ToolRunner& tool = request.metadata ? static_cast<ToolRunner&>(exifTool) : skippedTool;
     SplitRun run(host, dialogs, cutter, tool);
     host.setOnYield([&run] {

@@ -29,17 +29,6 @@ using namespace pantilo;
 
 namespace {
 
-// Split only: the metadata tool's cost is measured by bench_metadata.
-class NoTool : public ToolRunner {
-public:
-    qint32 runAndWait(const ToolCommand&, std::optional<int>) override { return 0; }
-    qint32 runAndWaitWithProgress(const ToolCommand&, std::optional<int>, ProgressBar*,
-                                  const QString&, qint32, qint32) override
-    {
-        return 0;
-    }
-};
-
 int runPantilo(const QStringList& arguments)
 {
     QTemporaryDir temp; // where the run places (and removes) the tool file
@@ -52,7 +41,7 @@ int runPantilo(const QStringList& arguments)
     host.outputFolder = arguments[6];
     PrintingDialogs dialogs;
     PictureCutter cutter;
-    NoTool tool;
+    NoToolRunner tool;
     SplitRun run(host, dialogs, cutter, tool);
     run.start();
     return dialogs.errorReports == 0 ? 0 : 1;

@@ -38,4 +38,15 @@ public:
     virtual void finish() {}
 };
 
+// A runner that carries out no command: for splits without metadata.
+class NoToolRunner : public ToolRunner {
+public:
+    qint32 runAndWait(const ToolCommand&, std::optional<int>) override { return 0; }
+    qint32 runAndWaitWithProgress(const ToolCommand&, std::optional<int>, ProgressBar*,
+                                  const QString&, qint32, qint32) override
+    {
+        return 0;
+    }
+};
+
 } // namespace pantilo
