@@ -10,6 +10,7 @@
 #include <QtNumeric>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace pantilo {
@@ -41,12 +42,12 @@ public:
         if (!m_data)
             m_size = 0; // judged by the decoder alone: reading it whole could take gigabytes
     }
-    const uchar* data() const { return m_data; }
+    uchar* data() const { return m_data; }
     qint64 size() const { return m_size; }
 
 private:
     QFile m_file;
-    const uchar* m_data = nullptr;
+    uchar* m_data = nullptr;
     qint64 m_size = 0;
 };
 
@@ -155,64 +156,41 @@ bool scanDataSuffices(const JpegFrame& frame, const uchar* segment, qint64 lengt
     return blocks <= bits;
 }
 
-// Position of the FF of the marker that ends the entropy-coded data starting at position.
-qint64 endOfEntropyData(const uchar* data, qint64 size, qint64 position)
-{
-    while (position + 1 < size) {
-        const void* found = std::memchr(data + position, 0xFF, size_t(size - position - 1));
-        if (!found)
-            return size;
-        position = static_cast<const uchar*>(found) - data;
-        const uchar next = data[position + 1];
-        if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7))
-            return position;
-        ++position;
+// Judges the segments of a JPEG walk as they come; the first that settles the matter
+// decides: a scan too short for its blocks fails, a frame without a bound (or a second
+// frame, which the decoder refuses itself) or a scan before any frame passes.
+class JpegJudge {
+public:
+    void operator()(uchar marker, const uchar* payload, qint64 length, qint64 entropyBytes)
+    {
+        if (m_settled)
+            return;
+        if (isFrameMarker(marker)) {
+            m_settled = m_haveFrame || !readFrame(marker, payload, length, m_frame);
+            m_haveFrame = true;
+        } else if (marker == 0xDA && !m_haveFrame) {
+            m_settled = true;
+        } else if (marker == 0xDA && !scanDataSuffices(m_frame, payload, length, entropyBytes)) {
+            m_settled = true;
+            m_suffices = false;
+        }
     }
-    return size;
-}
+    bool suffices() const { return m_suffices; }
 
-// The walk relies on a file whose markers were already found whole (JpegShape::Complete).
-bool jpegDataSuffices(const uchar* data, qint64 size)
+private:
+    JpegFrame m_frame;
+    bool m_haveFrame = false;
+    bool m_settled = false;
+    bool m_suffices = true;
+};
+
+bool jpegDataSuffices(uchar* data, qint64 size)
 {
-    const JpegShape shape = examineJpegShape(data, size);
+    JpegJudge judge;
+    const JpegShape shape = examineMappedJpeg(data, size, std::ref(judge));
     if (shape == JpegShape::Truncated) // the decoder would make up the missing data
         return false;
-    if (shape != JpegShape::Complete)
-        return true;
-    JpegFrame frame;
-    bool haveFrame = false;
-    qint64 position = 2;
-    while (position + 1 < size) {
-        while (position + 1 < size && (data[position] != 0xFF || data[position + 1] == 0xFF))
-            ++position;
-        const uchar marker = position + 1 < size ? data[position + 1] : 0xD9;
-        if (marker == 0xD9)
-            return true;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            position += 2;
-            continue;
-        }
-        if (position + 4 > size)
-            return true;
-        const qint64 length = qFromBigEndian<quint16>(data + position + 2) - 2;
-        if (length < 0 || position + 4 + length > size)
-            return true;
-        const uchar* segment = data + position + 4;
-        position += 4 + length;
-        if (isFrameMarker(marker)) {
-            if (haveFrame || !readFrame(marker, segment, length, frame))
-                return true; // no bound, or a second frame the decoder refuses itself
-            haveFrame = true;
-        } else if (marker == 0xDA) {
-            const qint64 end = endOfEntropyData(data, size, position);
-            if (!haveFrame)
-                return true;
-            if (!scanDataSuffices(frame, segment, length, end - position))
-                return false;
-            position = end;
-        }
-    }
-    return true;
+    return shape != JpegShape::Complete || judge.suffices();
 }
 
 // ---- PNG ------------------------------------------------------------------------------
@@ -381,7 +359,7 @@ bool bmpDataSuffices(const uchar* data, qint64 size)
     return needed <= size;
 }
 
-bool dataSuffices(const uchar* data, qint64 size)
+bool dataSuffices(uchar* data, qint64 size)
 {
     const auto startsWith = [&](const char* signature, qint64 length) {
         return size >= length && std::memcmp(data, signature, size_t(length)) == 0;

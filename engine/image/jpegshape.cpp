@@ -25,14 +25,39 @@ bool standsAlone(uchar marker)
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
+// Lets go of the pages of a mapped file that a walk has passed, a step behind the walk and
+// a step at a time, so that the bytes just walked stay at hand. A page let go and touched
+// again (a long scan's header, read by a visitor) is read back from the file.
+class PageRelease {
+public:
+    explicit PageRelease(uchar* mapping) : m_mapping(mapping) {}
+
+    void passed(qint64 position)
+    {
+        if (m_mapping && position - m_released >= 2 * Step)
+            release(position);
+    }
+
+private:
+    static constexpr qint64 Step = 16 * 1024 * 1024;
+
+    void release(qint64 position)
+    {
+        const qint64 end = (position - Step) / Step * Step;
+        ::madvise(m_mapping + m_released, size_t(end - m_released), MADV_DONTNEED);
+        m_released = end;
+    }
+
+    uchar* m_mapping;
+    qint64 m_released = 0;
+};
+
 // Moves past entropy-coded data to the FF of the next real marker; false when the data
 // runs to the end of the file.
-bool skipEntropyData(const uchar* data, qint64 size, qint64& position,
-                     const JpegWalkProgress& passed)
+bool skipEntropyData(const uchar* data, qint64 size, qint64& position, PageRelease& pages)
 {
     while (position < size) {
-        if (passed)
-            passed(position);
+        pages.passed(position);
         const void* found = std::memchr(data + position, 0xFF, size_t(size - position));
         if (!found)
             return false;
@@ -48,9 +73,8 @@ bool skipEntropyData(const uchar* data, qint64 size, qint64& position,
     return false;
 }
 
-} // namespace
-
-JpegShape examineJpegShape(const uchar* data, qint64 size, const JpegWalkProgress& passed)
+JpegShape walkJpeg(const uchar* data, qint64 size, const JpegSegmentVisitor& visit,
+                   PageRelease& pages)
 {
     if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
         return JpegShape::NotJpeg;
@@ -77,12 +101,30 @@ JpegShape examineJpegShape(const uchar* data, qint64 size, const JpegWalkProgres
         const int length = (data[position + 2] << 8) | data[position + 3];
         if (length < 2)
             return JpegShape::Malformed;
+        const qint64 payload = position + 4;
         position += 2 + length;
         if (position > size)
             return JpegShape::Truncated;
-        if (marker == 0xDA && !skipEntropyData(data, size, position, passed))
+        const qint64 entropyStart = position;
+        if (marker == 0xDA && !skipEntropyData(data, size, position, pages))
             return JpegShape::Truncated;
+        if (visit)
+            visit(marker, data + payload, length - 2, position - entropyStart);
     }
+}
+
+} // namespace
+
+JpegShape examineJpegShape(const uchar* data, qint64 size, const JpegSegmentVisitor& visit)
+{
+    PageRelease none(nullptr);
+    return walkJpeg(data, size, visit, none);
+}
+
+JpegShape examineMappedJpeg(uchar* data, qint64 size, const JpegSegmentVisitor& visit)
+{
+    PageRelease pages(data);
+    return walkJpeg(data, size, visit, pages);
 }
 
 JpegShape examineJpegFile(const QString& path)
@@ -93,20 +135,8 @@ JpegShape examineJpegFile(const QString& path)
     const qint64 size = file.size();
     if (size == 0)
         return JpegShape::NotJpeg;
-    uchar* data = file.map(0, size);
-    if (data) {
-        // The pages walked are let go as the walk goes, so that a file of hundreds of
-        // megabytes is not counted whole in the program's memory.
-        constexpr qint64 Step = 16 * 1024 * 1024;
-        qint64 released = 0;
-        return examineJpegShape(data, size, [&](qint64 position) {
-            if (position - released < 2 * Step)
-                return;
-            const qint64 end = (position - Step) / Step * Step;
-            ::madvise(data + released, size_t(end - released), MADV_DONTNEED);
-            released = end;
-        });
-    }
+    if (uchar* data = file.map(0, size))
+        return examineMappedJpeg(data, size);
     const QByteArray bytes = file.readAll(); // a file that can't be mapped (a pipe, say)
     return examineJpegShape(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
 }

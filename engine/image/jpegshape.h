@@ -11,12 +11,20 @@ namespace pantilo {
 // (Complete), stops before it (Truncated), or holds bytes no decoder accepts (Malformed).
 enum class JpegShape { NotJpeg, Complete, Truncated, Malformed };
 
-// Told, now and then, how far the walk has come: the bytes before it are not read again.
-using JpegWalkProgress = std::function<void(qint64 position)>;
+// Told after each marker segment the walk passes: its marker, its payload (the bytes after
+// the length field) and their count, and for a scan (DA) the count of entropy-coded bytes
+// that follow it up to the next marker (0 for other segments). Markers that stand alone,
+// and a scan whose data runs to the end of the file, are not told.
+using JpegSegmentVisitor =
+    std::function<void(uchar marker, const uchar* payload, qint64 length, qint64 entropyBytes)>;
 
 // Walks the markers and the entropy-coded data of the file's bytes without decoding them.
 // The walk costs about one pass of memchr over the file.
-JpegShape examineJpegShape(const uchar* data, qint64 size, const JpegWalkProgress& passed = {});
+JpegShape examineJpegShape(const uchar* data, qint64 size, const JpegSegmentVisitor& visit = {});
+// The same walk over a whole file mapped at data (from its first byte): the pages walked
+// are let go as the walk goes, so that a file of hundreds of megabytes is not counted whole
+// in the program's memory.
+JpegShape examineMappedJpeg(uchar* data, qint64 size, const JpegSegmentVisitor& visit = {});
 JpegShape examineJpegFile(const QString& path);
 
 // True when the file starts like a JPEG file (its first three bytes FF D8 FF).
