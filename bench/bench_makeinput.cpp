@@ -9,6 +9,8 @@
 // black: a valid picture of hundreds of megapixels in a few megabytes, as scans and
 // renderings give.
 
+#include "tests/engine/image/jpegfixtures.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -16,7 +18,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <jpeglib.h>
 #include <png.h>
 #include <vector>
 
@@ -52,30 +53,16 @@ void fillRow(int y, int width, int height, uchar* rgb)
 
 int writeJpeg(const QString& path, int width, int height)
 {
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return 1;
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 92, TRUE);
-    jpeg_start_compress(&info, TRUE);
+    jpegfixture::Compression settings;
+    settings.width = width;
+    settings.height = height;
+    settings.quality = 92;
     std::vector<uchar> row(size_t(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        fillRow(int(info.next_scanline), width, height, row.data());
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0 ? 0 : 1;
+    const bool written = jpegfixture::compressToFile(path, settings, [&](int y) {
+        fillRow(y, width, height, row.data());
+        return row.data();
+    });
+    return written ? 0 : 1;
 }
 
 int writePng(const QString& path, int width, int height)

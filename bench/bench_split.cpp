@@ -15,6 +15,7 @@
 #include "engine/image/picturecutter.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/toolcommand.h"
+#include "tests/engine/image/jpegfixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,29 +51,14 @@ int runPantilo(const QStringList& arguments)
 bool encodeCell(const std::vector<uchar>& pixels, int width, int x, int y, int cellWidth,
                 int cellHeight, const QString& path)
 {
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return false;
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = JDIMENSION(cellWidth);
-    info.image_height = JDIMENSION(cellHeight);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        const size_t row = size_t(y) + info.next_scanline;
-        auto* first = const_cast<uchar*>(pixels.data() + (row * size_t(width) + size_t(x)) * 3);
-        jpeg_write_scanlines(&info, &first, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0;
+    jpegfixture::Compression settings;
+    settings.width = cellWidth;
+    settings.height = cellHeight;
+    settings.quality = 85;
+    return jpegfixture::compressToFile(path, settings, [&](int cellRow) {
+        const size_t row = size_t(y) + size_t(cellRow);
+        return pixels.data() + (row * size_t(width) + size_t(x)) * 3;
+    });
 }
 
 int runFloor(const QStringList& arguments)

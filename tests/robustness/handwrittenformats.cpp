@@ -1,11 +1,10 @@
 // The formats the image library cannot write, written byte by byte.
+#include "tests/engine/image/jpegfixtures.h"
 #include "tests/robustness/hostilefiles.h"
 
 #include <QtEndian>
 
-#include <cstdio>
-#include <cstdlib>
-#include <jpeglib.h>
+#include <vector>
 
 namespace hostile {
 
@@ -189,38 +188,23 @@ QByteArray topDownBmp(const QImage& picture)
 
 QByteArray cmykJpeg(const QImage& picture)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(picture.width());
-    info.image_height = JDIMENSION(picture.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    QByteArray row(picture.width() * 4, '\0');
-    while (info.next_scanline < info.image_height) {
+    jpegfixture::Compression settings;
+    settings.width = picture.width();
+    settings.height = picture.height();
+    settings.space = JCS_CMYK;
+    settings.quality = 95;
+    std::vector<uchar> row(size_t(picture.width()) * 4);
+    return jpegfixture::compressToMemory(settings, [&](int y) {
         // Inverted CMYK with no black, as photo software stores it: the values are R, G, B.
         for (int x = 0; x < picture.width(); ++x) {
-            const QRgb c = picture.pixel(x, int(info.next_scanline));
-            row[x * 4] = char(qRed(c));
-            row[x * 4 + 1] = char(qGreen(c));
-            row[x * 4 + 2] = char(qBlue(c));
-            row[x * 4 + 3] = char(255);
+            const QRgb c = picture.pixel(x, y);
+            row[size_t(x) * 4] = uchar(qRed(c));
+            row[size_t(x) * 4 + 1] = uchar(qGreen(c));
+            row[size_t(x) * 4 + 2] = uchar(qBlue(c));
+            row[size_t(x) * 4 + 3] = 255;
         }
-        JSAMPROW rows[] = {reinterpret_cast<JSAMPLE*>(row.data())};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
+        return row.data();
+    });
 }
 
 } // namespace hostile

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <jpeglib.h>
 
+#include <functional>
 #include <vector>
 
 // JPEG files of every layout the streaming decoder meets, written with libjpeg directly so
@@ -86,41 +87,103 @@ inline void fillRow(const QImage& picture, int y, Layout layout, std::vector<uch
 
 } // namespace detail
 
-// Encodes the picture in the layout; a colour profile, when given, goes into APP2 markers
-// (several when it is larger than one holds).
-inline QByteArray encode(const QImage& picture, Layout layout, int quality = 85,
-                         const QByteArray& iccProfile = {})
+// How a picture given a row at a time is compressed: its size, the colour space of its
+// rows (RGB, gray or CMYK samples), the quality, what to change on top of libjpeg's defaults
+// and a colour profile for APP2 markers (several when it is larger than one holds).
+struct Compression {
+    int width = 0;
+    int height = 0;
+    J_COLOR_SPACE space = JCS_RGB;
+    int quality = 85;
+    std::function<void(jpeg_compress_struct&)> configure = {};
+    QByteArray iccProfile = {};
+};
+
+namespace detail {
+
+// Compresses into the destination already set on info; rowAt(y) gives row y's samples.
+template <typename RowAt>
+void compress(jpeg_compress_struct& info, const Compression& settings, RowAt rowAt)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
+    info.image_width = JDIMENSION(settings.width);
+    info.image_height = JDIMENSION(settings.height);
+    info.input_components = settings.space == JCS_GRAYSCALE ? 1
+                            : settings.space == JCS_CMYK    ? 4
+                                                            : 3;
+    info.in_color_space = settings.space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, settings.quality, TRUE);
+    if (settings.configure)
+        settings.configure(info);
+    jpeg_start_compress(&info, TRUE);
+    if (!settings.iccProfile.isEmpty())
+        jpeg_write_icc_profile(&info,
+                               reinterpret_cast<const JOCTET*>(settings.iccProfile.constData()),
+                               unsigned(settings.iccProfile.size()));
+    while (info.next_scanline < info.image_height) {
+        auto* row = const_cast<JSAMPLE*>(rowAt(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+}
+
+} // namespace detail
+
+// The JPEG file's bytes, made in memory. rowAt(y) returns a pointer to row y's samples.
+template <typename RowAt> QByteArray compressToMemory(const Compression& settings, RowAt rowAt)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
     jpeg_create_compress(&info);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(picture.width());
-    info.image_height = JDIMENSION(picture.height());
-    const bool gray = layout == Layout::Gray || layout == Layout::ProgressiveGray;
-    info.input_components = gray ? 1 : layout == Layout::Cmyk ? 4 : 3;
-    info.in_color_space = gray ? JCS_GRAYSCALE : layout == Layout::Cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    detail::applyLayout(info, layout);
-    jpeg_start_compress(&info, TRUE);
-    if (!iccProfile.isEmpty())
-        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(iccProfile.constData()),
-                               unsigned(iccProfile.size()));
-    std::vector<uchar> row;
-    while (info.next_scanline < info.image_height) {
-        detail::fillRow(picture, int(info.next_scanline), layout, row);
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
+    detail::compress(info, settings, rowAt);
     jpeg_destroy_compress(&info);
     const QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
     std::free(buffer);
     return bytes;
+}
+
+// Writes the JPEG file at path as it is compressed, so that a picture of any size is written
+// without holding it, or its file, in memory. rowAt(y) returns a pointer to row y's samples.
+template <typename RowAt>
+bool compressToFile(const QString& path, const Compression& settings, RowAt rowAt)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    detail::compress(info, settings, rowAt);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+// Encodes the picture in the layout; a colour profile, when given, goes into APP2 markers
+// (several when it is larger than one holds).
+inline QByteArray encode(const QImage& picture, Layout layout, int quality = 85,
+                         const QByteArray& iccProfile = {})
+{
+    const bool gray = layout == Layout::Gray || layout == Layout::ProgressiveGray;
+    Compression settings;
+    settings.width = picture.width();
+    settings.height = picture.height();
+    settings.space = gray ? JCS_GRAYSCALE : layout == Layout::Cmyk ? JCS_CMYK : JCS_RGB;
+    settings.quality = quality;
+    settings.configure = [layout](jpeg_compress_struct& info) {
+        detail::applyLayout(info, layout);
+    };
+    settings.iccProfile = iccProfile;
+    std::vector<uchar> row;
+    return compressToMemory(settings, [&](int y) {
+        detail::fillRow(picture, y, layout, row);
+        return row.data();
+    });
 }
 
 // The file with an EXIF segment right after its start marker that holds only the
@@ -157,6 +220,15 @@ inline bool write(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Writes the JPEG file of a detailed width × height picture at path; its bytes, or none
+// when the file could not be written.
+inline QByteArray writeDetailed(const QString& path, int width, int height,
+                                Layout layout = Layout::Colour420, int quality = 85)
+{
+    const QByteArray bytes = encode(detailedImage(width, height), layout, quality);
+    return write(path, bytes) ? bytes : QByteArray();
 }
 
 } // namespace jpegfixture

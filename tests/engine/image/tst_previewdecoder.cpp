@@ -8,9 +8,7 @@
 #include <QPainter>
 #include <QTest>
 
-#include <cstdio>
-#include <cstdlib>
-#include <jpeglib.h>
+#include <vector>
 
 using namespace pantilo;
 
@@ -58,32 +56,16 @@ QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
 // is made in about a second and stays small.
 bool writeRepeatedRowJpeg(const QString& path, int width, int height)
 {
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return false;
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 75, TRUE);
-    jpeg_start_compress(&info, TRUE);
     std::vector<uchar> row(size_t(width) * 3);
     for (int x = 0; x < width; ++x) { // dark at the left, bright at the right
         const auto level = uchar(x * 255 / (width - 1));
         row[size_t(x) * 3] = row[size_t(x) * 3 + 1] = row[size_t(x) * 3 + 2] = level;
     }
-    JSAMPROW pointer = row.data();
-    while (info.next_scanline < info.image_height)
-        jpeg_write_scanlines(&info, &pointer, 1);
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0;
+    jpegfixture::Compression settings;
+    settings.width = width;
+    settings.height = height;
+    settings.quality = 75;
+    return jpegfixture::compressToFile(path, settings, [&](int) { return row.data(); });
 }
 
 bool closeTo(QRgb actual, QRgb expected, int tolerance = 40)
