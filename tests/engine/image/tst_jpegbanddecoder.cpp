@@ -24,6 +24,13 @@ int errorNumberOf(const std::function<void()>& statement)
     return 0;
 }
 
+void loadGrid(PictureCutter& cutter, const QString& path, int rows, int columns)
+{
+    cutter.setRows(qint16(rows));
+    cutter.setColumns(qint16(columns));
+    cutter.loadPicture(path);
+}
+
 // Offset of the first byte of entropy-coded data (just past the first scan header).
 qsizetype scanDataStart(const QByteArray& bytes)
 {
@@ -90,9 +97,7 @@ void JpegStreamTest::streamedCells_equalWholePictureCells()
 
     const QImage whole = decodePicture(path);
     PictureCutter cutter;
-    cutter.setRows(qint16(rows));
-    cutter.setColumns(qint16(columns));
-    cutter.loadPicture(path);
+    loadGrid(cutter, path, rows, columns);
     QVERIFY(cutter.picture().isNull()); // streamed, not held whole
     QCOMPARE(cutter.pictureSize(), whole.size());
     for (int index = 0; index < rows * columns; ++index) {
@@ -107,13 +112,10 @@ void JpegStreamTest::cellsAskedOutOfOrder_stillEqualWholePictureCells()
 {
     SandBox box;
     const QString path = box.path("photo.jpg");
-    QVERIFY(jpegfixture::write(
-        path, jpegfixture::encode(jpegfixture::detailedImage(70, 90), Layout::Colour420)));
+    QVERIFY(!jpegfixture::writeDetailed(path, 70, 90).isEmpty());
     const QImage whole = decodePicture(path);
     PictureCutter cutter;
-    cutter.setRows(3);
-    cutter.setColumns(2);
-    cutter.loadPicture(path);
+    loadGrid(cutter, path, 3, 2);
     // Back to an earlier band (restarts the decoder), the same band twice, a skipped band.
     QList<QImage> held;
     for (int index : {5, 0, 1, 1, 4, 2}) {
@@ -149,14 +151,11 @@ void JpegStreamTest::brokenFile_raisesInvalidPictureAndKeepsThePreviousPicture()
     QFETCH(QByteArray, content);
     SandBox box;
     const QString previous = box.path("previous.jpg");
-    QVERIFY(jpegfixture::write(
-        previous, jpegfixture::encode(jpegfixture::detailedImage(40, 20), Layout::Gray)));
+    QVERIFY(!jpegfixture::writeDetailed(previous, 40, 20, Layout::Gray).isEmpty());
     const QString broken = box.path("broken.jpg");
     QVERIFY(jpegfixture::write(broken, content));
     PictureCutter cutter;
-    cutter.setRows(2);
-    cutter.setColumns(2);
-    cutter.loadPicture(previous);
+    loadGrid(cutter, previous, 2, 2);
 
     QCOMPARE(errorNumberOf([&] { cutter.loadPicture(broken); }), int(InvalidPicture));
     QCOMPARE(cutter.pictureSize(), QSize(40, 20));
@@ -167,14 +166,10 @@ void JpegStreamTest::fileCutShortAfterLoading_failsItsLaterCells()
 {
     SandBox box;
     const QString path = box.path("photo.jpg");
-    const QByteArray bytes =
-        jpegfixture::encode(jpegfixture::detailedImage(300, 300), Layout::Colour420, 95);
+    const QByteArray bytes = jpegfixture::writeDetailed(path, 300, 300, Layout::Colour420, 95);
     QVERIFY(bytes.size() > 32 * 1024); // far more than the decoder reads ahead
-    QVERIFY(jpegfixture::write(path, bytes));
     PictureCutter cutter;
-    cutter.setRows(2);
-    cutter.setColumns(1);
-    cutter.loadPicture(path);
+    loadGrid(cutter, path, 2, 1);
     QVERIFY(QFile::resize(path, 1000));
 
     QCOMPARE(errorNumberOf([&] { cutter.cell(1); }), int(InvalidPicture));
@@ -186,15 +181,11 @@ void JpegStreamTest::bandDecodedAheadFails_onlyWhenItsCellsAreAskedFor()
 {
     SandBox box;
     const QString path = box.path("photo.jpg");
-    const QByteArray bytes =
-        jpegfixture::encode(jpegfixture::detailedImage(400, 600), Layout::Colour420, 95);
+    const QByteArray bytes = jpegfixture::writeDetailed(path, 400, 600, Layout::Colour420, 95);
     QVERIFY(bytes.size() > 100 * 1024); // the cut below leaves the decoder's read-ahead whole
-    QVERIFY(jpegfixture::write(path, bytes));
     const QImage whole = decodePicture(path);
     PictureCutter cutter;
-    cutter.setRows(3);
-    cutter.setColumns(2);
-    cutter.loadPicture(path);
+    loadGrid(cutter, path, 3, 2);
     // The first two bands stay whole; the third breaks off in its middle. Each band is
     // decoded ahead while the cells of the one above it are handed out.
     QVERIFY(QFile::resize(path, bytes.size() * 9 / 10));
@@ -213,16 +204,12 @@ void JpegStreamTest::newPictureWhileABandIsDecodedAhead_givesTheNewPicturesCells
     SandBox box;
     const QString first = box.path("first.jpg");
     const QString second = box.path("second.jpg");
-    QVERIFY(jpegfixture::write(
-        first, jpegfixture::encode(jpegfixture::detailedImage(600, 800), Layout::Colour420)));
-    QVERIFY(jpegfixture::write(
-        second, jpegfixture::encode(jpegfixture::detailedImage(90, 120), Layout::Gray)));
+    QVERIFY(!jpegfixture::writeDetailed(first, 600, 800).isEmpty());
+    QVERIFY(!jpegfixture::writeDetailed(second, 90, 120, Layout::Gray).isEmpty());
     const QImage secondWhole = decodePicture(second);
     {
         PictureCutter cutter;
-        cutter.setRows(4);
-        cutter.setColumns(1);
-        cutter.loadPicture(first);
+        loadGrid(cutter, first, 4, 1);
         cutter.cell(0); // the second band is now being decoded ahead
         cutter.loadPicture(second);
         for (int index = 0; index < 4; ++index)

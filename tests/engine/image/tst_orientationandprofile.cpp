@@ -176,8 +176,7 @@ void OrientationAndProfileTest::sourceWithoutProfile_givesThePiecesItGaveBefore(
     SandBox box;
     QVERIFY(QDir().mkpath(box.path("out")));
     const QString path = box.path("photo.jpg");
-    QVERIFY(jpegfixture::write(
-        path, jpegfixture::encode(jpegfixture::detailedImage(120, 80), Layout::Colour420)));
+    QVERIFY(!jpegfixture::writeDetailed(path, 120, 80).isEmpty());
     const QImage whole = decodePicture(path);
     PictureCutter cutter;
     cutter.setRows(2);
