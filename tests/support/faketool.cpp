@@ -5,10 +5,35 @@
 
 namespace {
 
+// Serves a session for the script that defines act(): each command read from standard input
+// up to "-execute<N>" is handed to act and answered "{ready<N>}". The session dies without
+// carrying it out on receiving command number die_after + 1 (0 or unset: never).
+const char* const sessionFunction = R"SCRIPT(#!/bin/bash
+serve_session() {
+    local arguments=() handled=0 line flag
+    while IFS= read -r line; do
+        case "$line" in
+        -execute*)
+            handled=$((handled + 1))
+            [ "${die_after:-0}" -gt 0 ] && [ $handled -gt "${die_after:-0}" ] && exit 3
+            act "${arguments[@]}"
+            arguments=()
+            echo "{ready${line#-execute}}" ;;
+        -stay_open)
+            IFS= read -r flag
+            [ "$flag" = False ] && exit 0 ;;
+        *)
+            arguments+=("$line") ;;
+        esac
+    done
+    exit 0
+}
+)SCRIPT";
+
 // @LOG@ log folder, @SESSION@ "refuse" or "serve", @DIE@ commands before dying (0: never),
 // @EXIT@ the exit code of a command run as a process of its own.
-const char* const scriptTemplate = R"SCRIPT(#!/bin/bash
-log='@LOG@'
+const char* const scriptTemplate = R"SCRIPT(log='@LOG@'
+die_after=@DIE@
 shopt -s nullglob dotglob
 record() {
     local mode=$1
@@ -25,26 +50,13 @@ record() {
     printf -v name '%06d' "${#records[@]}"
     { printf '%s\0%s\0%s\0%s\0' "$mode" "$$" "$exists" "$beside"; printf '%s\0' "$@"; } > "$log/$name"
 }
+act() {
+    record session "$@"
+    printf '    1 image files updated\n'
+}
 if [ "$1" = "-stay_open" ]; then
     [ @SESSION@ = refuse ] && exit 1
-    arguments=()
-    handled=0
-    while IFS= read -r line; do
-        case "$line" in
-        -execute*)
-            handled=$((handled + 1))
-            [ @DIE@ -gt 0 ] && [ $handled -gt @DIE@ ] && exit 3
-            record session "${arguments[@]}"
-            arguments=()
-            printf '    1 image files updated\n{ready%s}\n' "${line#-execute}" ;;
-        -stay_open)
-            IFS= read -r flag
-            [ "$flag" = False ] && exit 0 ;;
-        *)
-            arguments+=("$line") ;;
-        esac
-    done
-    exit 0
+    serve_session
 fi
 record process "$@"
 exit @EXIT@
@@ -84,7 +96,12 @@ bool FakeTool::install(Session session, int commandsBeforeDying, int exitCode)
                  session == Session::Refused ? QStringLiteral("refuse") : QStringLiteral("serve"))
         .replace(QStringLiteral("@DIE@"), QString::number(dyingAfter))
         .replace(QStringLiteral("@EXIT@"), QString::number(exitCode));
-    return writeExecutable(m_scriptPath, script);
+    return installBashScript(m_scriptPath, script);
+}
+
+bool FakeTool::installBashScript(const QString& path, const QString& body)
+{
+    return writeExecutable(path, QString::fromLatin1(sessionFunction) + body);
 }
 
 bool FakeTool::installMarker(const QString& scriptPath, const QString& markerPath)

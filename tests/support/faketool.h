@@ -34,6 +34,13 @@ public:
 
     const QString& scriptPath() const { return m_scriptPath; }
 
+    // Writes a bash script (mode 0700) of body after the shell function serve_session, which
+    // serves a session for the tool that body makes: it reads commands from standard input,
+    // hands each to body's own function act and answers it; it ends the script at
+    // "-stay_open False", and, when body sets die_after above 0, on receiving command number
+    // die_after + 1 (exit code 3, without carrying it out).
+    static bool installBashScript(const QString& path, const QString& body);
+
     // A tool that does nothing but leave a file at markerPath when it is started at all.
     static bool installMarker(const QString& scriptPath, const QString& markerPath);
 

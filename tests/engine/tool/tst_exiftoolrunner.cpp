@@ -67,11 +67,8 @@ QList<qint32> runPairs(ExifToolRunner& runner, const QList<ToolCommand>& command
 // its place; a backup delete removes "<piece>_original".
 bool installFileTool(const QString& path, bool session)
 {
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return false;
-    script.write(QByteArray(R"SCRIPT(#!/bin/bash
-act() {
+    return FakeTool::installBashScript(
+        path, QStringLiteral(R"SCRIPT(act() {
     case "$1" in
     -tagsFromFile)
         cp -- "$3" "$3_exiftool_tmp"
@@ -85,27 +82,12 @@ act() {
 }
 if [ "$1" = -stay_open ]; then
     [ @SESSION@ = yes ] || exit 1
-    arguments=()
-    while IFS= read -r line; do
-        case "$line" in
-        -execute*)
-            act "${arguments[@]}"
-            arguments=()
-            echo "{ready${line#-execute}}" ;;
-        -stay_open)
-            IFS= read -r flag
-            [ "$flag" = False ] && exit 0 ;;
-        *)
-            arguments+=("$line") ;;
-        esac
-    done
-    exit 0
+    serve_session
 fi
 act "$@"
 )SCRIPT")
-                     .replace("@SESSION@", session ? "yes" : "no"));
-    script.close();
-    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                  .replace(QStringLiteral("@SESSION@"),
+                           session ? QStringLiteral("yes") : QStringLiteral("no")));
 }
 
 QByteArray contentsOf(const QString& path)
@@ -122,10 +104,10 @@ struct WindowClosing {};
 bool installRewritingTool(const QString& path, const QString& logFolder,
                           int commandsBeforeDying = 0)
 {
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly) || !QDir().mkpath(logFolder))
+    if (!QDir().mkpath(logFolder))
         return false;
-    script.write(QByteArray(R"SCRIPT(#!/bin/bash
+    return FakeTool::installBashScript(
+        path, QStringLiteral(R"SCRIPT(die_after=@DIE@
 act() {
     printf '%s\0' "$@" > "$(mktemp '@LOG@/XXXXXXXX')"
     case "$1" in
@@ -147,28 +129,10 @@ if [ "$1" != -stay_open ]; then
     act "$@"
     exit 0
 fi
-arguments=()
-handled=0
-while IFS= read -r line; do
-    case "$line" in
-    -execute*)
-        handled=$((handled + 1))
-        [ @DIE@ -gt 0 ] && [ $handled -gt @DIE@ ] && exit 3
-        act "${arguments[@]}"
-        arguments=()
-        echo "{ready${line#-execute}}" ;;
-    -stay_open)
-        IFS= read -r flag
-        [ "$flag" = False ] && exit 0 ;;
-    *)
-        arguments+=("$line") ;;
-    esac
-done
+serve_session
 )SCRIPT")
-                     .replace("@LOG@", QFile::encodeName(logFolder))
-                     .replace("@DIE@", QByteArray::number(commandsBeforeDying)));
-    script.close();
-    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                  .replace(QStringLiteral("@LOG@"), logFolder)
+                  .replace(QStringLiteral("@DIE@"), QString::number(commandsBeforeDying)));
 }
 
 QList<QStringList> recordedCommands(const QString& logFolder)
