@@ -40,6 +40,23 @@ namespace {
     throw RuntimeError(errorNumberForErrno(errno ? errno : fallback));
 }
 
+// Hands the bytes to writeSome(part, length, done) until all are written: a write may take
+// only some of them, and a signal may interrupt it before it takes any.
+template <typename WriteSome> void writeWhole(const char* bytes, qint64 size, WriteSome writeSome)
+{
+    qint64 done = 0;
+    while (done < size) {
+        errno = 0;
+        const ssize_t written = writeSome(bytes + done, size_t(size - done), done);
+        if (written <= 0) {
+            if (errno == EINTR)
+                continue;
+            failWithErrno(ENOSPC);
+        }
+        done += written;
+    }
+}
+
 // A hidden name in the folder that no file has yet.
 QByteArray temporaryName(const QString& folder)
 {
@@ -83,33 +100,16 @@ void PendingFile::open(const QString& folder)
 
 void PendingFile::write(const char* bytes, qint64 size)
 {
-    while (size > 0) {
-        errno = 0;
-        const ssize_t written = ::write(m_descriptor, bytes, size_t(size));
-        if (written <= 0) {
-            if (errno == EINTR)
-                continue;
-            failWithErrno(ENOSPC);
-        }
-        bytes += written;
-        size -= written;
-    }
+    writeWhole(bytes, size, [this](const char* part, size_t length, qint64) {
+        return ::write(m_descriptor, part, length);
+    });
 }
 
 void PendingFile::writeAt(const char* bytes, qint64 size, qint64 offset)
 {
-    while (size > 0) {
-        errno = 0;
-        const ssize_t written = ::pwrite(m_descriptor, bytes, size_t(size), off_t(offset));
-        if (written <= 0) {
-            if (errno == EINTR)
-                continue;
-            failWithErrno(ENOSPC);
-        }
-        bytes += written;
-        size -= written;
-        offset += written;
-    }
+    writeWhole(bytes, size, [this, offset](const char* part, size_t length, qint64 done) {
+        return ::pwrite(m_descriptor, part, length, off_t(offset + done));
+    });
 }
 
 void PendingFile::commit(const QString& path)
