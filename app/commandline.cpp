@@ -299,7 +299,7 @@ int split(const SplitRequest& request)
         report.note(QStringLiteral("pantilo: %1 of %2 pictures failed")
                         .arg(report.picturesFailed())
                         .arg(files.paths.size()));
-    if (stopSignal != 0)
+    if (stopSignal != 0 && run.stoppedEarly())
         return 128 + stopSignal; // as a shell reports a program ended by the signal
     return report.anyFailed() ? SomeFailed : AllSplit;
 }

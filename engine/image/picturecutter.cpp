@@ -141,10 +141,14 @@ QString folderOfPath(const QString& path)
 
 } // namespace
 
+namespace {
+constexpr int MaxPiecesWrittenAhead = 256;
+} // namespace
+
 void PictureCutter::loadPicture(const QString& path)
 {
-    checkPictureFile(path);
     dropPendingPieces();
+    checkPictureFile(path);
     std::unique_ptr<RowSource> source = openRowSource(path);
     if (source) {
         guardPeakBytes(streamedPeakBytes(source->size(), source->format(), m_rows, m_columns)
@@ -264,7 +268,9 @@ void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
 {
     dropPendingPieces();
     const QRect first = cellRect(firstIndex, m_stream->size());
-    const int count = m_columns - firstIndex % m_columns;
+    // Every piece written ahead holds a file open until it is named: a very wide grid is
+    // written in runs of cells, so that the handles stay well under the process's limit.
+    const int count = qMin(m_columns - firstIndex % m_columns, MaxPiecesWrittenAhead);
     const QImage::Format format = m_stream->format();
     const int bytesPerPixel = format == QImage::Format_Grayscale8 ? 1 : 4;
     m_pending.resize(size_t(count));

@@ -65,6 +65,9 @@ public:
     void writeCell(int index, const QString& path, PieceFormat format, quint8 quality);
     // True once a streamed picture failed after its check: its later cells cannot come.
     bool pictureFailed() const { return m_stream && m_stream->failed(); }
+    // Lets go of the pieces written ahead and not yet asked for (a run that stopped early):
+    // their files disappear and their handles close.
+    void releasePendingPieces() { dropPendingPieces(); }
 
 private:
     // A piece written ahead of its call, or the error that writing it met.

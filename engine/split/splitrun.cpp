@@ -268,6 +268,7 @@ void SplitRun::copyMetadata(StepTrap& trap, const QString& entryPath, const QStr
 
 void SplitRun::finishRun(StepTrap& trap)
 {
+    m_cutter.releasePendingPieces(); // a stopped run leaves no piece written ahead
     m_tool.finish();
     trap.step(190, [&] {
         if (m_toolUsable)

@@ -23,6 +23,8 @@ public:
     // The click handler. Returns at once when a run is already going.
     void start();
     bool inProgress() const { return m_inProgress; }
+    // Whether the last run ended at a stop request, before its last piece.
+    bool stoppedEarly() const { return m_stopped; }
     // Asks the run going to stop after the piece in hand; that piece is completed with its
     // metadata, and the run ends as usual but for its closing message. Nothing when idle.
     void requestStop();

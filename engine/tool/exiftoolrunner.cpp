@@ -450,6 +450,10 @@ bool ExifToolRunner::runInSession(const QString& program, const QStringList& arg
     }
     m_sessionFailed = true; // it died: the command goes again, as a process of its own
     m_session.reset();
+    // A tool that died in the middle of writing the piece leaves its temporary file, which
+    // would make the tool refuse the piece when the command goes again.
+    if (!arguments.isEmpty() && m_unsettled.contains(arguments.last()))
+        removeLeftoversOf(arguments.last());
     return false;
 }
 
@@ -627,6 +631,8 @@ void ExifToolRunner::rerunUnfinishedBatches()
         }
         m_sessionFailed = true;
         const Batch batch = m_inFlight[i];
+        for (const QString& piece : batch.pieces) // what the dying session left half-written
+            removeLeftoversOf(piece);
         for (const QStringList& arguments : batch.commands) {
             CommandWait wait = makeWait(true);
             runProcess(commandOf(m_program, arguments), wait);

@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <QScopeGuard>
+
+#include <sys/resource.h>
 #include <zlib.h>
 
 using namespace pantilo;
@@ -112,6 +115,7 @@ private slots:
     void unwritableFolder_eachPieceRaisesWhatTheWriterRaises_data();
     void unwritableFolder_eachPieceRaisesWhatTheWriterRaises();
     void rowLeftUnfinished_leavesNothingInTheFolder();
+    void veryWideGrid_staysUnderTheOpenFileLimit();
     void damagedPng_isRefusedWhenLoaded();
 };
 
@@ -267,6 +271,27 @@ void StreamedPiecesTest::rowLeftUnfinished_leavesNothingInTheFolder()
         QCOMPARE(everyFile(box.path("out")), (QStringList{"a.jpg", "b.bmp"}));
     } // destroyed with three pieces of the row written ahead
     QCOMPARE(everyFile(box.path("out")), (QStringList{"a.jpg", "b.bmp"}));
+}
+
+// Each piece written ahead holds a file open until it is named; a grid wider than the
+// process may open files at once must still be written whole.
+void StreamedPiecesTest::veryWideGrid_staysUnderTheOpenFileLimit()
+{
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const rlimit lowered{400, limit.rlim_max};
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &limit); });
+    SandBox box;
+    QVERIFY(QDir().mkpath(box.path("out")));
+    box.writeFile("wide.jpg", sourceFile(Source::Jpeg420, QSize(600, 16)));
+    PictureCutter cutter;
+    cutter.setColumns(600);
+    cutter.loadPicture(box.path("wide.jpg"));
+    for (int index = 0; index < 600; ++index)
+        cutter.writeCell(index, box.path(QStringLiteral("out/p%1.bmp").arg(index)),
+                         PieceFormat::Bmp, 0);
+    QCOMPARE(everyFile(box.path("out")).size(), 600);
 }
 
 void StreamedPiecesTest::damagedPng_isRefusedWhenLoaded()

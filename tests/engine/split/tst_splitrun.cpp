@@ -53,6 +53,7 @@ private slots:
     void fileThereBeforeTheRun_isReplaced();
     void stopRequest_endsAfterThePieceInHand();
     void stopRequestWhileIdle_changesNothing();
+    void stoppedRun_letsGoOfPiecesWrittenAhead();
     void fieldChangedWhileYielding_takesEffectAtTheNextRead();
     void secondClickDuringRun_isIgnored();
     void entriesAddedDuringRun_areNotSplit();
@@ -568,6 +569,28 @@ void SplitRunTest::stopRequest_endsAfterThePieceInHand()
     m_rig->run.start();
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
     QCOMPARE(m_rig->outputNames().size(), 12);
+}
+
+// A streamed picture's row of cells is written ahead into files that stay open until each
+// piece is named; a run stopped in the middle of a row must close them.
+void SplitRunTest::stoppedRun_letsGoOfPiecesWrittenAhead()
+{
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    m_rig->host.entries << m_rig->box.writeImage("a.jpg", 30, 20, "JPEG");
+    m_rig->run.start(); // what a finished run leaves open (the cutter keeps its picture)
+    const uint afterFinishedRun = openFiles();
+    int piecesTold = 0;
+    m_rig->host.onPieceWritten = [&] { ++piecesTold; };
+    m_rig->host.onYield = [&] {
+        if (piecesTold == 1)
+            m_rig->run.requestStop();
+    };
+
+    m_rig->run.start();
+
+    // the piece in hand was the second; the third of its row had been written ahead
+    QCOMPARE(piecesTold, 2);
+    QCOMPARE(openFiles(), afterFinishedRun);
 }
 
 void SplitRunTest::stopRequestWhileIdle_changesNothing()
