@@ -228,6 +228,12 @@ QByteArray sourceIccProfile(const QString& path, const QImage& decoded)
 
 void PictureCutter::writeCell(int index, const QString& path, PieceFormat format, quint8 quality)
 {
+    if (m_stream && format == PieceFormat::Png) {
+        // PNG pieces of a streamed picture are cut from bands as tall as a row of cells (one
+        // in hand, one decoded ahead), which the load's guard did not count.
+        const QSize band(m_stream->size().width(), cellRect(index, m_stream->size()).height());
+        guardPeakBytes(2 * decodedPictureBytes(band, m_stream->format()) + ProgramOverheadBytes);
+    }
     if (!m_stream || format == PieceFormat::Png) {
         switch (format) {
         case PieceFormat::Bmp:

@@ -2,6 +2,7 @@
 #include "engine/image/bmpwriter.h"
 #include "engine/image/jpegwriter.h"
 #include "engine/image/picturecutter.h"
+#include "engine/platform/memory.h"
 #include "tests/engine/image/jpegfixtures.h"
 #include "tests/support/sandbox.h"
 
@@ -116,6 +117,7 @@ private slots:
     void unwritableFolder_eachPieceRaisesWhatTheWriterRaises();
     void rowLeftUnfinished_leavesNothingInTheFolder();
     void veryWideGrid_staysUnderTheOpenFileLimit();
+    void pngPiecesOfAHugeStreamedPicture_areRefusedBeforeTheirBand();
     void damagedPng_isRefusedWhenLoaded();
 };
 
@@ -292,6 +294,43 @@ void StreamedPiecesTest::veryWideGrid_staysUnderTheOpenFileLimit()
         cutter.writeCell(index, box.path(QStringLiteral("out/p%1.bmp").arg(index)),
                          PieceFormat::Bmp, 0);
     QCOMPARE(everyFile(box.path("out")).size(), 600);
+}
+
+// PNG pieces of a streamed picture are cut from bands as tall as a row of cells; a picture
+// small enough to stream by strips can still have bands that no memory holds.
+void StreamedPiecesTest::pngPiecesOfAHugeStreamedPicture_areRefusedBeforeTheirBand()
+{
+    constexpr int Side = 65000; // two bands of 65000 × 65000 32-bit pixels: 33.8 GB
+    if (availableMemoryBytes() > 2 * 2 * 4 * qint64(Side) * Side)
+        QSKIP("this machine could hold the bands");
+    QImage colour(16, 16, QImage::Format_RGB32);
+    colour.fill(qRgb(10, 120, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(colour.save(&buffer, "JPEG"));
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    QVERIFY(frame > 0);
+    char side[2];
+    qToBigEndian(quint16(Side), side);
+    jpeg.replace(frame + 5, 2, side, 2).replace(frame + 7, 2, side, 2);
+    // a bit of data for every block of three full components, so that the picture is not
+    // judged too short for its size
+    jpeg.insert(jpeg.size() - 2, QByteArray(qsizetype(Side) * Side * 3 / 64 / 8 + 1024, '\0'));
+    SandBox box;
+    QVERIFY(QDir().mkpath(box.path("out")));
+    box.writeFile("huge.jpg", jpeg);
+    PictureCutter cutter;
+    cutter.loadPicture(box.path("huge.jpg")); // streamed: two strips fit
+    QCOMPARE(cutter.pictureSize(), QSize(Side, Side));
+
+    try {
+        cutter.writeCell(0, box.path("out/p.png"), PieceFormat::Png, 0);
+        QFAIL("no error");
+    } catch (const RuntimeError& error) {
+        QCOMPARE(error.number(), int(OutOfMemory));
+    }
+    QCOMPARE(everyFile(box.path("out")), QStringList());
 }
 
 void StreamedPiecesTest::damagedPng_isRefusedWhenLoaded()
