@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/gridcanvas.h"
 #include "engine/image/previewdecoder.h"
 
 #include <QFutureWatcher>
@@ -21,24 +22,12 @@ namespace pantilo {
 class FileListView;
 class Settings;
 
-// The grid that a split run cuts for the texts of the rows and columns fields.
-struct GridCounts {
-    int rows = 0;
-    int columns = 0;
-    // The cells the run writes, numbered from 1: fewer than rows × columns when the texts
-    // hold fractions, since the run counts rows × columns unrounded: "1.5" × "1.5" is a
-    // 2 × 2 grid of which cells 1 and 2 are written.
-    int cutCells = 0;
-};
-
 // The grid for the texts, converted by the run's rules; nothing when the run would refuse
 // them or could not set them as the cutter's counts.
 std::optional<GridCounts> gridFromFields(const QString& rowsText, const QString& columnsText);
 
 // The line under the picture: "2 × 3 pieces of 333 × 250 px, 1 px dropped at the right".
 QString gridDescription(const GridCounts& grid, const QSize& pictureSize);
-
-class GridCanvas;
 
 // What a decode for the preview gives: the picture, or why there is none.
 struct PreviewLoad {

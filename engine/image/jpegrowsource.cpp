@@ -162,11 +162,8 @@ QByteArray JpegRowSource::iccProfile() const
     return m_state->iccProfile;
 }
 
-qint64 JpegRowSource::heldBytes() const
+qint64 coefficientBufferBytes(const jpeg_decompress_struct& info)
 {
-    // A file of several scans is decoded into its coefficients whole before the first row:
-    // 64 of 16 bits for each block of each component.
-    const jpeg_decompress_struct& info = m_state->info;
     if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info)))
         return 0;
     qint64 blocks = 0;
@@ -175,6 +172,12 @@ qint64 JpegRowSource::heldBytes() const
         blocks += qint64(shape.width_in_blocks + 1) * qint64(shape.height_in_blocks + 1);
     }
     return blocks * DCTSIZE2 * qint64(sizeof(JCOEF));
+}
+
+qint64 JpegRowSource::heldBytes() const
+{
+    // A file of several scans is decoded into its coefficients whole before the first row.
+    return coefficientBufferBytes(m_state->info);
 }
 
 bool JpegRowSource::rewind()

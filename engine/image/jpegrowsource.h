@@ -6,7 +6,14 @@
 
 #include <memory>
 
+struct jpeg_decompress_struct;
+
 namespace pantilo {
+
+// What libjpeg holds before the first row of a file of several scans (a progressive one):
+// the coefficients of every block of every component, 64 of 16 bits each, counted with a
+// block of margin each way. 0 for a file of one scan, which is decoded as it is read.
+qint64 coefficientBufferBytes(const jpeg_decompress_struct& info);
 
 // A JPEG file read a few scanlines at a time with libjpeg-turbo. Pixels equal those of the
 // whole-picture decoder: 32-bit RGB for colour (CMYK converted as Adobe writes it), 8-bit

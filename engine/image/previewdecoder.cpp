@@ -4,6 +4,7 @@
 #include "engine/image/databounds.h"
 #include "engine/image/imageguard.h"
 #include "engine/image/jpegerrors.h"
+#include "engine/image/jpegrowsource.h"
 #include "engine/image/jpegshape.h"
 #include "engine/platform/pathroutines.h"
 
@@ -95,19 +96,6 @@ bool prepareJpeg(JpegReading& reading, const QSize& storedBound)
     return true;
 }
 
-// A file of several scans (progressive ones) is decoded by libjpeg from a buffer of all
-// its coefficients, two bytes for each of the whole picture's samples whatever the scale.
-qint64 coefficientBufferBytes(const jpeg_decompress_struct& info)
-{
-    if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info)))
-        return 0;
-    qint64 blocks = 0;
-    for (int component = 0; component < info.num_components; ++component)
-        blocks += qint64(info.comp_info[component].width_in_blocks)
-                  * info.comp_info[component].height_in_blocks;
-    return blocks * DCTSIZE2 * qint64(sizeof(JCOEF));
-}
-
 // Decodes into image, which it sizes; false when libjpeg gave up or memory ran out.
 bool readJpegRows(JpegReading& reading, QImage& image)
 {
@@ -146,6 +134,7 @@ QImage decodeJpegReduced(const QString& path, const QSize& storedBound, QSize& s
     if (!reading.colourSpaceKnown)
         return QImage();
     storedSize = QSize(int(reading.info.image_width), int(reading.info.image_height));
+    // A progressive file holds all its coefficients, whatever the scale it is read at.
     if (!pictureFitsInMemory(coefficientBufferBytes(reading.info), availableMemoryBytes()))
         throw RuntimeError(OutOfMemory);
     guardDecodedSize(QSize(int(reading.info.output_width), int(reading.info.output_height)),
