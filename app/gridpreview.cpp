@@ -31,9 +31,9 @@ constexpr QSize MinimumWindowSize{240, 200};
 // above zero, then the leading number rounded half to even; below 1 the cutter refuses it.
 std::optional<int> countFromField(const QString& text)
 {
+    if (!isPositiveNumber(text))
+        return std::nullopt;
     try {
-        if (toDoubleStrict(text) <= 0)
-            return std::nullopt;
         const qint16 count = roundToInt16(leadingNumberValue(text));
         return count >= 1 ? std::optional<int>(count) : std::nullopt;
     } catch (const RuntimeError&) {

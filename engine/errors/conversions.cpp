@@ -95,6 +95,15 @@ double toDoubleStrict(const QString& text)
     return parseNumber(text, start, length);
 }
 
+bool isPositiveNumber(const QString& text)
+{
+    try {
+        return toDoubleStrict(text) > 0;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
 double leadingNumberValue(const QString& text)
 {
     const int start = skipBlanks(text, 0);

@@ -10,6 +10,8 @@ namespace pantilo {
 // The whole text as a number: blanks around it allowed, "." as the decimal point;
 // anything else raises type mismatch (13).
 double toDoubleStrict(const QString& text);
+// Whether the whole text is a number above zero (a grid count the run accepts to cut by).
+bool isPositiveNumber(const QString& text);
 
 // The value of the number the text begins with (after leading blanks); 0 when none.
 double leadingNumberValue(const QString& text);

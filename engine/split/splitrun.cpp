@@ -18,17 +18,6 @@ RuntimeError untrustedTool(const QString& toolPath)
                         QStringLiteral("Permission denied: %1 is not safe to run").arg(toolPath));
 }
 
-// The tests of the Columns and Rows texts: a text that is no number is refused like zero,
-// since the grid cannot be cut by it.
-bool isPositiveNumber(const QString& text)
-{
-    try {
-        return toDoubleStrict(text) > 0;
-    } catch (const RuntimeError&) {
-        return false;
-    }
-}
-
 // The JPEG quality of the Quality text; 150 passes here and the writer takes it as 100.
 quint8 jpegQuality(const QString& text)
 {
@@ -90,6 +79,7 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
 {
     if (m_host.entryCount() == 0) // 106
         return Ending::NoFiles;
+    // A text that is no number is refused like zero, since the grid cannot be cut by it.
     if (!isPositiveNumber(m_host.columnsText())) // 108
         return Ending::NoColumns;
     if (!isPositiveNumber(m_host.rowsText())) // 110

@@ -16,6 +16,8 @@ private slots:
     void rounding();
     void boolean_data();
     void boolean();
+    void positiveNumber_data();
+    void positiveNumber();
 };
 
 // expected error 0: the conversion succeeds with the value.
@@ -126,6 +128,28 @@ void ConversionsTest::boolean()
         QCOMPARE(expected, -1);
         QCOMPARE(e.number(), int(TypeMismatch));
     }
+}
+
+void ConversionsTest::positiveNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("positive");
+    QTest::newRow("whole number") << "3" << true;
+    QTest::newRow("blanks around") << " 3 " << true;
+    QTest::newRow("fraction") << "2.5" << true;
+    QTest::newRow("small fraction") << "0.4" << true;
+    QTest::newRow("zero") << "0" << false;
+    QTest::newRow("negative") << "-2" << false;
+    QTest::newRow("no number") << "abc" << false;
+    QTest::newRow("number then text") << "3abc" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void ConversionsTest::positiveNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, positive);
+    QCOMPARE(isPositiveNumber(text), positive);
 }
 
 QTEST_GUILESS_MAIN(ConversionsTest)
