@@ -1,11 +1,14 @@
 // The cost of the metadata in a split run, on one 12-megapixel camera JPEG made on the spot:
 //
-// 1. 10 × 10 JPEG pieces with metadata, end to end: the later pieces of the picture copied
+// 1. 10 × 10 JPEG pieces with metadata, end to end: as the program does it (the later pieces
+//    of the picture take the first piece's tag segments), the later pieces copied by the tool
 //    in batches, one command per piece (one kept-open session), and ImageMagick's
 //    "convert SRC -crop 10x10@ +repage OUT_%d.jpg" (whose tiles keep the source's tags)
 //    on the same file, when it is installed.
 // 2. 4 × 4 JPEG pieces of a phone photo (turned by its orientation, with a thumbnail and its
-//    stored size) with the pieces' tags mended and without: the cost of the corrections.
+//    stored size) with the whole picture's tags left out of the copy and with every tag
+//    copied: the cost of leaving them out; and the same picture stored upright: the cost of
+//    turning it.
 // 3. The given grid (4 × 4 by default) with one session per run against one process per
 //    command.
 //
@@ -59,6 +62,7 @@ public:
         toolMilliseconds += timer.elapsed();
         return result;
     }
+    void prepare(const QString& program) override { m_runner.prepare(program); }
     void finish() override
     {
         QElapsedTimer timer;
@@ -121,7 +125,7 @@ bool writePhonePhoto(const QString& cameraPhoto, const QString& path, const QStr
                     QStringLiteral("-ThumbnailImage<=") + thumbnail, path});
 }
 
-enum class Driving { Batches, BatchesUncorrected, OneCommandEach, OneProcessEach };
+enum class Driving { HeaderCopies, EveryTagCopied, Batches, OneCommandEach, OneProcessEach };
 
 struct Timing {
     qint64 total = 0;
@@ -158,8 +162,9 @@ Timing splitOnce(const QString& photo, const QString& outputFolder, const QStrin
     PictureCutter cutter;
     ExifToolRunner exifTool;
     exifTool.setSessionAllowed(driving != Driving::OneProcessEach);
-    exifTool.setBatching(driving == Driving::Batches || driving == Driving::BatchesUncorrected);
-    exifTool.setCorrecting(driving != Driving::BatchesUncorrected);
+    exifTool.setBatching(driving != Driving::OneCommandEach && driving != Driving::OneProcessEach);
+    exifTool.setCopyingHeaders(driving != Driving::Batches);
+    exifTool.setLeavingOutWholePictureTags(driving != Driving::EveryTagCopied);
     TimedRunner runner(exifTool);
     SplitRun run(host, dialogs, cutter, runner);
 
@@ -238,7 +243,7 @@ int main(int argc, char* argv[])
     const QString rows = arguments.value(1, QStringLiteral("4"));
     const QString columns = arguments.value(2, QStringLiteral("4"));
     QTextStream out(stdout);
-    constexpr int Runs = 3;
+    constexpr int Runs = 5;
 
     QTemporaryDir work;
     qputenv("TEMP", QFile::encodeName(work.filePath(QStringLiteral("temp"))));
@@ -257,6 +262,8 @@ int main(int argc, char* argv[])
     const QString ten = QStringLiteral("10");
     const QString four = QStringLiteral("4");
 
+    const Timing program = bestOf(Runs, split(photo, ten, ten, Driving::HeaderCopies),
+                                  work.filePath(QStringLiteral("h")));
     const Timing batches =
         bestOf(Runs, split(photo, ten, ten, Driving::Batches), work.filePath(QStringLiteral("b")));
     const Timing eachCommand = bestOf(Runs, split(photo, ten, ten, Driving::OneCommandEach),
@@ -265,30 +272,40 @@ int main(int argc, char* argv[])
         Runs, [&](const QString& folder) { return imageMagickSplit(photo, folder); },
         work.filePath(QStringLiteral("m")));
     out << "12-megapixel JPEG, 10 x 10 JPEG pieces with metadata (best of " << Runs << ")\n";
-    printTiming(out, "  batches (this round):           ", batches);
-    printTiming(out, "  one command per piece (before): ", eachCommand);
+    printTiming(out, "  the program (tag segments):     ", program);
+    printTiming(out, "  the tool in batches:            ", batches);
+    printTiming(out, "  one command per piece:          ", eachCommand);
     if (magick.total >= 0) {
-        printTiming(out, "  ImageMagick -crop 10x10@:        ", magick);
-        out << "  batches / ImageMagick:           " << ratioText(batches.total, magick.total)
-            << " wall, " << ratioText(batches.processor, magick.processor)
+        printTiming(out, "  ImageMagick -crop 10x10@:       ", magick);
+        out << "  program / ImageMagick:          " << ratioText(program.total, magick.total)
+            << " wall, " << ratioText(program.processor, magick.processor)
             << " processor (below 1: faster)\n";
     } else {
         out << "  ImageMagick: not installed (apt-get install imagemagick)\n";
     }
-    out << "  before / batches:                " << ratioText(eachCommand.total, batches.total)
+    out << "  batches / program:              " << ratioText(batches.total, program.total)
+        << " x\n";
+    out << "  one command per piece / program: " << ratioText(eachCommand.total, program.total)
         << " x\n";
 
-    const Timing plain = bestOf(Runs, split(phone, four, four, Driving::BatchesUncorrected),
+    const Timing plain = bestOf(Runs, split(phone, four, four, Driving::EveryTagCopied),
                                 work.filePath(QStringLiteral("p")));
-    const Timing mended = bestOf(Runs, split(phone, four, four, Driving::Batches),
+    const Timing mended = bestOf(Runs, split(phone, four, four, Driving::HeaderCopies),
                                  work.filePath(QStringLiteral("o")));
-    out << "\n12-megapixel JPEG, 4 x 4 JPEG pieces with metadata, batches (best of " << Runs
-        << ")\n";
-    printTiming(out, "  copied tags left as they are:   ", plain);
-    printTiming(out, "  pieces' tags mended:            ", mended);
-    out << "  extra for the corrections:       "
+    const Timing upright = bestOf(Runs, split(photo, four, four, Driving::HeaderCopies),
+                                  work.filePath(QStringLiteral("u")));
+    out << "\n12-megapixel phone JPEG, 4 x 4 JPEG pieces with metadata (best of " << Runs << ")\n";
+    printTiming(out, "  every tag copied:               ", plain);
+    printTiming(out, "  whole picture's tags left out:  ", mended);
+    out << "  extra for leaving them out:      "
         << QString::number(100.0 * (ratio(mended.total, plain.total) - 1.0), 'f', 1) << " % wall, "
         << QString::number(100.0 * (ratio(mended.processor, plain.processor) - 1.0), 'f', 1)
+        << " % processor\n";
+    printTiming(out, "  the same picture stored upright: ", upright);
+    out << "  extra for turning the picture:   "
+        << QString::number(100.0 * (ratio(mended.total, upright.total) - 1.0), 'f', 1)
+        << " % wall, "
+        << QString::number(100.0 * (ratio(mended.processor, upright.processor) - 1.0), 'f', 1)
         << " % processor\n";
     out.flush();
     if (quick)

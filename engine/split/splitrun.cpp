@@ -98,6 +98,8 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
         return Ending::BadQuality;
 
     placeTool(trap);
+    if (m_toolUsable)
+        m_tool.prepare(m_toolPath);
     m_entryCount = m_host.entryCount(); // 132: counted once
     for (int position = 1; position <= m_entryCount && !m_stopped; ++position) {
         m_stemsOfEarlierEntries.unite(m_stemsOfThisEntry);

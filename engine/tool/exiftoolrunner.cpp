@@ -114,22 +114,10 @@ ToolCommand commandOf(const QString& program, const QStringList& arguments)
     return ToolCommand{QString(), program, arguments};
 }
 
-// The pieces in the order given, grouped by size (the size tags differ between groups).
-QList<QStringList> piecesBySize(const QStringList& pieces)
+QByteArray contentsOf(const QString& path)
 {
-    QList<QSize> sizes;
-    QList<QStringList> groups;
-    for (const QString& piece : pieces) {
-        const QSize size = pieceSize(piece);
-        const qsizetype at = sizes.indexOf(size);
-        if (at >= 0) {
-            groups[at] << piece;
-        } else {
-            sizes << size;
-            groups << QStringList{piece};
-        }
-    }
-    return groups;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -361,6 +349,8 @@ qint32 ExifToolRunner::runAndWaitWithProgress(const ToolCommand& command,
         settle();
         return execute(plain.program, plain.arguments, true);
     }
+    if (copiedHeader(plain.program, copy->source, copy->piece))
+        return 0;
     if (canQueue(plain.program, copy->source, copy->piece)) {
         m_queued << copy->piece;
         m_batched.insert(copy->piece);
@@ -404,9 +394,15 @@ void ExifToolRunner::complete()
     m_aliases = std::make_unique<SourceAliases>();
     m_program.clear();
     m_source.clear();
-    m_corrected = false;
-    m_corrections = TagCorrections();
+    m_firstPieceTagged = false;
+    m_headerCopy.reset();
     m_batched.clear();
+}
+
+void ExifToolRunner::prepare(const QString& program)
+{
+    if (m_sessionAllowed && !m_sessionFailed && !m_session)
+        startSession(program);
 }
 
 qint64 ExifToolRunner::sessionProcessId() const
@@ -473,6 +469,13 @@ bool ExifToolRunner::sessionUsable(const QString& program) const
            && m_session->program() == program;
 }
 
+QStringList ExifToolRunner::tagCopyArguments(const QString& source, const QStringList& pieces) const
+{
+    if (m_leavingOut)
+        return pieceTagCopyArguments(source, pieces);
+    return QStringList{QStringLiteral("-tagsFromFile"), source} + pieces;
+}
+
 // The first piece of a source (and any piece that cannot join a batch) gets its own copy;
 // its backup delete follows as the run's own command.
 qint32 ExifToolRunner::copyOnePiece(const ToolCommand& command, const QString& source,
@@ -481,36 +484,46 @@ qint32 ExifToolRunner::copyOnePiece(const ToolCommand& command, const QString& s
     if (command.program != m_program || source != m_source) {
         m_program = command.program;
         m_source = source;
-        m_corrected = false;
-        m_corrections = TagCorrections();
+        m_firstPieceTagged = false;
+        m_headerCopy.reset();
     }
     m_batched.remove(piece);
     m_unsettled.insert(piece);
-    const FileStamp before = fileStamp(piece);
-    const qint32 result = execute(command.program, command.arguments, true);
-    if (fileStamp(piece) == before) // the tool wrote nothing there: nothing to mend
+    const bool learning =
+        !m_firstPieceTagged && m_batching && m_copyingHeaders && looksLikeJpeg(piece);
+    const QByteArray before = learning ? contentsOf(piece) : QByteArray();
+    const FileStamp stamp = fileStamp(piece);
+    const qint32 result = execute(command.program, tagCopyArguments(source, {piece}), true);
+    if (fileStamp(piece) == stamp) // the tool wrote nothing there
         return result;
-    if (!m_corrected && m_correcting)
-        learnCorrections(command.program, piece);
-    m_corrected = true;
-    const QStringList correction = m_corrections.commandArguments(pieceSize(piece));
-    if (!correction.isEmpty())
-        execute(command.program, correction + QStringList{piece}, true);
+    if (learning)
+        learnHeaderCopy(before, piece);
+    m_firstPieceTagged = true;
     return result;
 }
 
-void ExifToolRunner::learnCorrections(const QString& program, const QString& piece)
+void ExifToolRunner::learnHeaderCopy(const QByteArray& before, const QString& piece)
 {
-    QByteArray output;
-    execute(program, TagCorrections::probeArguments() + QStringList{piece}, true, &output);
-    m_corrections = TagCorrections::fromProbe(output);
-    m_corrected = true;
+    // The tool has renamed its new file into place; the old one is its backup until deleted.
+    m_headerCopy = JpegHeaderCopy::learn(before, contentsOf(piece));
+}
+
+// True when the piece took the tags the tool gave the first piece of its source.
+bool ExifToolRunner::copiedHeader(const QString& program, const QString& source,
+                                  const QString& piece)
+{
+    if (!m_headerCopy || program != m_program || source != m_source || m_batched.contains(piece))
+        return false;
+    if (!m_headerCopy->applyTo(piece))
+        return false;
+    m_batched.insert(piece); // it has no backup to delete
+    return true;
 }
 
 bool ExifToolRunner::canQueue(const QString& program, const QString& source,
                               const QString& piece) const
 {
-    return m_batching && m_corrected && program == m_program && source == m_source
+    return m_batching && m_firstPieceTagged && program == m_program && source == m_source
            && sessionUsable(program) && argumentFileCanCarry(source) && argumentFileCanCarry(piece)
            && !m_batched.contains(piece);
 }
@@ -545,16 +558,13 @@ int ExifToolRunner::idleLane()
     return m_helper && m_helper->running() && !laneBusy(1) ? 1 : -1;
 }
 
-// One copy per piece size, each with that size's corrections, then one backup delete.
+// One copy for all the queued pieces, then one backup delete.
 void ExifToolRunner::dispatchQueued(int lane)
 {
     if (m_queued.isEmpty())
         return;
     Batch batch;
-    for (const QStringList& group : piecesBySize(m_queued)) {
-        batch.commands << QStringList{QStringLiteral("-tagsFromFile"), m_source}
-                              + m_corrections.assignments(pieceSize(group.first())) + group;
-    }
+    batch.commands << tagCopyArguments(m_source, m_queued);
     batch.commands << QStringList{QStringLiteral("-delete_original!")} + m_queued;
     batch.pieces = m_queued;
     m_queued.clear();

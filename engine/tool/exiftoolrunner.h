@@ -1,13 +1,14 @@
 #pragma once
 
 #include "engine/host/yield.h"
-#include "engine/tool/tagcorrections.h"
+#include "engine/tool/jpegheadercopy.h"
 #include "engine/tool/toolcommand.h"
 
 #include <QSet>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace pantilo {
 
@@ -26,15 +27,15 @@ class SourceAliases;
 // its own; when the session cannot start or dies, so does every later command of the run, beginning
 // with the one it died on.
 //
-// After the first piece of a source has its tags, the tool is asked which of the tags that
-// describe the whole picture (thumbnail, stored size, orientation) it copied; every piece of
-// that source then has them mended (TagCorrections).
+// A tag copy leaves out the tags that describe the whole picture (pieceTagCopyArguments).
 //
-// With batching on, the later pieces of a source are not copied one command at a time: their
-// tag copies and backup deletes are queued and handed to the session together, one copy per
-// piece size (the source is read once for many pieces) while the run goes on cutting; the run
-// waits for them when the source changes, before any other command, and at finish(). Each
-// piece ends with the same tags as with its own two commands.
+// With batching on, the later pieces of a source are not copied one command at a time. When
+// the tool is seen to have changed nothing in the first JPEG piece of a source but its opening
+// segments, the later pieces get the same segments directly (JpegHeaderCopy), with no command
+// at all. Otherwise their tag copies and backup deletes are queued and handed to the session
+// together, one copy for them all (the source is read once for many pieces) while the run goes
+// on cutting; the run waits for them when the source changes, before any other command, and at
+// finish(). Either way each piece ends with the same tags as with its own two commands.
 class ExifToolRunner : public ToolRunner {
 public:
     explicit ExifToolRunner(Yield yield = processPendingEvents);
@@ -54,14 +55,19 @@ public:
     // command left beside its piece, and forgets the fallback, so the next run starts a session
     // again. Called while an error is being handled (the window closed), it waits without yielding.
     void finish() override;
+    // Starts the session, so that the tool is loaded by the time the first piece is written.
+    void prepare(const QString& program) override;
 
     // Off: one process per command, the way the session is measured against.
     void setSessionAllowed(bool allowed) { m_sessionAllowed = allowed; }
     // On (the default): the pieces of a source after its first get their tags in batches.
     void setBatching(bool batching) { m_batching = batching; }
-    // Off: the copied tags stay as the copy leaves them, the way the corrections are
-    // measured against.
-    void setCorrecting(bool correcting) { m_correcting = correcting; }
+    // On (the default): with batching, JPEG pieces after the first take its tags without the
+    // tool where they can.
+    void setCopyingHeaders(bool copying) { m_copyingHeaders = copying; }
+    // Off: the copy takes every tag, also those of the whole picture, the way leaving them
+    // out is measured against.
+    void setLeavingOutWholePictureTags(bool leavingOut) { m_leavingOut = leavingOut; }
     // The process id of the running session; 0 when none runs.
     qint64 sessionProcessId() const;
 
@@ -87,8 +93,10 @@ private:
     bool startSession(const QString& program);
     bool sessionUsable(const QString& program) const;
 
+    QStringList tagCopyArguments(const QString& source, const QStringList& pieces) const;
     qint32 copyOnePiece(const ToolCommand& command, const QString& source, const QString& piece);
-    void learnCorrections(const QString& program, const QString& piece);
+    void learnHeaderCopy(const QByteArray& before, const QString& piece);
+    bool copiedHeader(const QString& program, const QString& source, const QString& piece);
     bool canQueue(const QString& program, const QString& source, const QString& piece) const;
     ExifToolSession* sessionOf(int lane) const;
     bool laneBusy(int lane) const;
@@ -106,7 +114,8 @@ private:
     bool m_sessionAllowed = true;
     bool m_sessionFailed = false;
     bool m_batching = true;
-    bool m_correcting = true;
+    bool m_copyingHeaders = true;
+    bool m_leavingOut = true;
     bool m_quiet = false; // waits leave the bar alone
     std::unique_ptr<ExifToolSession> m_session;
     std::unique_ptr<ExifToolSession> m_helper; // a second session for batches
@@ -114,11 +123,11 @@ private:
     std::unique_ptr<SourceAliases> m_aliases;
     Progress m_progress; // of the last wait with progress
 
-    // The source whose pieces are being tagged, and what its pieces need mended.
+    // The source whose pieces are being tagged, and what the tool was seen to do to them.
     QString m_program;
     QString m_source;
-    bool m_corrected = false; // the corrections are known (a piece of it took tags)
-    TagCorrections m_corrections;
+    bool m_firstPieceTagged = false; // the later pieces may join batches
+    std::optional<JpegHeaderCopy> m_headerCopy;
 
     QStringList m_queued;      // pieces whose copy waits for the next batch
     QSet<QString> m_batched;   // pieces whose backup delete belongs to a batch

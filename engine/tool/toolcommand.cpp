@@ -43,4 +43,12 @@ ToolCommand backupDeleteCommand(const QString& toolPath, const QString& piecePat
     return command;
 }
 
+QStringList pieceTagCopyArguments(const QString& source, const QStringList& pieces)
+{
+    return QStringList{QStringLiteral("-tagsFromFile"),    source,
+                       QStringLiteral("--IFD1:all"),       QStringLiteral("--Orientation"),
+                       QStringLiteral("--ExifImageWidth"), QStringLiteral("--ExifImageHeight")}
+           + pieces;
+}
+
 } // namespace pantilo

@@ -24,6 +24,12 @@ ToolCommand tagCopyCommand(const QString& toolPath, const QString& entryPath,
 // "<tool>" -delete_original! "<piece>"
 ToolCommand backupDeleteCommand(const QString& toolPath, const QString& piecePath);
 
+// What the tool is given for a tag copy from a source into pieces: the copy leaves out the
+// tags that describe the whole picture rather than a piece of it, its EXIF thumbnail (the
+// whole of IFD1), its orientation (the pieces are cut upright from the picture as it is
+// shown) and its stored size. Every other tag lands as the plain copy puts it.
+QStringList pieceTagCopyArguments(const QString& source, const QStringList& pieces);
+
 // Runs tool commands and waits for them. Results are exit codes, or a start error's
 // number + 0x80040000.
 class ToolRunner {
@@ -34,6 +40,8 @@ public:
     virtual qint32 runAndWaitWithProgress(const ToolCommand& command,
                                           std::optional<int> windowStyle, ProgressBar* bar,
                                           const QString& text, qint32 value, qint32 count) = 0;
+    // The tool is in place and commands for it will follow.
+    virtual void prepare(const QString& /*program*/) {}
     // Ends whatever process the runner keeps open; called before the tool file is deleted.
     virtual void finish() {}
 };

@@ -73,7 +73,7 @@ void OddNamesTest::oddNames_areSplit_andReachTheToolAsOneArgumentEach()
                     .arg(number, 4, 10, QChar(u'0'));
             QVERIFY2(QFile::exists(piece), qPrintable(piece));
             pieces << piece;
-            expected << QStringList{QStringLiteral("-tagsFromFile"), entry, piece}
+            expected << pieceTagCopyArguments(entry, {piece})
                      << QStringList{QStringLiteral("-delete_original!"), piece};
         }
     }

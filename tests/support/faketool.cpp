@@ -141,3 +141,11 @@ QList<QStringList> FakeTool::argumentLists() const
         lists << call.arguments;
     return lists;
 }
+
+QStringList FakeTool::argumentsFor(const pantilo::ToolCommand& command)
+{
+    const QStringList& arguments = command.arguments;
+    if (arguments.size() == 3 && arguments.first() == QLatin1String("-tagsFromFile"))
+        return pantilo::pieceTagCopyArguments(arguments[1], {arguments[2]});
+    return arguments;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/tool/toolcommand.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,10 @@ public:
 
     // A tool that does nothing but leave a file at markerPath when it is started at all.
     static bool installMarker(const QString& scriptPath, const QString& markerPath);
+
+    // The arguments the tool receives for a command a run hands the runner: a tag copy into
+    // a piece reaches it as the copy that leaves out the whole picture's tags.
+    static QStringList argumentsFor(const pantilo::ToolCommand& command);
 
 private:
     QString m_scriptPath;

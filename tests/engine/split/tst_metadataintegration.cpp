@@ -178,7 +178,7 @@ void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece()
     for (const QString& entry : {first, second}) {
         const QString base = QFileInfo(entry).baseName();
         for (const QString& piece : piecePaths(base, 6, extension))
-            expected << tagCopyCommand(toolPath(), entry, piece).arguments
+            expected << FakeTool::argumentsFor(tagCopyCommand(toolPath(), entry, piece))
                      << backupDeleteCommand(toolPath(), piece).arguments;
     }
     const QList<FakeTool::Call> calls = m_tool->calls();

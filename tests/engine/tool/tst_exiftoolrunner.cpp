@@ -45,7 +45,7 @@ QList<QStringList> argumentsOf(const QList<ToolCommand>& commands)
 {
     QList<QStringList> lists;
     for (const ToolCommand& command : commands)
-        lists << command.arguments;
+        lists << FakeTool::argumentsFor(command);
     return lists;
 }
 
@@ -71,11 +71,12 @@ bool installFileTool(const QString& path, bool session)
         path, QStringLiteral(R"SCRIPT(act() {
     case "$1" in
     -tagsFromFile)
-        cp -- "$3" "$3_exiftool_tmp"
-        printf ' tagged' >> "$3_exiftool_tmp"
+        piece="${!#}"
+        cp -- "$piece" "${piece}_exiftool_tmp"
+        printf ' tagged' >> "${piece}_exiftool_tmp"
         sleep 0.3
-        mv -- "$3" "$3_original"
-        mv -- "$3_exiftool_tmp" "$3" ;;
+        mv -- "$piece" "${piece}_original"
+        mv -- "${piece}_exiftool_tmp" "$piece" ;;
     -delete_original!)
         rm -f -- "$2_original" ;;
     esac
@@ -98,8 +99,8 @@ QByteArray contentsOf(const QString& path)
 
 struct WindowClosing {};
 
-// A tool that rewrites every piece a tag copy names, slowly, prints a thumbnail, an
-// orientation and a stored width for any probe, and records every command in its own file.
+// A tool that rewrites every piece a tag copy names, slowly, and records every command in its
+// own file.
 // A session dies on receiving command number commandsBeforeDying + 1 (0: never).
 bool installRewritingTool(const QString& path, const QString& logFolder,
                           int commandsBeforeDying = 0)
@@ -120,9 +121,6 @@ act() {
             esac
         done
         sleep 0.3 ;;
-    -args)
-        printf -- '-IFD1:ThumbnailImage=(Binary data 10 bytes)\n-IFD0:Orientation=6\n'
-        printf -- '-ExifIFD:ExifImageWidth=90\n' ;;
     esac
 }
 if [ "$1" != -stay_open ]; then
@@ -133,6 +131,33 @@ serve_session
 )SCRIPT")
                   .replace(QStringLiteral("@LOG@"), logFolder)
                   .replace(QStringLiteral("@DIE@"), QString::number(commandsBeforeDying)));
+}
+
+// A tool that puts a comment segment at the start of every JPEG piece a tag copy names and,
+// when told, a byte at its end too; it records every command in its own file.
+bool installSegmentTool(const QString& path, const QString& logFolder, bool alsoAtTheEnd)
+{
+    if (!QDir().mkpath(logFolder))
+        return false;
+    return FakeTool::installBashScript(
+        path, QStringLiteral(R"SCRIPT(act() {
+    printf '%s\0' "$@" > "$(mktemp '@LOG@/XXXXXXXX')"
+    [ "$1" = -tagsFromFile ] || return
+    for piece in "${@:3}"; do
+        case "$piece" in -*) continue ;; esac
+        { head -c 2 -- "$piece"; printf '\377\376\000\010tagged'; tail -c +3 -- "$piece"
+          [ @END@ = no ] || printf x; } > "$piece.new" && mv -- "$piece.new" "$piece"
+    done
+}
+if [ "$1" != -stay_open ]; then
+    act "$@"
+    exit 0
+fi
+serve_session
+)SCRIPT")
+                  .replace(QStringLiteral("@LOG@"), logFolder)
+                  .replace(QStringLiteral("@END@"),
+                           alsoAtTheEnd ? QStringLiteral("yes") : QStringLiteral("no")));
 }
 
 QList<QStringList> recordedCommands(const QString& logFolder)
@@ -168,8 +193,10 @@ private slots:
     void sessionIgnoringTheStop_isEndedByFinish();
     void argumentFile_carries_data();
     void argumentFile_carries();
-    void batching_copiesTheLaterPiecesTogetherWithTheirCorrections();
+    void batching_copiesTheLaterPiecesTogether();
     void batching_sessionDyingMidway_everyPieceStillGetsItsCommands();
+    void jpegPieces_takeTheFirstPiecesSegments_data();
+    void jpegPieces_takeTheFirstPiecesSegments();
     void windowClosingDuringACopy_leavesNothingBesideThePiece_data();
     void windowClosingDuringACopy_leavesNothingBesideThePiece();
 
@@ -245,8 +272,7 @@ void ExifToolRunnerTest::arguments_arriveWhole()
     runner.finish();
 
     const QList<FakeTool::Call> calls = m_tool->calls();
-    QCOMPARE(m_tool->argumentLists(), (QList<QStringList>{before.arguments, after.arguments,
-                                                          command.arguments, after.arguments}));
+    QCOMPARE(m_tool->argumentLists(), argumentsOf({before, after, command, after}));
     QCOMPARE(modes(calls), (QStringList{QStringLiteral("session"), QStringLiteral("session"), mode,
                                         QStringLiteral("session")}));
     QVERIFY(!command.arguments[1].startsWith(u'-'));
@@ -376,7 +402,7 @@ void ExifToolRunnerTest::argumentFile_carries()
     QCOMPARE(argumentFileCanCarry(argument), carried);
 }
 
-void ExifToolRunnerTest::batching_copiesTheLaterPiecesTogetherWithTheirCorrections()
+void ExifToolRunnerTest::batching_copiesTheLaterPiecesTogether()
 {
     const QString tool = m_box->path(QStringLiteral("rewriter"));
     const QString log = m_box->path(QStringLiteral("commands"));
@@ -395,39 +421,23 @@ void ExifToolRunnerTest::batching_copiesTheLaterPiecesTogetherWithTheirCorrectio
     }
     runner.finish();
 
-    const QString mend = QStringLiteral("-IFD1:ThumbnailImage=");
-    const QString upright = QStringLiteral("-IFD0:Orientation#=1");
     QMap<QString, int> copies;  // piece: the tag copies naming it
     QMap<QString, int> deletes; // piece: the backup deletes naming it
     int copyCommands = 0;
     int largestCopy = 0;
+    const qsizetype piecesAt = pieceTagCopyArguments(source, {}).size();
     for (const QStringList& command : recordedCommands(log)) {
         if (command.first() == QLatin1String("-delete_original!")) {
             for (const QString& piece : command.mid(1))
                 ++deletes[piece];
-        } else if (command.first() == QLatin1String("-tagsFromFile")) {
-            ++copyCommands;
-            QCOMPARE(command[1], source);
-            // The first piece has its tags mended by a command of its own.
-            const bool mendedHere = command.contains(mend);
-            const QStringList named = command.mid(mendedHere ? 5 : 2);
-            largestCopy = qMax(largestCopy, int(named.size()));
-            for (const QString& piece : named) {
-                ++copies[piece];
-                QVERIFY2(piece != pieces.first() || !mendedHere, qPrintable(command.join(u' ')));
-                if (piece == pieces.first())
-                    continue;
-                const int width = QImage(piece).width();
-                QCOMPARE(command.mid(2, 3),
-                         (QStringList{mend, upright,
-                                      QStringLiteral("-ExifIFD:ExifImageWidth=%1").arg(width)}));
-            }
-        } else if (command.first() == QLatin1String("-wm")) {
-            QCOMPARE(command,
-                     (QStringList{QStringLiteral("-wm"), QStringLiteral("w"),
-                                  QStringLiteral("-overwrite_original"), mend, upright,
-                                  QStringLiteral("-ExifIFD:ExifImageWidth=30"), pieces.first()}));
+            continue;
         }
+        ++copyCommands;
+        const QStringList named = command.mid(piecesAt);
+        QCOMPARE(command, pieceTagCopyArguments(source, named));
+        largestCopy = qMax(largestCopy, int(named.size()));
+        for (const QString& piece : named)
+            ++copies[piece];
     }
     for (const QString& piece : pieces) {
         QCOMPARE(copies.value(piece), 1);
@@ -468,6 +478,60 @@ void ExifToolRunnerTest::batching_sessionDyingMidway_everyPieceStillGetsItsComma
     QCOMPARE(copied, all);
     QCOMPARE(deleted, all);
     QCOMPARE(runner.sessionProcessId(), 0);
+}
+
+void ExifToolRunnerTest::jpegPieces_takeTheFirstPiecesSegments_data()
+{
+    QTest::addColumn<bool>("toolChangesThePicture");
+    QTest::addColumn<bool>("copyingHeaders");
+    QTest::newRow("the tool changes the opening only") << false << true;
+    QTest::newRow("the tool changes the picture too") << true << true;
+    QTest::newRow("copying turned off") << false << false;
+}
+
+// When the tool changed nothing in the first JPEG piece but its opening segments, the later
+// pieces get the same segments without a command; otherwise the tool copies into each.
+void ExifToolRunnerTest::jpegPieces_takeTheFirstPiecesSegments()
+{
+    QFETCH(bool, toolChangesThePicture);
+    QFETCH(bool, copyingHeaders);
+    const QString tool = m_box->path(QStringLiteral("segmenter"));
+    const QString log = m_box->path(QStringLiteral("commands"));
+    QVERIFY(installSegmentTool(tool, log, toolChangesThePicture));
+    QStringList pieces;
+    QList<QByteArray> untagged;
+    for (int n = 1; n <= 6; ++n) {
+        pieces << m_box->writeImage(QStringLiteral("out/photo_%1.jpg").arg(n), 30 + n % 2, 20,
+                                    "JPEG");
+        untagged << contentsOf(pieces.last());
+    }
+    ExifToolRunner runner([] {});
+    runner.setCopyingHeaders(copyingHeaders);
+    FakeProgressBar bar;
+    for (const QString& piece : pieces) {
+        runner.runAndWaitWithProgress(tagCopyCommand(tool, QStringLiteral("/in/photo.jpg"), piece),
+                                      0, &bar, bar.text(), bar.value(), 1);
+        runner.runAndWait(backupDeleteCommand(tool, piece), 0);
+    }
+    runner.finish();
+
+    QSet<QString> named; // the pieces that tool commands named
+    for (const QStringList& command : recordedCommands(log)) {
+        for (const QString& piece : command.mid(1)) {
+            if (pieces.contains(piece))
+                named.insert(piece);
+        }
+    }
+    const bool copied = copyingHeaders && !toolChangesThePicture;
+    QCOMPARE(named.size(), copied ? 1 : pieces.size());
+    const QByteArray segment("\xFF\xFE\x00\x08tagged", 10);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QByteArray expected =
+            untagged[i].left(2) + segment + untagged[i].mid(2) + (toolChangesThePicture ? "x" : "");
+        QCOMPARE(contentsOf(pieces[i]), expected);
+    }
+    QCOMPARE(QDir(m_box->path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(),
+             pieces.size());
 }
 
 void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece_data()

@@ -14,9 +14,10 @@
 
 using namespace pantilo;
 
-// Pieces tagged by the runner (batched or not) end with exactly the tags that the tool's two
-// commands per piece give them, followed by the mending of the tags that describe the whole
-// picture. The real ExifTool does the work on both sides and reads the results back.
+// Pieces tagged by the runner (batched, taking the first piece's segments, or not) end with
+// exactly the tags that the tool's two commands per piece give them, less the tags that
+// describe the whole picture. The real ExifTool does the work on both sides and reads the
+// results back.
 namespace {
 
 QString exifTool()
@@ -76,28 +77,15 @@ bool writeSource(const QString& path, const QString& kind, const QString& thumbn
            == "Pantilo Camera Works";
 }
 
-// The two commands for every piece, each carried out on its own, then the corrections
-// written out by hand as a command of their own; all in one tool process, one "-execute"
-// after each command.
-class LiteralCommands {
+// Two commands for every piece, a tag copy and the backup delete, each carried out on its
+// own; all in one tool process, one "-execute" after each command.
+class PieceCommands {
 public:
     void add(const QStringList& arguments) { m_lines << arguments << QStringLiteral("-execute"); }
-    void addPiece(const QString& source, const QString& piece, bool correct)
+    void addPiece(const QStringList& copy, const QString& piece)
     {
-        add({QStringLiteral("-tagsFromFile"), source, piece});
+        add(copy);
         add({QStringLiteral("-delete_original!"), piece});
-        if (!correct)
-            return;
-        const QSize size = QImage(piece).size();
-        const QString width = QString::number(size.width());
-        const QString height = QString::number(size.height());
-        add({QStringLiteral("-overwrite_original"), QStringLiteral("-wm"), QStringLiteral("w"),
-             QStringLiteral("-IFD1:ThumbnailImage="), QStringLiteral("-IFD0:Orientation#=1"),
-             QStringLiteral("-XMP-tiff:Orientation#=1"),
-             QStringLiteral("-ExifIFD:ExifImageWidth=") + width,
-             QStringLiteral("-ExifIFD:ExifImageHeight=") + height,
-             QStringLiteral("-XMP-exif:ExifImageWidth=") + width,
-             QStringLiteral("-XMP-exif:ExifImageHeight=") + height, piece});
     }
     bool run(const QString& argumentFile) const
     {
@@ -142,6 +130,24 @@ QStringList tagValues(const QStringList& tags, const QString& name)
     return values;
 }
 
+// A piece's tags less those of the whole picture: the thumbnail's directory, the orientation,
+// the stored size, and the thumbnail's compression that a plain copy puts into XMP.
+QStringList withoutWholePictureTags(const QStringList& tags)
+{
+    static const QStringList names{QStringLiteral("Orientation"), QStringLiteral("ExifImageWidth"),
+                                   QStringLiteral("ExifImageHeight")};
+    QStringList kept;
+    for (const QString& tag : tags) {
+        const QString group = tag.section(u' ', 0, 0);
+        const QString name = tag.section(u' ', 1, 1);
+        const bool thumbnailCompression =
+            group == QLatin1String("[XMP-tiff]") && name == QLatin1String("Compression");
+        if (group != QLatin1String("[IFD1]") && !names.contains(name) && !thumbnailCompression)
+            kept << tag;
+    }
+    return kept;
+}
+
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -152,11 +158,11 @@ QStringList filesIn(const QString& folder)
 class TagEquivalenceTest : public QObject {
     Q_OBJECT
 private slots:
-    void piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections_data();
-    void piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections();
+    void pieces_carryTheCopiedTagsButNotTheWholePictures_data();
+    void pieces_carryTheCopiedTagsButNotTheWholePictures();
 };
 
-void TagEquivalenceTest::piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections_data()
+void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures_data()
 {
     QTest::addColumn<QStringList>("sources"); // "phone" or "camera", one entry each
     QTest::addColumn<QString>("format");
@@ -189,7 +195,7 @@ void TagEquivalenceTest::piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections_d
                                              << "IMG_0001" << false << false;
 }
 
-void TagEquivalenceTest::piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections()
+void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
 {
     QFETCH(QStringList, sources);
     QFETCH(QString, format);
@@ -205,6 +211,7 @@ void TagEquivalenceTest::piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections()
     QVERIFY(QDir().mkpath(box.path(QStringLiteral("in"))));
     QVERIFY(QDir().mkpath(box.path(QStringLiteral("mine"))));
     QVERIFY(QDir().mkpath(box.path(QStringLiteral("literal"))));
+    QVERIFY(QDir().mkpath(box.path(QStringLiteral("leavingout"))));
 
     ExifToolRunner runner([] {});
     runner.setBatching(batching);
@@ -214,10 +221,11 @@ void TagEquivalenceTest::piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections()
     // Cells of three widths and two heights, as a grid that does not divide evenly gives.
     const QList<QSize> cells = {{30, 20}, {30, 20}, {31, 20}, {30, 21}, {31, 21}};
     QStringList mine;
-    QStringList literal;
+    QStringList literal;    // the plain copy
+    QStringList leavingOut; // the copy that leaves out the whole picture's tags, piece by piece
     QStringList sourcePaths;
     QList<QByteArray> sourceHashes;
-    LiteralCommands reference;
+    PieceCommands reference;
     for (qsizetype entry = 0; entry < sources.size(); ++entry) {
         const QString source = box.path(QStringLiteral("in/%1 %2").arg(entry + 1).arg(sourceName));
         QVERIFY(writeSource(source, sources[entry], box.path(QStringLiteral("thumb.jpg"))));
@@ -235,17 +243,21 @@ void TagEquivalenceTest::piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections()
             const QImage pixels = gradientImage(cells[cell].width(), cells[cell].height());
             const QString piece = box.path(QStringLiteral("mine/") + name);
             const QString literalPiece = box.path(QStringLiteral("literal/") + name);
-            QVERIFY(pixels.save(piece, format.toLatin1()));
-            QVERIFY(pixels.save(literalPiece, format.toLatin1()));
+            const QString leavingOutPiece = box.path(QStringLiteral("leavingout/") + name);
+            for (const QString& path : {piece, literalPiece, leavingOutPiece})
+                QVERIFY(pixels.save(path, format.toLatin1()));
             mine << piece;
             literal << literalPiece;
+            leavingOut << leavingOutPiece;
 
             runner.runAndWaitWithProgress(tagCopyCommand(tool, source, piece), 0, &bar, bar.text(),
                                           bar.value(), 1);
             runner.runAndWait(backupDeleteCommand(tool, piece), 0);
 
-            // A camera photo has nothing to mend: its pieces keep exactly these tags.
-            reference.addPiece(plainSource, literalPiece, sources[entry] == QLatin1String("phone"));
+            reference.addPiece({QStringLiteral("-tagsFromFile"), plainSource, literalPiece},
+                               literalPiece);
+            reference.addPiece(pieceTagCopyArguments(plainSource, {leavingOutPiece}),
+                               leavingOutPiece);
         }
     }
     runner.finish();
@@ -254,25 +266,32 @@ void TagEquivalenceTest::piecesEndWithTheTagsOfTheTwoCommandsAndTheCorrections()
     QCOMPARE(bar.text(), QStringLiteral("Processing: a photo"));
     QCOMPARE(filesIn(box.path(QStringLiteral("mine"))).size(), mine.size()); // nothing left beside
     QCOMPARE(filesIn(box.path(QStringLiteral("literal"))).size(), literal.size());
+    QCOMPARE(filesIn(box.path(QStringLiteral("leavingout"))).size(), leavingOut.size());
     QCOMPARE(filesIn(box.path(QStringLiteral("in"))).size(), sources.size());
     for (qsizetype i = 0; i < sourcePaths.size(); ++i)
         QCOMPARE(sha256Of(sourcePaths[i]), sourceHashes[i]);
-    const QMap<QString, QStringList> tagsByFile = tagsOf(mine + literal);
+    const QMap<QString, QStringList> tagsByFile = tagsOf(mine + literal + leavingOut);
     for (qsizetype i = 0; i < mine.size(); ++i) {
         const QStringList tags = tagsByFile.value(mine[i]);
-        QCOMPARE(tags, tagsByFile.value(literal[i]));
+        QCOMPARE(tags, tagsByFile.value(leavingOut[i]));
+        QCOMPARE(tags, withoutWholePictureTags(tagsByFile.value(literal[i])));
+        // The tool writes the same bytes whichever way the tags reached a JPEG piece.
+        if (format == QLatin1String("JPEG"))
+            QCOMPARE(sha256Of(mine[i]), sha256Of(leavingOut[i]));
         if (format == QLatin1String("BMP"))
             continue;
-        const bool phone = sources[i / cells.size()] == QLatin1String("phone");
-        const QSize size = cells[i % cells.size()];
         QVERIFY(tagValues(tags, QStringLiteral("Make"))
                     .contains(QStringLiteral("Pantilo Camera Works")));
         QVERIFY(!tagValues(tags, QStringLiteral("GPSLatitude")).isEmpty());
+        QVERIFY(!tagValues(tags, QStringLiteral("Keywords")).isEmpty());
         QVERIFY(tagValues(tags, QStringLiteral("ThumbnailImage")).isEmpty());
-        for (const QString& orientation : tagValues(tags, QStringLiteral("Orientation")))
-            QCOMPARE(orientation, QStringLiteral("Horizontal (normal)"));
-        const QStringList widths = tagValues(tags, QStringLiteral("ExifImageWidth"));
-        QCOMPARE(widths, phone ? QStringList{QString::number(size.width())} : QStringList());
+        QVERIFY(tagValues(tags, QStringLiteral("Orientation")).isEmpty());
+        QVERIFY(tagValues(tags, QStringLiteral("ExifImageWidth")).isEmpty());
+    }
+    // A camera photo has no tag of the whole picture: its pieces keep exactly the plain copy's.
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        if (sources[i / cells.size()] == QLatin1String("camera"))
+            QCOMPARE(tagsByFile.value(mine[i]), tagsByFile.value(literal[i]));
     }
 }
 

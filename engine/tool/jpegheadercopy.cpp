@@ -1,0 +1,95 @@
+#include "engine/tool/jpegheadercopy.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <utility>
+
+namespace pantilo {
+
+namespace {
+
+constexpr unsigned char MarkerPrefix = 0xFF;
+constexpr unsigned char StartOfImage = 0xD8;
+constexpr unsigned char FirstApplicationMarker = 0xE0;
+constexpr unsigned char LastApplicationMarker = 0xEF;
+constexpr unsigned char CommentMarker = 0xFE;
+
+bool opensLikeJpeg(const QByteArray& bytes)
+{
+    return bytes.size() >= 2 && uchar(bytes[0]) == MarkerPrefix && uchar(bytes[1]) == StartOfImage;
+}
+
+bool isMetadataMarker(unsigned char marker)
+{
+    return (marker >= FirstApplicationMarker && marker <= LastApplicationMarker)
+           || marker == CommentMarker;
+}
+
+} // namespace
+
+qsizetype jpegOpeningLength(const QByteArray& bytes)
+{
+    if (!opensLikeJpeg(bytes))
+        return 0;
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size() && uchar(bytes[at]) == MarkerPrefix
+           && isMetadataMarker(uchar(bytes[at + 1]))) {
+        const qsizetype length = uchar(bytes[at + 2]) * 256 + uchar(bytes[at + 3]);
+        if (length < 2 || at + 2 + length > bytes.size())
+            return 0;
+        at += 2 + length;
+    }
+    // The opening ends at another marker; anything else is no JPEG this understands.
+    if (at + 2 > bytes.size() || uchar(bytes[at]) != MarkerPrefix
+        || uchar(bytes[at + 1]) == MarkerPrefix)
+        return 0;
+    return at;
+}
+
+bool looksLikeJpeg(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && opensLikeJpeg(file.read(2));
+}
+
+JpegHeaderCopy::JpegHeaderCopy(QByteArray before, QByteArray after)
+    : m_before(std::move(before)), m_after(std::move(after))
+{
+}
+
+std::optional<JpegHeaderCopy> JpegHeaderCopy::learn(const QByteArray& before,
+                                                    const QByteArray& after)
+{
+    const qsizetype beforeLength = jpegOpeningLength(before);
+    const qsizetype afterLength = jpegOpeningLength(after);
+    if (beforeLength == 0 || afterLength == 0)
+        return std::nullopt;
+    const QByteArrayView rest(before.constData() + beforeLength, before.size() - beforeLength);
+    if (QByteArrayView(after).sliced(afterLength) != rest)
+        return std::nullopt;
+    return JpegHeaderCopy(before.left(beforeLength), after.left(afterLength));
+}
+
+bool JpegHeaderCopy::applyTo(const QString& piecePath) const
+{
+    QFile piece(piecePath);
+    if (!piece.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = piece.readAll();
+    piece.close();
+    if (!bytes.startsWith(m_before) || jpegOpeningLength(bytes) != m_before.size())
+        return false;
+    QSaveFile replacement(piecePath);
+    if (!replacement.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(m_before.size());
+    if (replacement.write(m_after) != m_after.size()
+        || replacement.write(rest.data(), rest.size()) != rest.size()) {
+        replacement.cancelWriting();
+        return false;
+    }
+    return replacement.commit();
+}
+
+} // namespace pantilo
