@@ -9,6 +9,7 @@
 #include "engine/image/jpegwriter.h"
 #include "engine/image/pngrowsource.h"
 #include "engine/image/pngwriter.h"
+#include "engine/image/turnedrowsource.h"
 #include "engine/platform/pathroutines.h"
 
 #include <QColorSpace>
@@ -81,16 +82,18 @@ void checkPictureFile(const QString& path)
     checkDataSuffices(path);
 }
 
-// The row source of a file that can be streamed: a JPEG file stored upright (one to turn
-// is decoded whole, turned by the image reader) or a plain PNG file. Null for any other.
+// The row source of a file that can be streamed: a JPEG file (one stored turned is held
+// whole and its rows given as shown) or a plain PNG file. Null for any other.
 std::unique_ptr<RowSource> openRowSource(const QString& path)
 {
     if (hasJpegSignature(path)) {
-        QImageReader reader(path);
-        if (reader.transformation() != QImageIOHandler::TransformationNone)
-            return nullptr;
         auto source = std::make_unique<JpegRowSource>(path);
-        return source->streamable() ? std::move(source) : nullptr;
+        if (!source->streamable())
+            return nullptr;
+        const QImageIOHandler::Transformations turning = QImageReader(path).transformation();
+        if (turning == QImageIOHandler::TransformationNone)
+            return source;
+        return std::make_unique<TurnedRowSource>(std::move(source), turning);
     }
     return PngRowSource::open(path);
 }

@@ -33,10 +33,11 @@ public:
     qint16 columns() const { return m_columns; }
 
     // Makes the file the picture (its orientation applied, no allocation limit). A JPEG
-    // file stored upright and a plain PNG file (8-bit, not interlaced, opaque) are checked
-    // whole here (a truncated or damaged one raises 481) and then streamed: pieces are
-    // encoded from strips of a few rows as they are decoded, so that memory holds a strip
-    // and the pieces' encoders at any size and grid. Other files are decoded whole. A
+    // file and a plain PNG file (8-bit, not interlaced, opaque) are checked whole here (a
+    // truncated or damaged one raises 481) and then streamed: pieces are encoded from strips
+    // of a few rows as they are decoded, so that memory holds a strip and the pieces'
+    // encoders at any size and grid (a JPEG stored turned is held whole as stored, and its
+    // rows given as shown). Other files are decoded whole. A
     // missing file raises 53, one that cannot be decoded 481, one whose decoding would take
     // more than half of the memory available 7; the previous picture then stays.
     void loadPicture(const QString& path);

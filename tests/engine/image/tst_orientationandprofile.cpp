@@ -71,23 +71,27 @@ private slots:
 void OrientationAndProfileTest::everyOrientation_cutsThePictureAsShown_data()
 {
     QTest::addColumn<int>("orientation");
-    QTest::newRow("1 upright") << 1;
-    QTest::newRow("2 mirrored") << 2;
-    QTest::newRow("3 upside down") << 3;
-    QTest::newRow("4 mirrored upside down") << 4;
-    QTest::newRow("5 transposed") << 5;
-    QTest::newRow("6 turned right") << 6;
-    QTest::newRow("7 transversed") << 7;
-    QTest::newRow("8 turned left") << 8;
+    QTest::addColumn<Layout>("layout");
+    QTest::newRow("1 upright") << 1 << Layout::Colour420;
+    QTest::newRow("2 mirrored") << 2 << Layout::Colour420;
+    QTest::newRow("3 upside down") << 3 << Layout::Colour420;
+    QTest::newRow("4 mirrored upside down") << 4 << Layout::Colour420;
+    QTest::newRow("5 transposed") << 5 << Layout::Colour420;
+    QTest::newRow("6 turned right") << 6 << Layout::Colour420;
+    QTest::newRow("7 transversed") << 7 << Layout::Colour420;
+    QTest::newRow("8 turned left") << 8 << Layout::Colour420;
+    QTest::newRow("3 upside down, gray") << 3 << Layout::Gray;
+    QTest::newRow("7 transversed, gray") << 7 << Layout::Gray;
+    QTest::newRow("6 turned right, progressive") << 6 << Layout::Progressive;
 }
 
 void OrientationAndProfileTest::everyOrientation_cutsThePictureAsShown()
 {
     QFETCH(int, orientation);
+    QFETCH(Layout, layout);
     SandBox box;
     QVERIFY(QDir().mkpath(box.path("out")));
-    const QByteArray plain =
-        jpegfixture::encode(jpegfixture::detailedImage(96, 60), Layout::Colour420);
+    const QByteArray plain = jpegfixture::encode(jpegfixture::detailedImage(96, 60), layout);
     QVERIFY(jpegfixture::write(box.path("plain.jpg"), plain));
     const QString path = box.path("photo.jpg");
     QVERIFY(jpegfixture::write(path, jpegfixture::withOrientation(plain, quint16(orientation))));
@@ -120,11 +124,11 @@ void OrientationAndProfileTest::sourceProfile_isEmbeddedInJpegPieces_data()
     const QByteArray cmyk = jpegfixture::fakeIccProfile(5000, "CMYK");
     QTest::newRow("jpeg, profile over three markers, streamed")
         << "a.jpg" << jpegfixture::encode(picture, Layout::Colour420, 85, large) << large;
-    QTest::newRow("jpeg turned, decoded whole")
-        << "b.jpg"
-        << jpegfixture::withOrientation(jpegfixture::encode(picture, Layout::Colour420, 85, small),
+    QTest::newRow("jpeg turned") << "b.jpg"
+                                 << jpegfixture::withOrientation(
+                                        jpegfixture::encode(picture, Layout::Colour420, 85, small),
                                         6)
-        << small;
+                                 << small;
     QTest::newRow("progressive jpeg")
         << "c.jpg" << jpegfixture::encode(picture, Layout::Progressive, 85, small) << small;
     QTest::newRow("gray jpeg, gray profile")
