@@ -82,20 +82,28 @@ void checkPictureFile(const QString& path)
     checkDataSuffices(path);
 }
 
-// The row source of a file that can be streamed: a JPEG file (one stored turned is held
-// whole and its rows given as shown) or a plain PNG file. Null for any other.
-std::unique_ptr<RowSource> openRowSource(const QString& path)
+// The rows of a file that can be streamed, as stored: a JPEG file or a plain PNG file.
+// Null for any other.
+std::unique_ptr<RowSource> openStoredRowSource(const QString& path)
 {
     if (hasJpegSignature(path)) {
         auto source = std::make_unique<JpegRowSource>(path);
-        if (!source->streamable())
-            return nullptr;
-        const QImageIOHandler::Transformations turning = QImageReader(path).transformation();
-        if (turning == QImageIOHandler::TransformationNone)
-            return source;
-        return std::make_unique<TurnedRowSource>(std::move(source), turning);
+        return source->streamable() ? std::move(source) : nullptr;
     }
     return PngRowSource::open(path);
+}
+
+// The rows of a file that can be streamed, as the image reader shows it: one stored turned
+// is held whole and its rows given as shown.
+std::unique_ptr<RowSource> openRowSource(const QString& path)
+{
+    std::unique_ptr<RowSource> source = openStoredRowSource(path);
+    if (!source)
+        return nullptr;
+    const QImageIOHandler::Transformations turning = QImageReader(path).transformation();
+    if (turning == QImageIOHandler::TransformationNone)
+        return source;
+    return std::make_unique<TurnedRowSource>(std::move(source), turning);
 }
 
 QImage decodeWhole(const QString& path, int rows, int columns)

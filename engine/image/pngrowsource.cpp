@@ -153,6 +153,10 @@ bool PngRowSource::State::openHeader()
     if (!info)
         return false;
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // The critical chunks' checksums were checked when the file was opened, and their data
+    // inflated to its end, checksum included (see open()).
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     return readHeader();
 }
 
@@ -193,7 +197,7 @@ bool PngRowSource::plain() const
     return png_get_bit_depth(png, info) == 8
            && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE
            && (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY)
-           && !png_get_valid(png, info, PNG_INFO_tRNS) && !png_get_valid(png, info, PNG_INFO_eXIf);
+           && !png_get_valid(png, info, PNG_INFO_tRNS);
 }
 
 std::unique_ptr<PngRowSource> PngRowSource::open(const QString& path)

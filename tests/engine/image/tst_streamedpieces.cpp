@@ -7,6 +7,7 @@
 #include "tests/support/sandbox.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -22,7 +23,36 @@ using jpegfixture::Layout;
 
 namespace {
 
-enum class Source { Jpeg420, Jpeg444, JpegGray, JpegCmyk, Progressive, Restarts, PngRgb, PngGray };
+enum class Source {
+    Jpeg420,
+    Jpeg444,
+    JpegGray,
+    JpegCmyk,
+    Progressive,
+    Restarts,
+    PngRgb,
+    PngGray,
+    PngWithExif
+};
+
+// The PNG with a camera's EXIF chunk after its header, orientation 6 included.
+QByteArray withExifChunk(const QByteArray& png)
+{
+    const QByteArray exif("MM\0\x2A\0\0\0\x08"                 // big-endian TIFF header
+                          "\0\x01"                             // one entry
+                          "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0" // Orientation 6
+                          "\0\0\0\0",
+                          26);
+    const QByteArray typeAndData = "eXIf" + exif;
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(exif.size());
+    out.writeRawData(typeAndData.constData(), int(typeAndData.size()));
+    out << quint32(crc32(0, reinterpret_cast<const Bytef*>(typeAndData.constData()),
+                         uInt(typeAndData.size())));
+    constexpr int headerEnd = 8 + 12 + 13; // signature, IHDR
+    return png.left(headerEnd) + chunk + png.mid(headerEnd);
+}
 
 QByteArray sourceFile(Source source, QSize size)
 {
@@ -49,6 +79,8 @@ QByteArray sourceFile(Source source, QSize size)
         return png(picture);
     case Source::PngGray:
         return png(picture.convertToFormat(QImage::Format_Grayscale8));
+    case Source::PngWithExif:
+        return withExifChunk(png(picture));
     default:
         return jpegfixture::encode(picture, Layout::Colour420);
     }
@@ -149,6 +181,8 @@ void StreamedPiecesTest::streamedPieces_equalWholePicturePieces_data()
     QTest::newRow("png tall 1x2 bmp") << Source::PngRgb << tall << 1 << 2 << PieceFormat::Bmp;
     QTest::newRow("gray png 3x3 bmp") << Source::PngGray << odd << 3 << 3 << PieceFormat::Bmp;
     QTest::newRow("gray png 2x1 jpeg") << Source::PngGray << odd << 2 << 1 << PieceFormat::Jpeg;
+    QTest::newRow("png with camera EXIF 2x3 jpeg")
+        << Source::PngWithExif << odd << 2 << 3 << PieceFormat::Jpeg;
 }
 
 void StreamedPiecesTest::streamedPieces_equalWholePicturePieces()
