@@ -349,7 +349,10 @@ qint32 ExifToolRunner::runAndWaitWithProgress(const ToolCommand& command,
         settle();
         return execute(plain.program, plain.arguments, true);
     }
-    if (copiedHeader(plain.program, copy->source, copy->piece))
+    retireFinishedBatches();
+    takeFirstPieceResult();
+    if (copiedHeader(plain.program, copy->source, copy->piece)
+        || awaitFirstPiece(plain.program, copy->source, copy->piece))
         return 0;
     if (canQueue(plain.program, copy->source, copy->piece)) {
         m_queued << copy->piece;
@@ -358,6 +361,10 @@ qint32 ExifToolRunner::runAndWaitWithProgress(const ToolCommand& command,
         return 0;
     }
     settle();
+    if (canSendAhead(plain.program, copy->source, copy->piece)) {
+        sendFirstPieceAhead(plain.program, copy->source, copy->piece);
+        return 0;
+    }
     return copyOnePiece(plain, copy->source, copy->piece);
 }
 
@@ -396,6 +403,7 @@ void ExifToolRunner::complete()
     m_source.clear();
     m_firstPieceTagged = false;
     m_headerCopy.reset();
+    m_firstPiece.reset();
     m_batched.clear();
 }
 
@@ -520,6 +528,88 @@ bool ExifToolRunner::copiedHeader(const QString& program, const QString& source,
     return true;
 }
 
+// The first piece of a source goes ahead when the tool's session can take it and what the
+// tool does to it can be put on the later pieces.
+struct ExifToolRunner::FirstPiece {
+    QString piece;
+    QByteArray before; // its bytes before the tool wrote it
+    FileStamp stamp;
+    QStringList waiting; // the later pieces of the source, waiting for what the tool did
+};
+
+bool ExifToolRunner::canSendAhead(const QString& program, const QString& source,
+                                  const QString& piece)
+{
+    if (!m_batching || !m_copyingHeaders || !m_sessionAllowed || m_sessionFailed
+        || !argumentFileCanCarry(source) || !argumentFileCanCarry(piece) || !looksLikeJpeg(piece))
+        return false;
+    if (!m_session && !startSession(program))
+        return false;
+    return m_session->running() && m_session->program() == program;
+}
+
+void ExifToolRunner::sendFirstPieceAhead(const QString& program, const QString& source,
+                                         const QString& piece)
+{
+    m_program = program;
+    m_source = source;
+    m_headerCopy.reset();
+    m_firstPieceTagged = true;
+    m_firstPiece = std::make_unique<FirstPiece>();
+    m_firstPiece->piece = piece;
+    m_firstPiece->before = contentsOf(piece);
+    m_firstPiece->stamp = fileStamp(piece);
+    Batch batch;
+    batch.firstPiece = true;
+    batch.commands << tagCopyArguments(source, {piece})
+                   << QStringList{QStringLiteral("-delete_original!"), piece};
+    batch.pieces = QStringList{piece};
+    m_unsettled.insert(piece);
+    m_batched.insert(piece);
+    for (const QStringList& arguments : batch.commands)
+        batch.lastSerial = m_session->send(arguments);
+    m_inFlight << batch;
+}
+
+// A later piece of the source whose first piece is still with the tool waits for it.
+bool ExifToolRunner::awaitFirstPiece(const QString& program, const QString& source,
+                                     const QString& piece)
+{
+    if (!m_firstPiece || program != m_program || source != m_source || m_batched.contains(piece))
+        return false;
+    m_firstPiece->waiting << piece;
+    m_batched.insert(piece);
+    return true;
+}
+
+// Once the first piece sent ahead has its tags, the pieces that waited for it take the same
+// segments, or else are queued for the tool.
+void ExifToolRunner::takeFirstPieceResult()
+{
+    const bool pending = std::any_of(m_inFlight.cbegin(), m_inFlight.cend(),
+                                     [](const Batch& batch) { return batch.firstPiece; });
+    if (!m_firstPiece || pending)
+        return;
+    const std::unique_ptr<FirstPiece> first = std::move(m_firstPiece);
+    if (fileStamp(first->piece) == first->stamp) {
+        // The tool wrote nothing there: each piece gets its own two commands, in order.
+        m_firstPieceTagged = false;
+        for (const QString& piece : first->waiting) {
+            m_batched.remove(piece);
+            copyOnePiece(commandOf(m_program, {}), m_source, piece);
+            execute(m_program, {QStringLiteral("-delete_original!"), piece}, false);
+            m_unsettled.remove(piece);
+        }
+        return;
+    }
+    learnHeaderCopy(first->before, first->piece);
+    for (const QString& piece : first->waiting) {
+        if (!m_headerCopy || !m_headerCopy->applyTo(piece))
+            m_queued << piece;
+    }
+    dispatchIfIdle();
+}
+
 bool ExifToolRunner::canQueue(const QString& program, const QString& source,
                               const QString& piece) const
 {
@@ -590,10 +680,18 @@ void ExifToolRunner::dispatchIfIdle()
 // Waits until every queued piece has its tags.
 void ExifToolRunner::settle()
 {
-    if (!m_queued.isEmpty()) {
-        const int lane = idleLane();
-        dispatchQueued(lane >= 0 ? lane : (sessionUsable(m_program) ? 0 : -1));
-    }
+    do {
+        if (!m_queued.isEmpty()) {
+            const int lane = idleLane();
+            dispatchQueued(lane >= 0 ? lane : (sessionUsable(m_program) ? 0 : -1));
+        }
+        waitForBatches();
+        takeFirstPieceResult(); // may queue the pieces that waited for it
+    } while (!m_queued.isEmpty() || !m_inFlight.isEmpty());
+}
+
+void ExifToolRunner::waitForBatches()
+{
     while (!m_inFlight.isEmpty()) {
         const Batch batch = m_inFlight.first();
         if (ExifToolSession* session = sessionOf(batch.lane)) {

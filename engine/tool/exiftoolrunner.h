@@ -29,13 +29,15 @@ class SourceAliases;
 //
 // A tag copy leaves out the tags that describe the whole picture (pieceTagCopyArguments).
 //
-// With batching on, the later pieces of a source are not copied one command at a time. When
-// the tool is seen to have changed nothing in the first JPEG piece of a source but its opening
-// segments, the later pieces get the same segments directly (JpegHeaderCopy), with no command
-// at all. Otherwise their tag copies and backup deletes are queued and handed to the session
-// together, one copy for them all (the source is read once for many pieces) while the run goes
-// on cutting; the run waits for them when the source changes, before any other command, and at
-// finish(). Either way each piece ends with the same tags as with its own two commands.
+// With batching on, the later pieces of a source are not copied one command at a time. The
+// first JPEG piece of a source goes to the session with its backup delete without waiting,
+// and the run goes on cutting; the pieces that follow wait for it. When the tool is seen to
+// have changed nothing in that piece but its opening segments, the later pieces get the same
+// segments directly (JpegHeaderCopy), with no command at all. Otherwise their tag copies and backup
+// deletes are queued and handed to the session together, one copy for them all (the source is read
+// once for many pieces) while the run goes on cutting; the run waits for them when the source
+// changes, before any other command, and at finish(). Either way each piece ends with the same tags
+// as with its own two commands.
 class ExifToolRunner : public ToolRunner {
 public:
     explicit ExifToolRunner(Yield yield = processPendingEvents);
@@ -81,6 +83,7 @@ private:
     struct Batch {
         int lane = 0; // the session that carries it: 0 the run's own, 1 the second
         int lastSerial = 0;
+        bool firstPiece = false; // the first piece of a source, sent ahead
         QList<QStringList> commands;
         QStringList pieces;
     };
@@ -97,6 +100,10 @@ private:
     qint32 copyOnePiece(const ToolCommand& command, const QString& source, const QString& piece);
     void learnHeaderCopy(const QByteArray& before, const QString& piece);
     bool copiedHeader(const QString& program, const QString& source, const QString& piece);
+    bool canSendAhead(const QString& program, const QString& source, const QString& piece);
+    void sendFirstPieceAhead(const QString& program, const QString& source, const QString& piece);
+    bool awaitFirstPiece(const QString& program, const QString& source, const QString& piece);
+    void takeFirstPieceResult();
     bool canQueue(const QString& program, const QString& source, const QString& piece) const;
     ExifToolSession* sessionOf(int lane) const;
     bool laneBusy(int lane) const;
@@ -105,6 +112,7 @@ private:
     void dispatchIfIdle();
     bool batchDone(const Batch& batch) const;
     void settle();
+    void waitForBatches();
     void retireFinishedBatches();
     void rerunUnfinishedBatches();
     void removeLeftovers();
@@ -128,6 +136,8 @@ private:
     QString m_source;
     bool m_firstPieceTagged = false; // the later pieces may join batches
     std::optional<JpegHeaderCopy> m_headerCopy;
+    struct FirstPiece;
+    std::unique_ptr<FirstPiece> m_firstPiece; // sent ahead, what the tool did not yet known
 
     QStringList m_queued;      // pieces whose copy waits for the next batch
     QSet<QString> m_batched;   // pieces whose backup delete belongs to a batch

@@ -186,8 +186,10 @@ void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece()
     for (qsizetype i = 0; i < calls.size(); ++i) {
         QCOMPARE(calls[i].mode,
                  i < sessionCommands ? QStringLiteral("session") : QStringLiteral("process"));
+        // Never before the piece is written; the first JPEG piece's commands go ahead while
+        // the run cuts the others.
         QVERIFY(calls[i].lastArgumentExisted);
-        QCOMPARE(calls[i].filesBeside, int(i / 2 + 1)); // this piece written, the next not yet
+        QVERIFY(calls[i].filesBeside >= int(i / 2 + 1));
     }
     QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QVERIFY(m_dialogs.errorReports().isEmpty());
