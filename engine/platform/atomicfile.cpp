@@ -65,6 +65,14 @@ QByteArray temporaryName(const QString& folder)
     return QFile::encodeName(folder + name);
 }
 
+// An unnamed file is named through its entry under /proc (linking a descriptor directly
+// takes a privilege); where /proc is not mounted, files are written under a hidden name.
+bool unnamedFilesCanBeNamed()
+{
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    return procMounted;
+}
+
 } // namespace
 
 PendingFile::~PendingFile()
@@ -78,12 +86,14 @@ void PendingFile::open(const QString& folder)
     m_folder = folder;
     const QByteArray encoded = QFile::encodeName(folder);
     errno = 0;
-    m_descriptor = ::open(encoded.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (m_descriptor >= 0)
-        return;
-    // Not every file system takes unnamed files; an error about the folder itself stands.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        failWithErrno(EACCES);
+    if (unnamedFilesCanBeNamed()) {
+        m_descriptor = ::open(encoded.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_descriptor >= 0)
+            return;
+        // Not every file system takes unnamed files; an error about the folder itself stands.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            failWithErrno(EACCES);
+    }
     for (int attempt = 0; attempt < 100 && m_descriptor < 0; ++attempt) {
         m_temporaryName = temporaryName(folder);
         errno = 0;

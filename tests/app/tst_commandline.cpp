@@ -29,8 +29,10 @@ struct Outcome {
 // Starts the built program as a user would from a shell on a machine without a display: no
 // DISPLAY, no Qt platform chosen. TEMP points into the test's sandbox, so that the tool
 // folder of the run can be checked for leftovers.
+// A launcher, when given, starts the program: its first item is run with the rest, the
+// program and the arguments.
 void startPantilo(QProcess& process, const QStringList& arguments, const QString& workFolder,
-                  const QString& temp)
+                  const QString& temp, const QStringList& launcher = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -38,7 +40,11 @@ void startPantilo(QProcess& process, const QStringList& arguments, const QString
     environment.insert(QStringLiteral("TEMP"), temp);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workFolder);
-    process.start(QStringLiteral(PANTILO_PROGRAM), arguments);
+    if (launcher.isEmpty())
+        process.start(QStringLiteral(PANTILO_PROGRAM), arguments);
+    else
+        process.start(launcher.first(),
+                      launcher.mid(1) + QStringList{QStringLiteral(PANTILO_PROGRAM)} + arguments);
 }
 
 Outcome runPantilo(const QStringList& arguments, const QString& workFolder, const QString& temp)
@@ -114,6 +120,7 @@ private slots:
     void piecesAreTheWindows_data();
     void piecesAreTheWindows();
     void interruptStopsAfterThePieceInHand();
+    void piecesAreWrittenWhereProcIsNotMounted();
     void helpAndVersion_data();
     void helpAndVersion();
     void commandLineModeIsChosenByTheArguments_data();
@@ -515,6 +522,34 @@ void CommandLineTest::interruptStopsAfterThePieceInHand()
     QCOMPARE(QDir(box.path(QStringLiteral("temp")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+// In a container or chroot without /proc, pieces are still written and named.
+void CommandLineTest::piecesAreWrittenWhereProcIsNotMounted()
+{
+    // A mount namespace of its own, where /proc can go without touching the machine's.
+    const QStringList withoutProc{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("umount -l /proc && exec \"$0\" \"$@\"")};
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), withoutProc + QStringList{QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0)
+        QSKIP("this machine does not let the test unmount /proc in a namespace of its own");
+    SandBox box;
+    box.writeImage(QStringLiteral("photo.jpg"), 300, 200, "JPEG");
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    QProcess process;
+    startPantilo(process,
+                 {QStringLiteral("--split"), QStringLiteral("-r"), QStringLiteral("2"),
+                  QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("--no-metadata"),
+                  QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("photo.jpg")},
+                 box.path(), box.path(QStringLiteral("temp")),
+                 QStringList{QStringLiteral("unshare")} + withoutProc);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(fileNames(box.path(QStringLiteral("out"))),
+             (QStringList{QStringLiteral("photo_0001.jpg"), QStringLiteral("photo_0002.jpg"),
+                          QStringLiteral("photo_0003.jpg"), QStringLiteral("photo_0004.jpg")}));
 }
 
 void CommandLineTest::helpAndVersion_data()
