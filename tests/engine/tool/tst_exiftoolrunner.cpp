@@ -99,11 +99,12 @@ QByteArray contentsOf(const QString& path)
 
 struct WindowClosing {};
 
-// A tool that rewrites every piece a tag copy names, slowly, and records every command in its
-// own file.
-// A session dies on receiving command number commandsBeforeDying + 1 (0: never).
-bool installRewritingTool(const QString& path, const QString& logFolder,
-                          int commandsBeforeDying = 0)
+// A tool that records every command in its own file and rewrites every piece a tag copy
+// names: the shell command rewrite reads "$piece" and prints the new file; then the tool
+// waits the given seconds. A session dies on receiving command number
+// commandsBeforeDying + 1 (0: never).
+bool installRecordingTool(const QString& path, const QString& logFolder, const QString& rewrite,
+                          const QString& seconds, int commandsBeforeDying = 0)
 {
     if (!QDir().mkpath(logFolder))
         return false;
@@ -111,17 +112,12 @@ bool installRewritingTool(const QString& path, const QString& logFolder,
         path, QStringLiteral(R"SCRIPT(die_after=@DIE@
 act() {
     printf '%s\0' "$@" > "$(mktemp '@LOG@/XXXXXXXX')"
-    case "$1" in
-    -tagsFromFile)
-        shift 2
-        for piece in "$@"; do
-            case "$piece" in
-            -*) ;;
-            *) cp -- "$piece" "$piece.new" && mv -- "$piece.new" "$piece" ;;
-            esac
-        done
-        sleep 0.3 ;;
-    esac
+    [ "$1" = -tagsFromFile ] || return 0
+    for piece in "${@:3}"; do
+        case "$piece" in -*) continue ;; esac
+        @REWRITE@ > "$piece.new" && mv -- "$piece.new" "$piece"
+    done
+    sleep @SECONDS@
 }
 if [ "$1" != -stay_open ]; then
     act "$@"
@@ -130,34 +126,27 @@ fi
 serve_session
 )SCRIPT")
                   .replace(QStringLiteral("@LOG@"), logFolder)
+                  .replace(QStringLiteral("@REWRITE@"), rewrite)
+                  .replace(QStringLiteral("@SECONDS@"), seconds)
                   .replace(QStringLiteral("@DIE@"), QString::number(commandsBeforeDying)));
 }
 
-// A tool that puts a comment segment at the start of every JPEG piece a tag copy names and,
-// when told, a byte at its end too; it records every command in its own file.
+// Rewrites every piece as it is, slowly.
+bool installRewritingTool(const QString& path, const QString& logFolder,
+                          int commandsBeforeDying = 0)
+{
+    return installRecordingTool(path, logFolder, QStringLiteral(R"(cat -- "$piece")"),
+                                QStringLiteral("0.3"), commandsBeforeDying);
+}
+
+// Puts a comment segment at the start of every JPEG piece and, when told, a byte at its end.
 bool installSegmentTool(const QString& path, const QString& logFolder, bool alsoAtTheEnd)
 {
-    if (!QDir().mkpath(logFolder))
-        return false;
-    return FakeTool::installBashScript(
-        path, QStringLiteral(R"SCRIPT(act() {
-    printf '%s\0' "$@" > "$(mktemp '@LOG@/XXXXXXXX')"
-    [ "$1" = -tagsFromFile ] || return
-    for piece in "${@:3}"; do
-        case "$piece" in -*) continue ;; esac
-        { head -c 2 -- "$piece"; printf '\377\376\000\010tagged'; tail -c +3 -- "$piece"
-          [ @END@ = no ] || printf x; } > "$piece.new" && mv -- "$piece.new" "$piece"
-    done
-}
-if [ "$1" != -stay_open ]; then
-    act "$@"
-    exit 0
-fi
-serve_session
-)SCRIPT")
-                  .replace(QStringLiteral("@LOG@"), logFolder)
-                  .replace(QStringLiteral("@END@"),
-                           alsoAtTheEnd ? QStringLiteral("yes") : QStringLiteral("no")));
+    const QString segment = QStringLiteral(
+        R"({ head -c 2 -- "$piece"; printf '\377\376\000\010tagged'; tail -c +3 -- "$piece"; })");
+    const QString end = alsoAtTheEnd ? QStringLiteral(R"( && printf x)") : QString();
+    return installRecordingTool(path, logFolder, QStringLiteral("{ %1%2; }").arg(segment, end),
+                                QStringLiteral("0"));
 }
 
 QList<QStringList> recordedCommands(const QString& logFolder)
