@@ -30,15 +30,21 @@ QStringList modes(const QList<FakeTool::Call>& calls)
 }
 
 // Commands that tell apart by their piece number.
-QList<ToolCommand> pieceCommands(const QString& tool, int count)
+// The split run's two commands for each piece: the tag copy, then the backup delete.
+QList<ToolCommand> pairsFor(const QString& tool, const QString& source, const QStringList& pieces)
 {
     QList<ToolCommand> commands;
-    for (int n = 1; n <= count; ++n) {
-        const QString piece = QStringLiteral("/out/photo_%1.jpg").arg(n);
-        commands << tagCopyCommand(tool, QStringLiteral("/in/photo.jpg"), piece)
-                 << backupDeleteCommand(tool, piece);
-    }
+    for (const QString& piece : pieces)
+        commands << tagCopyCommand(tool, source, piece) << backupDeleteCommand(tool, piece);
     return commands;
+}
+
+QList<ToolCommand> pieceCommands(const QString& tool, int count)
+{
+    QStringList pieces;
+    for (int n = 1; n <= count; ++n)
+        pieces << QStringLiteral("/out/photo_%1.jpg").arg(n);
+    return pairsFor(tool, QStringLiteral("/in/photo.jpg"), pieces);
 }
 
 QList<QStringList> argumentsOf(const QList<ToolCommand>& commands)
@@ -50,9 +56,10 @@ QList<QStringList> argumentsOf(const QList<ToolCommand>& commands)
 }
 
 // Runs the commands as the split run does: tag copy with progress, backup delete without.
-QList<qint32> runPairs(ExifToolRunner& runner, const QList<ToolCommand>& commands)
+// The runner may wait on the bar until it finishes.
+QList<qint32> runPairs(ExifToolRunner& runner, FakeProgressBar& bar,
+                       const QList<ToolCommand>& commands)
 {
-    FakeProgressBar bar;
     QList<qint32> results;
     for (qsizetype i = 0; i < commands.size(); ++i) {
         results << (i % 2 == 0 ? runner.runAndWaitWithProgress(commands[i], 0, &bar, bar.text(),
@@ -203,11 +210,12 @@ void ExifToolRunnerTest::init()
 
 void ExifToolRunnerTest::session_carriesEveryCommandInOrderInOneProcess()
 {
+    FakeProgressBar bar;
     QVERIFY(m_tool->install());
     ExifToolRunner runner([] {});
     const QList<ToolCommand> commands = pieceCommands(m_tool->scriptPath(), 3);
 
-    QCOMPARE(runPairs(runner, commands), QList<qint32>(6, 0));
+    QCOMPARE(runPairs(runner, bar, commands), QList<qint32>(6, 0));
     const qint64 session = runner.sessionProcessId();
     QVERIFY(processAlive(session));
     runner.finish();
@@ -247,6 +255,7 @@ void ExifToolRunnerTest::arguments_arriveWhole_data()
 
 void ExifToolRunnerTest::arguments_arriveWhole()
 {
+    FakeProgressBar bar;
     QFETCH(QString, entry);
     QFETCH(QString, mode);
     QVERIFY(m_tool->install());
@@ -257,7 +266,7 @@ void ExifToolRunnerTest::arguments_arriveWhole()
         tagCopyCommand(m_tool->scriptPath(), entry, QStringLiteral("/out/a_0002.jpg"));
     const ToolCommand after =
         backupDeleteCommand(m_tool->scriptPath(), QStringLiteral("/out/a_0002.jpg"));
-    runPairs(runner, {before, after, command, after});
+    runPairs(runner, bar, {before, after, command, after});
     runner.finish();
 
     const QList<FakeTool::Call> calls = m_tool->calls();
@@ -269,11 +278,12 @@ void ExifToolRunnerTest::arguments_arriveWhole()
 
 void ExifToolRunnerTest::refusedSession_runsOneProcessPerCommand()
 {
+    FakeProgressBar bar;
     QVERIFY(m_tool->install(FakeTool::Session::Refused, 0, 9));
     ExifToolRunner runner([] {});
     const QList<ToolCommand> commands = pieceCommands(m_tool->scriptPath(), 2);
 
-    QCOMPARE(runPairs(runner, commands), QList<qint32>(4, 9));
+    QCOMPARE(runPairs(runner, bar, commands), QList<qint32>(4, 9));
     QCOMPARE(runner.sessionProcessId(), 0);
     QCOMPARE(m_tool->argumentLists(), argumentsOf(commands));
     QCOMPARE(modes(m_tool->calls()), QStringList(4, QStringLiteral("process")));
@@ -281,11 +291,12 @@ void ExifToolRunnerTest::refusedSession_runsOneProcessPerCommand()
 
 void ExifToolRunnerTest::sessionDying_sendsTheRestThroughProcesses()
 {
+    FakeProgressBar bar;
     QVERIFY(m_tool->install(FakeTool::Session::DiesAfterCommands, 3));
     ExifToolRunner runner([] {});
     const QList<ToolCommand> commands = pieceCommands(m_tool->scriptPath(), 3);
 
-    runPairs(runner, commands);
+    runPairs(runner, bar, commands);
     QCOMPARE(m_tool->argumentLists(), argumentsOf(commands));
     QCOMPARE(modes(m_tool->calls()),
              (QStringList{QStringLiteral("session"), QStringLiteral("session"),
@@ -294,7 +305,7 @@ void ExifToolRunnerTest::sessionDying_sendsTheRestThroughProcesses()
 
     // The next run tries a session again.
     runner.finish();
-    runPairs(runner, pieceCommands(m_tool->scriptPath(), 1));
+    runPairs(runner, bar, pieceCommands(m_tool->scriptPath(), 1));
     QCOMPARE(modes(m_tool->calls()).mid(6),
              (QStringList{QStringLiteral("session"), QStringLiteral("session")}));
     runner.finish();
@@ -302,18 +313,20 @@ void ExifToolRunnerTest::sessionDying_sendsTheRestThroughProcesses()
 
 void ExifToolRunnerTest::sessionNotAllowed_runsOneProcessPerCommand()
 {
+    FakeProgressBar bar;
     QVERIFY(m_tool->install());
     ExifToolRunner runner([] {});
     runner.setSessionAllowed(false);
-    runPairs(runner, pieceCommands(m_tool->scriptPath(), 2));
+    runPairs(runner, bar, pieceCommands(m_tool->scriptPath(), 2));
     QCOMPARE(modes(m_tool->calls()), QStringList(4, QStringLiteral("process")));
 }
 
 void ExifToolRunnerTest::missingTool_returnsTheStartErrorCode()
 {
+    FakeProgressBar bar;
     ExifToolRunner runner([] {});
     const QList<ToolCommand> commands = pieceCommands(m_box->path(QStringLiteral("absent")), 2);
-    QCOMPARE(runPairs(runner, commands), QList<qint32>(4, startErrorResult(53)));
+    QCOMPARE(runPairs(runner, bar, commands), QList<qint32>(4, startErrorResult(53)));
     runner.finish();
 }
 
@@ -393,6 +406,7 @@ void ExifToolRunnerTest::argumentFile_carries()
 
 void ExifToolRunnerTest::batching_copiesTheLaterPiecesTogether()
 {
+    FakeProgressBar bar;
     const QString tool = m_box->path(QStringLiteral("rewriter"));
     const QString log = m_box->path(QStringLiteral("commands"));
     QVERIFY(installRewritingTool(tool, log));
@@ -402,12 +416,7 @@ void ExifToolRunnerTest::batching_copiesTheLaterPiecesTogether()
         pieces << m_box->writeImage(QStringLiteral("out/photo_%1.png").arg(n), n % 2 ? 30 : 31, 20);
     ExifToolRunner runner([] {});
     runner.setBatching(true);
-    FakeProgressBar bar;
-    for (const QString& piece : pieces) {
-        runner.runAndWaitWithProgress(tagCopyCommand(tool, source, piece), 0, &bar, bar.text(),
-                                      bar.value(), 1);
-        runner.runAndWait(backupDeleteCommand(tool, piece), 0);
-    }
+    runPairs(runner, bar, pairsFor(tool, source, pieces));
     runner.finish();
 
     QMap<QString, int> copies;  // piece: the tag copies naming it
@@ -438,6 +447,7 @@ void ExifToolRunnerTest::batching_copiesTheLaterPiecesTogether()
 
 void ExifToolRunnerTest::batching_sessionDyingMidway_everyPieceStillGetsItsCommands()
 {
+    FakeProgressBar bar;
     const QString tool = m_box->path(QStringLiteral("rewriter"));
     const QString log = m_box->path(QStringLiteral("commands"));
     QVERIFY(installRewritingTool(tool, log, 6)); // dies on the second batch's copy
@@ -445,12 +455,7 @@ void ExifToolRunnerTest::batching_sessionDyingMidway_everyPieceStillGetsItsComma
     for (int n = 1; n <= 8; ++n)
         pieces << m_box->writeImage(QStringLiteral("out/photo_%1.png").arg(n), 30, 20);
     ExifToolRunner runner([] {});
-    FakeProgressBar bar;
-    for (const QString& piece : pieces) {
-        runner.runAndWaitWithProgress(tagCopyCommand(tool, QStringLiteral("/in/photo.jpg"), piece),
-                                      0, &bar, bar.text(), bar.value(), 1);
-        runner.runAndWait(backupDeleteCommand(tool, piece), 0);
-    }
+    runPairs(runner, bar, pairsFor(tool, QStringLiteral("/in/photo.jpg"), pieces));
     runner.finish();
 
     QSet<QString> copied;
@@ -482,6 +487,7 @@ void ExifToolRunnerTest::jpegPieces_takeTheFirstPiecesSegments_data()
 // pieces get the same segments without a command; otherwise the tool copies into each.
 void ExifToolRunnerTest::jpegPieces_takeTheFirstPiecesSegments()
 {
+    FakeProgressBar bar;
     QFETCH(bool, toolChangesThePicture);
     QFETCH(bool, copyingHeaders);
     const QString tool = m_box->path(QStringLiteral("segmenter"));
@@ -496,12 +502,7 @@ void ExifToolRunnerTest::jpegPieces_takeTheFirstPiecesSegments()
     }
     ExifToolRunner runner([] {});
     runner.setCopyingHeaders(copyingHeaders);
-    FakeProgressBar bar;
-    for (const QString& piece : pieces) {
-        runner.runAndWaitWithProgress(tagCopyCommand(tool, QStringLiteral("/in/photo.jpg"), piece),
-                                      0, &bar, bar.text(), bar.value(), 1);
-        runner.runAndWait(backupDeleteCommand(tool, piece), 0);
-    }
+    runPairs(runner, bar, pairsFor(tool, QStringLiteral("/in/photo.jpg"), pieces));
     runner.finish();
 
     QSet<QString> named; // the pieces that tool commands named
