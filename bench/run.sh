@@ -32,7 +32,8 @@ install_missing() {
 }
 
 build_programs() {
-    install_missing imagemagick libvips-tools libvips-dev libimage-exiftool-perl time pkg-config
+    install_missing imagemagick libvips-tools libvips-dev libimage-exiftool-perl time pkg-config \
+        libisal-dev
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build" -j2 --target bench_split bench_makeinput >&2
     if [ ! -x "$cache/vips_split" ] || [ "$here/peer_vips_split.c" -nt "$cache/vips_split" ]; then

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libpng-dev
+packages=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libpng-dev libisal-dev pkg-config
           libimage-exiftool-perl dpkg-dev
           fonts-liberation xvfb xauth clang-format)
 missing=()

@@ -44,7 +44,7 @@ grep -qx 'Exec=/usr/bin/pantilo %F' "$root/usr/share/applications/pantilo.deskto
     problems+=("pantilo.desktop: Exec is not '/usr/bin/pantilo %F'")
 declared=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
 for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-image-formats-plugins \
-    libimage-exiftool-perl libjpeg62-turbo libpng16-16 fonts-liberation; do
+    libimage-exiftool-perl libjpeg62-turbo libpng16-16 libisal2 fonts-liberation; do
     grep -qx "$package" <<<"$declared" || problems+=("Depends: $package is not declared")
 done
 # The unpacked program splits without a display, reading nothing but its own folder.

@@ -1,11 +1,13 @@
 #include "engine/image/pngrowsource.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/pngrows.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <png.h>
 #include <vector>
 #include <zlib.h>
@@ -46,45 +48,9 @@ bool pngChunksComplete(const uchar* data, qint64 size)
     return false;
 }
 
-// Inflates the data chunks once, keeping nothing: the stream must be whole and give every
-// row, each starting with a known filter. Decoding then cannot fail part way, so that a
-// broken file is reported when it is loaded, as a picture decoded whole is, instead of at
-// a piece. Costs about a tenth of the decoding.
-bool pngDataDecodes(const uchar* data, qint64 size, qint64 rowBytes, qint64 rows)
-{
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return false;
-    std::vector<uchar> buffer(size_t(qMin<qint64>(rowBytes, 1 << 20)) * 4);
-    qint64 produced = 0;
-    const qint64 expected = rowBytes * rows;
-    int status = Z_OK;
-    bool filtersKnown = true;
-    for (qint64 position = 8; position + 12 <= size && status == Z_OK && filtersKnown;) {
-        const quint32 length = bigEndian32(data + position);
-        const uchar* type = data + position + 4;
-        if (std::equal(type, type + 4, "IDAT")) {
-            stream.next_in = const_cast<Bytef*>(type + 4);
-            stream.avail_in = uInt(length);
-            while (stream.avail_in > 0 && status == Z_OK && filtersKnown) {
-                stream.next_out = buffer.data();
-                stream.avail_out = uInt(buffer.size());
-                status = inflate(&stream, Z_NO_FLUSH);
-                const qint64 count = qint64(buffer.size() - stream.avail_out);
-                // The filter bytes that fell into this output.
-                for (qint64 next = (produced + rowBytes - 1) / rowBytes * rowBytes;
-                     next < produced + count && next < expected; next += rowBytes)
-                    filtersKnown = filtersKnown && buffer[size_t(next - produced)] <= 4;
-                produced += count;
-                if (status == Z_BUF_ERROR && stream.avail_in > 0)
-                    status = Z_OK; // output full: go on
-            }
-        }
-        position += 12 + qint64(length);
-    }
-    inflateEnd(&stream);
-    return filtersKnown && (status == Z_OK || status == Z_STREAM_END) && produced >= expected;
-}
+// The data chunks are inflated once when the file is opened, keeping nothing (see
+// pngDataDecodes): decoding then cannot fail part way, so that a broken file is reported
+// when it is loaded, as a picture decoded whole is, instead of at a piece.
 
 bool hasPngSignature(const uchar* data, qint64 size)
 {
@@ -101,6 +67,7 @@ struct PngRowSource::State {
     QSize size;
     bool gray = false;
     bool started = false;
+    PngRowReader rows;
     QByteArray iccProfile;
     QSize dotsPerMeter;
 
@@ -133,11 +100,6 @@ bool PngRowSource::State::readHeader()
     png_read_info(png, info);
     size = QSize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
     gray = png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY;
-    if (!gray) {
-        png_set_bgr(png);
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    }
-    png_read_update_info(png, info);
     return true;
 }
 
@@ -153,10 +115,6 @@ bool PngRowSource::State::openHeader()
     if (!info)
         return false;
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    // The critical chunks' checksums were checked when the file was opened, and their data
-    // inflated to its end, checksum included (see open()).
-    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
-    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     return readHeader();
 }
 
@@ -245,22 +203,30 @@ QSize PngRowSource::dotsPerMeter() const
 
 bool PngRowSource::rewind()
 {
-    m_state->started = m_state->openHeader();
-    return m_state->started;
+    State& state = *m_state;
+    state.started = state.rows.start(state.path, state.size.width(), state.gray ? 1 : 3);
+    return state.started;
 }
 
+// Gray rows are the file's bytes; colour rows become 32-bit RGB.
 bool PngRowSource::readRows(uchar* const* rows, int count)
 {
     State& state = *m_state;
-    if (!state.started)
-        return false;
-    if (setjmp(png_jmpbuf(state.png))) {
-        state.started = false;
-        return false;
+    const int width = state.size.width();
+    for (int row = 0; row < count && state.started; ++row) {
+        const uchar* pixels = state.rows.nextRow();
+        state.started = pixels != nullptr;
+        if (!pixels)
+            break;
+        if (state.gray) {
+            std::memcpy(rows[row], pixels, size_t(width));
+            continue;
+        }
+        auto* to = reinterpret_cast<QRgb*>(rows[row]);
+        for (int x = 0; x < width; ++x, pixels += 3)
+            to[x] = qRgb(pixels[0], pixels[1], pixels[2]);
     }
-    for (int row = 0; row < count; ++row)
-        png_read_row(state.png, rows[row], nullptr);
-    return true;
+    return state.started;
 }
 
 QByteArray pngIccProfile(const QString& path)

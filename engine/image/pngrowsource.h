@@ -9,7 +9,8 @@
 namespace pantilo {
 
 // A non-interlaced 8-bit RGB or gray PNG file without transparency, read a row at a time
-// with libpng; the rows equal the whole-picture decoder's (32-bit RGB or 8-bit gray).
+// (its header with libpng, its rows with PngRowReader); the rows equal the whole-picture
+// decoder's (32-bit RGB or 8-bit gray).
 // Other PNG files (interlaced, palette, 16-bit, alpha) are left to the whole-picture path.
 class PngRowSource : public RowSource {
 public:
