@@ -1,6 +1,7 @@
 #include "engine/tool/exiftoolrunner.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/tool/exifsummary.h"
 #include "engine/tool/processwait.h"
 
 #include <QDeadlineTimer>
@@ -401,6 +402,7 @@ void ExifToolRunner::complete()
     m_aliases = std::make_unique<SourceAliases>();
     m_program.clear();
     m_source.clear();
+    m_sourceDescribesWholePicture = false;
     m_firstPieceTagged = false;
     m_headerCopy.reset();
     m_firstPiece.reset();
@@ -477,10 +479,19 @@ bool ExifToolRunner::sessionUsable(const QString& program) const
            && m_session->program() == program;
 }
 
+void ExifToolRunner::beginSource(const QString& program, const QString& source)
+{
+    m_program = program;
+    m_source = source;
+    m_sourceDescribesWholePicture = jpegExifSummary(source).describesTheWholePicture();
+    m_firstPieceTagged = false;
+    m_headerCopy.reset();
+}
+
 QStringList ExifToolRunner::tagCopyArguments(const QString& source, const QStringList& pieces) const
 {
     if (m_leavingOut)
-        return pieceTagCopyArguments(source, pieces);
+        return pieceTagCopyArguments(source, pieces, m_sourceDescribesWholePicture);
     return QStringList{QStringLiteral("-tagsFromFile"), source} + pieces;
 }
 
@@ -489,12 +500,8 @@ QStringList ExifToolRunner::tagCopyArguments(const QString& source, const QStrin
 qint32 ExifToolRunner::copyOnePiece(const ToolCommand& command, const QString& source,
                                     const QString& piece)
 {
-    if (command.program != m_program || source != m_source) {
-        m_program = command.program;
-        m_source = source;
-        m_firstPieceTagged = false;
-        m_headerCopy.reset();
-    }
+    if (command.program != m_program || source != m_source)
+        beginSource(command.program, source);
     m_batched.remove(piece);
     m_unsettled.insert(piece);
     const bool learning =
@@ -551,9 +558,7 @@ bool ExifToolRunner::canSendAhead(const QString& program, const QString& source,
 void ExifToolRunner::sendFirstPieceAhead(const QString& program, const QString& source,
                                          const QString& piece)
 {
-    m_program = program;
-    m_source = source;
-    m_headerCopy.reset();
+    beginSource(program, source);
     m_firstPieceTagged = true;
     m_firstPiece = std::make_unique<FirstPiece>();
     m_firstPiece->piece = piece;

@@ -96,6 +96,7 @@ private:
     bool startSession(const QString& program);
     bool sessionUsable(const QString& program) const;
 
+    void beginSource(const QString& program, const QString& source);
     QStringList tagCopyArguments(const QString& source, const QStringList& pieces) const;
     qint32 copyOnePiece(const ToolCommand& command, const QString& source, const QString& piece);
     void learnHeaderCopy(const QByteArray& before, const QString& piece);
@@ -134,7 +135,8 @@ private:
     // The source whose pieces are being tagged, and what the tool was seen to do to them.
     QString m_program;
     QString m_source;
-    bool m_firstPieceTagged = false; // the later pieces may join batches
+    bool m_sourceDescribesWholePicture = false; // see pieceTagCopyArguments
+    bool m_firstPieceTagged = false;            // the later pieces may join batches
     std::optional<JpegHeaderCopy> m_headerCopy;
     struct FirstPiece;
     std::unique_ptr<FirstPiece> m_firstPiece; // sent ahead, what the tool did not yet known

@@ -43,12 +43,15 @@ ToolCommand backupDeleteCommand(const QString& toolPath, const QString& piecePat
     return command;
 }
 
-QStringList pieceTagCopyArguments(const QString& source, const QStringList& pieces)
+QStringList pieceTagCopyArguments(const QString& source, const QStringList& pieces,
+                                  bool sourceDescribesWholePicture)
 {
-    return QStringList{QStringLiteral("-tagsFromFile"),    source,
-                       QStringLiteral("--IFD1:all"),       QStringLiteral("--Orientation"),
-                       QStringLiteral("--ExifImageWidth"), QStringLiteral("--ExifImageHeight")}
-           + pieces;
+    QStringList arguments{QStringLiteral("-tagsFromFile"),    source,
+                          QStringLiteral("--IFD1:all"),       QStringLiteral("--Orientation"),
+                          QStringLiteral("--ExifImageWidth"), QStringLiteral("--ExifImageHeight")};
+    if (sourceDescribesWholePicture)
+        arguments << QStringLiteral("--ImageWidth") << QStringLiteral("--ImageHeight");
+    return arguments + pieces;
 }
 
 } // namespace pantilo

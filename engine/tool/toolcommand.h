@@ -27,8 +27,11 @@ ToolCommand backupDeleteCommand(const QString& toolPath, const QString& piecePat
 // What the tool is given for a tag copy from a source into pieces: the copy leaves out the
 // tags that describe the whole picture rather than a piece of it, its EXIF thumbnail (the
 // whole of IFD1), its orientation (the pieces are cut upright from the picture as it is
-// shown) and its stored size. Every other tag lands as the plain copy puts it.
-QStringList pieceTagCopyArguments(const QString& source, const QStringList& pieces);
+// shown) and its stored size. Every other tag lands as the plain copy puts it, but for a
+// source that carries such tags (ExifSummary), whose pieces also go without the picture's
+// size that a plain copy writes into XMP from the file itself.
+QStringList pieceTagCopyArguments(const QString& source, const QStringList& pieces,
+                                  bool sourceDescribesWholePicture = false);
 
 // Runs tool commands and waits for them. Results are exit codes, or a start error's
 // number + 0x80040000.

@@ -130,19 +130,30 @@ QStringList tagValues(const QStringList& tags, const QString& name)
     return values;
 }
 
-// A piece's tags less those of the whole picture: the thumbnail's directory, the orientation,
-// the stored size, and the thumbnail's compression that a plain copy puts into XMP.
-QStringList withoutWholePictureTags(const QStringList& tags)
+// Whether the tag (as tagsOf gives it) describes the whole picture: the thumbnail's
+// directory, the orientation, the stored size, and the thumbnail's compression that a plain
+// copy puts into XMP; with pictureSize, the picture's size that a plain copy writes into XMP
+// too. The file's own size ([File], [PNG]), read from the piece, is the piece's.
+bool describesTheWholePicture(const QString& tag, bool pictureSize)
 {
     static const QStringList names{QStringLiteral("Orientation"), QStringLiteral("ExifImageWidth"),
                                    QStringLiteral("ExifImageHeight")};
+    static const QStringList sizeNames{QStringLiteral("ImageWidth"), QStringLiteral("ImageHeight")};
+    const QString group = tag.section(u' ', 0, 0);
+    const QString name = tag.section(u' ', 1, 1);
+    if (group == QLatin1String("[File]"))
+        return false;
+    return group == QLatin1String("[IFD1]") || names.contains(name)
+           || (group == QLatin1String("[XMP-tiff]")
+               && ((pictureSize && sizeNames.contains(name))
+                   || name == QLatin1String("Compression")));
+}
+
+QStringList withoutWholePictureTags(const QStringList& tags, bool pictureSize)
+{
     QStringList kept;
     for (const QString& tag : tags) {
-        const QString group = tag.section(u' ', 0, 0);
-        const QString name = tag.section(u' ', 1, 1);
-        const bool thumbnailCompression =
-            group == QLatin1String("[XMP-tiff]") && name == QLatin1String("Compression");
-        if (group != QLatin1String("[IFD1]") && !names.contains(name) && !thumbnailCompression)
+        if (!describesTheWholePicture(tag, pictureSize))
             kept << tag;
     }
     return kept;
@@ -256,7 +267,8 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
 
             reference.addPiece({QStringLiteral("-tagsFromFile"), plainSource, literalPiece},
                                literalPiece);
-            reference.addPiece(pieceTagCopyArguments(plainSource, {leavingOutPiece}),
+            reference.addPiece(pieceTagCopyArguments(plainSource, {leavingOutPiece},
+                                                     sources[entry] == QLatin1String("phone")),
                                leavingOutPiece);
         }
     }
@@ -274,7 +286,8 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
     for (qsizetype i = 0; i < mine.size(); ++i) {
         const QStringList tags = tagsByFile.value(mine[i]);
         QCOMPARE(tags, tagsByFile.value(leavingOut[i]));
-        QCOMPARE(tags, withoutWholePictureTags(tagsByFile.value(literal[i])));
+        const bool phone = sources[i / cells.size()] == QLatin1String("phone");
+        QCOMPARE(tags, withoutWholePictureTags(tagsByFile.value(literal[i]), phone));
         // The tool writes the same bytes whichever way the tags reached a JPEG piece.
         if (format == QLatin1String("JPEG"))
             QCOMPARE(sha256Of(mine[i]), sha256Of(leavingOut[i]));
@@ -285,8 +298,7 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
         QVERIFY(!tagValues(tags, QStringLiteral("GPSLatitude")).isEmpty());
         QVERIFY(!tagValues(tags, QStringLiteral("Keywords")).isEmpty());
         QVERIFY(tagValues(tags, QStringLiteral("ThumbnailImage")).isEmpty());
-        QVERIFY(tagValues(tags, QStringLiteral("Orientation")).isEmpty());
-        QVERIFY(tagValues(tags, QStringLiteral("ExifImageWidth")).isEmpty());
+        QCOMPARE(withoutWholePictureTags(tags, phone), tags);
     }
     // A camera photo has no tag of the whole picture: its pieces keep exactly the plain copy's.
     for (qsizetype i = 0; i < mine.size(); ++i) {

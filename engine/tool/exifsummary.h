@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace pantilo {
+
+// What a JPEG file's EXIF says of the picture as a whole, read from its APP1 segment.
+struct ExifSummary {
+    bool hasThumbnail = false;  // a second directory (IFD1)
+    int orientation = 0;        // 0 when absent
+    bool hasStoredSize = false; // ExifImageWidth or ExifImageHeight
+
+    // Whether a plain tag copy would give pieces tags of the whole picture beyond the ones
+    // every copy gives: a thumbnail, an orientation that turns, a stored size.
+    bool describesTheWholePicture() const
+    {
+        return hasThumbnail || (orientation != 0 && orientation != 1) || hasStoredSize;
+    }
+};
+
+// The summary of the EXIF block (from its "Exif\0\0" mark on); all false for a block that
+// is not one, cut short or malformed where it matters.
+ExifSummary summariseExif(const QByteArray& exif);
+// The summary of a JPEG file's first EXIF segment; all false for any other file.
+ExifSummary jpegExifSummary(const QString& path);
+
+} // namespace pantilo
