@@ -4,6 +4,7 @@
 #include "engine/image/bmpwriter.h"
 #include "engine/image/databounds.h"
 #include "engine/image/imageguard.h"
+#include "engine/image/jpegencoder.h"
 #include "engine/image/jpegrowsource.h"
 #include "engine/image/jpegshape.h"
 #include "engine/image/jpegwriter.h"
@@ -235,6 +236,18 @@ QByteArray sourceIccProfile(const QString& path, const QImage& decoded)
     if (format == "tiff" || format == "webp")
         return decoded.colorSpace().iccProfile();
     return {};
+}
+
+QByteArray PictureCutter::jpegStandIn(quint8 quality) const
+{
+    const QImage pixel = m_stream ? QImage(1, 1, m_stream->format()) : m_picture.copy(0, 0, 1, 1);
+    if (pixel.isNull())
+        return {};
+    try {
+        return encodeJpegBytes(pixel, qMin<int>(quality, 100), m_iccProfile);
+    } catch (const JpegEncodeError&) {
+        return {};
+    }
 }
 
 void PictureCutter::writeCell(int index, const QString& path, PieceFormat format, quint8 quality)

@@ -66,6 +66,9 @@ public:
     void writeCell(int index, const QString& path, PieceFormat format, quint8 quality);
     // True once a streamed picture failed after its check: its later cells cannot come.
     bool pictureFailed() const { return m_stream && m_stream->failed(); }
+    // A JPEG of one pixel that opens with the very segments every JPEG piece of the picture
+    // opens with (the encoder's header, the picture's colour profile); empty without a picture.
+    QByteArray jpegStandIn(quint8 quality) const;
     // Lets go of the pieces written ahead and not yet asked for (a run that stopped early):
     // their files disappear and their handles close.
     void releasePendingPieces() { dropPendingPieces(); }

@@ -168,6 +168,7 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     });
     if (m_lastCellIndex >= 0 && !cellsHavePixels(trap))
         return;
+    copyTagsAhead(entryPath);
     for (qint64 index = 0; index <= m_lastCellIndex; ++index) { // 158
         if (stopBeforePiece(index, position))
             return;
@@ -241,6 +242,18 @@ bool SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
     m_host.pieceWritten();
     copyMetadata(trap, entryPath, m_pieceBase + m_extension);
     return true;
+}
+
+// The tool works on the tags of the entry's JPEG pieces while they are being cut; each
+// piece's own commands then find them done.
+void SplitRun::copyTagsAhead(const QString& entryPath)
+{
+    if (!m_toolUsable || m_host.saveAsBmp() || m_host.saveAsPng()
+        || !isJpegQuality(m_host.qualityText()))
+        return;
+    const QByteArray standIn = m_cutter.jpegStandIn(jpegQuality(m_host.qualityText()));
+    if (!standIn.isEmpty())
+        m_tool.copyTagsAhead(tagCopyCommand(m_toolPath, entryPath, QString()), standIn);
 }
 
 void SplitRun::copyMetadata(StepTrap& trap, const QString& entryPath, const QString& piecePath)

@@ -406,6 +406,7 @@ void ExifToolRunner::complete()
     m_firstPieceTagged = false;
     m_headerCopy.reset();
     m_firstPiece.reset();
+    m_standInFolder.reset();
     m_batched.clear();
 }
 
@@ -413,6 +414,33 @@ void ExifToolRunner::prepare(const QString& program)
 {
     if (m_sessionAllowed && !m_sessionFailed && !m_session)
         startSession(program);
+}
+
+void ExifToolRunner::copyTagsAhead(const ToolCommand& tagCopy, const QByteArray& standIn)
+{
+    const ToolCommand plain = m_aliases->withPlainSource(tagCopy);
+    const std::optional<TagCopy> copy = tagCopyOf(plain);
+    if (!copy)
+        return;
+    settle(); // the previous source's pieces first, as their commands came
+    const QString standInPath = writeStandIn(standIn);
+    if (!standInPath.isEmpty() && canSendAhead(plain.program, copy->source, standInPath))
+        sendFirstPieceAhead(plain.program, copy->source, standInPath);
+}
+
+// The stand-in in a folder of the runner's own; empty when it cannot be written.
+QString ExifToolRunner::writeStandIn(const QByteArray& standIn)
+{
+    if (!m_standInFolder)
+        m_standInFolder = std::make_unique<QTemporaryDir>();
+    if (!m_standInFolder->isValid())
+        return {};
+    const QString path = m_standInFolder->filePath(QStringLiteral("standin.jpg"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(standIn) != standIn.size())
+        return {};
+    return path;
 }
 
 qint64 ExifToolRunner::sessionProcessId() const

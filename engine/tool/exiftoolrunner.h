@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QTemporaryDir;
+
 namespace pantilo {
 
 class CommandWait;
@@ -30,8 +32,9 @@ class SourceAliases;
 // A tag copy leaves out the tags that describe the whole picture (pieceTagCopyArguments).
 //
 // With batching on, the later pieces of a source are not copied one command at a time. The
-// first JPEG piece of a source goes to the session with its backup delete without waiting,
-// and the run goes on cutting; the pieces that follow wait for it. When the tool is seen to
+// first JPEG piece of a source (or a stand-in of one pixel that opens as the pieces will, given
+// before the pieces are cut) goes to the session with its backup delete without waiting, and
+// the run goes on cutting; the pieces that follow wait for it. When the tool is seen to
 // have changed nothing in that piece but its opening segments, the later pieces get the same
 // segments directly (JpegHeaderCopy), with no command at all. Otherwise their tag copies and backup
 // deletes are queued and handed to the session together, one copy for them all (the source is read
@@ -59,6 +62,9 @@ public:
     void finish() override;
     // Starts the session, so that the tool is loaded by the time the first piece is written.
     void prepare(const QString& program) override;
+    // Sends the stand-in's tag copy to the session at once (as a first piece, see above), so
+    // that even the source's first piece finds its segments known.
+    void copyTagsAhead(const ToolCommand& tagCopy, const QByteArray& standIn) override;
 
     // Off: one process per command, the way the session is measured against.
     void setSessionAllowed(bool allowed) { m_sessionAllowed = allowed; }
@@ -105,6 +111,7 @@ private:
     void sendFirstPieceAhead(const QString& program, const QString& source, const QString& piece);
     bool awaitFirstPiece(const QString& program, const QString& source, const QString& piece);
     void takeFirstPieceResult();
+    QString writeStandIn(const QByteArray& standIn);
     bool canQueue(const QString& program, const QString& source, const QString& piece) const;
     ExifToolSession* sessionOf(int lane) const;
     bool laneBusy(int lane) const;
@@ -140,6 +147,7 @@ private:
     std::optional<JpegHeaderCopy> m_headerCopy;
     struct FirstPiece;
     std::unique_ptr<FirstPiece> m_firstPiece; // sent ahead, what the tool did not yet known
+    std::unique_ptr<QTemporaryDir> m_standInFolder;
 
     QStringList m_queued;      // pieces whose copy waits for the next batch
     QSet<QString> m_batched;   // pieces whose backup delete belongs to a batch

@@ -45,6 +45,9 @@ public:
                                           const QString& text, qint32 value, qint32 count) = 0;
     // The tool is in place and commands for it will follow.
     virtual void prepare(const QString& /*program*/) {}
+    // The JPEG pieces of the source named by the tag copy (whose piece is not used) are about
+    // to be written, each opening as the stand-in does: a runner may copy their tags ahead.
+    virtual void copyTagsAhead(const ToolCommand& /*tagCopy*/, const QByteArray& /*standIn*/) {}
     // Ends whatever process the runner keeps open; called before the tool file is deleted.
     virtual void finish() {}
 };

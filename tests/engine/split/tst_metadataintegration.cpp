@@ -100,6 +100,7 @@ private slots:
 private:
     void startRun();
     QStringList piecePaths(const QString& base, int count, const QString& extension) const;
+    bool namesAPiece(const FakeTool::Call& call) const;
 
     std::unique_ptr<SandBox> m_box;
     std::unique_ptr<QTemporaryDir> m_temp;
@@ -137,6 +138,13 @@ void MetadataIntegrationTest::startRun()
     run.start();
 }
 
+// Whether the command names a piece in the output folder (and not a stand-in whose tags
+// the runner copies ahead of the pieces).
+bool MetadataIntegrationTest::namesAPiece(const FakeTool::Call& call) const
+{
+    return call.arguments.last().startsWith(m_host.outputFolder + u'/');
+}
+
 QStringList MetadataIntegrationTest::piecePaths(const QString& base, int count,
                                                 const QString& extension) const
 {
@@ -153,8 +161,8 @@ void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece_data()
     QTest::addColumn<FakeTool::Session>("session");
     QTest::addColumn<bool>("bmp");
     QTest::addColumn<int>("sessionCommands");
-    QTest::newRow("session") << FakeTool::Session::Served << false << 24;
-    QTest::newRow("BMP pieces") << FakeTool::Session::Served << true << 24;
+    QTest::newRow("session") << FakeTool::Session::Served << false << 1000; // all of them
+    QTest::newRow("BMP pieces") << FakeTool::Session::Served << true << 1000;
     QTest::newRow("session refused") << FakeTool::Session::Refused << false << 0;
     QTest::newRow("session dies midway") << FakeTool::Session::DiesAfterCommands << false << 5;
 }
@@ -182,15 +190,21 @@ void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece()
                      << backupDeleteCommand(toolPath(), piece).arguments;
     }
     const QList<FakeTool::Call> calls = m_tool->calls();
-    QCOMPARE(m_tool->argumentLists(), expected);
+    QList<QStringList> pieceArguments;
     for (qsizetype i = 0; i < calls.size(); ++i) {
         QCOMPARE(calls[i].mode,
                  i < sessionCommands ? QStringLiteral("session") : QStringLiteral("process"));
-        // Never before the piece is written; the first JPEG piece's commands go ahead while
-        // the run cuts the others.
         QVERIFY(calls[i].lastArgumentExisted);
-        QVERIFY(calls[i].filesBeside >= int(i / 2 + 1));
+        if (!namesAPiece(calls[i]))
+            continue;
+        // Never before the piece is written; commands may go ahead while the run cuts others.
+        pieceArguments << calls[i].arguments;
+        QVERIFY(calls[i].filesBeside >= int(pieceArguments.size() + 1) / 2);
     }
+    QCOMPARE(pieceArguments, expected);
+    // Besides, at most one tag copy and its backup delete for each entry, naming a stand-in
+    // of the runner's own, when its pieces are JPEG.
+    QVERIFY(calls.size() - pieceArguments.size() <= (bmp ? 0 : 4));
     QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QVERIFY(m_dialogs.errorReports().isEmpty());
     QVERIFY(!QFile::exists(toolPath()));
@@ -244,7 +258,10 @@ void MetadataIntegrationTest::pieceThatCannotBeSaved_isReportedAndTheRunGoesOn()
              qPrintable(reports[0]));
     QVERIFY(reports[0].contains(QStringLiteral("at line 172\r")));
     QCOMPARE(m_dialogs.messages().last(), QStringLiteral("Done."));
-    QCOMPARE(m_tool->calls().size(), 10); // no pair for the piece that was not written
+    int pieceCalls = 0;
+    for (const FakeTool::Call& call : m_tool->calls())
+        pieceCalls += namesAPiece(call) ? 1 : 0;
+    QCOMPARE(pieceCalls, 10); // no pair for the piece that was not written
     for (const FakeTool::Call& call : m_tool->calls())
         QVERIFY2(!call.arguments.join(u' ').contains(pieces[1]),
                  qPrintable(call.arguments.join(u' ')));

@@ -3,6 +3,7 @@
 #include "tests/support/fakesplithost.h"
 #include "tests/support/sandbox.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -181,29 +182,38 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures_data()
     QTest::addColumn<QString>("pieceStem");
     QTest::addColumn<bool>("batching");
     QTest::addColumn<bool>("session");
+    QTest::addColumn<bool>("ahead"); // a stand-in's tags copied ahead of each entry's pieces
     const QStringList both{QStringLiteral("phone"), QStringLiteral("camera")};
     QTest::newRow("batched, JPEG pieces") << both << "JPEG"
                                           << "IMG_0001.JPG"
-                                          << "IMG_0001" << true << true;
+                                          << "IMG_0001" << true << true << false;
     QTest::newRow("batched, PNG pieces") << both << "PNG"
                                          << "IMG_0001.JPG"
-                                         << "IMG_0001" << true << true;
+                                         << "IMG_0001" << true << true << false;
     QTest::newRow("batched, BMP pieces") << QStringList{QStringLiteral("phone")} << "BMP"
                                          << "IMG_0001.JPG"
-                                         << "IMG_0001" << true << true;
+                                         << "IMG_0001" << true << true << false;
     QTest::newRow("batched, camera photo then phone photo")
         << QStringList{QStringLiteral("camera"), QStringLiteral("phone")} << "JPEG"
         << "IMG_0001.JPG"
-        << "IMG_0001" << true << true;
-    QTest::newRow("batched, awkward names") << both << "JPEG"
-                                            << "50% off %d %f \"best\" it's Überfahrt.jpg"
-                                            << "-piece \"best\" 50% Überfahrt" << true << true;
+        << "IMG_0001" << true << true << false;
+    QTest::newRow("batched, awkward names")
+        << both << "JPEG"
+        << "50% off %d %f \"best\" it's Überfahrt.jpg"
+        << "-piece \"best\" 50% Überfahrt" << true << true << false;
     QTest::newRow("one piece at a time") << both << "JPEG"
                                          << "IMG_0001.JPG"
-                                         << "IMG_0001" << false << true;
+                                         << "IMG_0001" << false << true << false;
     QTest::newRow("one process per command") << both << "JPEG"
                                              << "50% off %d.jpg"
-                                             << "IMG_0001" << false << false;
+                                             << "IMG_0001" << false << false << false;
+    QTest::newRow("tags copied ahead, JPEG pieces") << both << "JPEG"
+                                                    << "IMG_0001.JPG"
+                                                    << "IMG_0001" << true << true << true;
+    QTest::newRow("tags copied ahead, awkward names")
+        << QStringList{QStringLiteral("camera"), QStringLiteral("phone")} << "JPEG"
+        << "50% off %d \"best\" Überfahrt.jpg"
+        << "-piece \"best\" 50%" << true << true << true;
 }
 
 void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
@@ -214,6 +224,7 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
     QFETCH(QString, pieceStem);
     QFETCH(bool, batching);
     QFETCH(bool, session);
+    QFETCH(bool, ahead);
     if (exifTool().isEmpty())
         QSKIP("ExifTool is not installed");
     SandBox box;
@@ -245,6 +256,13 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
         // The tool reads "%d" and the like in a source name as parts of the target's name.
         const QString plainSource = box.path(QStringLiteral("source%1.jpg").arg(entry + 1));
         QVERIFY(QFile::link(source, plainSource));
+        if (ahead) { // a picture of one pixel opens as the pieces do
+            QByteArray standIn;
+            QBuffer buffer(&standIn);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(gradientImage(1, 1).save(&buffer, format.toLatin1()));
+            runner.copyTagsAhead(tagCopyCommand(tool, source, QString()), standIn);
+        }
         for (qsizetype cell = 0; cell < cells.size(); ++cell) {
             const QString name = QStringLiteral("%1 %2_%3%4")
                                      .arg(pieceStem)
