@@ -238,16 +238,30 @@ QByteArray sourceIccProfile(const QString& path, const QImage& decoded)
     return {};
 }
 
-QByteArray PictureCutter::jpegStandIn(quint8 quality) const
+namespace {
+
+QByteArray standInOf(const QImage& pixel, quint8 quality, const QByteArray& profile)
 {
-    const QImage pixel = m_stream ? QImage(1, 1, m_stream->format()) : m_picture.copy(0, 0, 1, 1);
     if (pixel.isNull())
         return {};
     try {
-        return encodeJpegBytes(pixel, qMin<int>(quality, 100), m_iccProfile);
+        return encodeJpegBytes(pixel, qMin<int>(quality, 100), profile);
     } catch (const JpegEncodeError&) {
         return {};
     }
+}
+
+} // namespace
+
+QByteArray PictureCutter::jpegStandIn(quint8 quality) const
+{
+    const QImage pixel = m_stream ? QImage(1, 1, m_stream->format()) : m_picture.copy(0, 0, 1, 1);
+    return standInOf(pixel, quality, m_iccProfile);
+}
+
+QByteArray PictureCutter::plainJpegStandIn(quint8 quality)
+{
+    return standInOf(QImage(1, 1, QImage::Format_RGB32), quality, {});
 }
 
 void PictureCutter::writeCell(int index, const QString& path, PieceFormat format, quint8 quality)

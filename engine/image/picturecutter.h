@@ -69,6 +69,8 @@ public:
     // A JPEG of one pixel that opens with the very segments every JPEG piece of the picture
     // opens with (the encoder's header, the picture's colour profile); empty without a picture.
     QByteArray jpegStandIn(quint8 quality) const;
+    // The same for a colour picture without a profile, the commonest kind, before any is loaded.
+    static QByteArray plainJpegStandIn(quint8 quality);
     // Lets go of the pieces written ahead and not yet asked for (a run that stopped early):
     // their files disappear and their handles close.
     void releasePendingPieces() { dropPendingPieces(); }

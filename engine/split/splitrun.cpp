@@ -150,6 +150,7 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     const QStringList pathParts = entryPath.split(pathSeparator()); // 144
     if (pathParts.size() >= 2)                                      // 146
         m_nameParts = nameParts(pathParts.last());                  // 148
+    copyTagsAhead(entryPath, false); // the tool gets ready for its tags while it is decoded
     // An entry that cannot be decoded is skipped after its report: cutting the previous
     // picture under this entry's names would write wrong pieces.
     if (!trap.step(150, [&] {
@@ -168,7 +169,7 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     });
     if (m_lastCellIndex >= 0 && !cellsHavePixels(trap))
         return;
-    copyTagsAhead(entryPath);
+    copyTagsAhead(entryPath, true);
     for (qint64 index = 0; index <= m_lastCellIndex; ++index) { // 158
         if (stopBeforePiece(index, position))
             return;
@@ -244,14 +245,17 @@ bool SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
     return true;
 }
 
-// The tool works on the tags of the entry's JPEG pieces while they are being cut; each
-// piece's own commands then find them done.
-void SplitRun::copyTagsAhead(const QString& entryPath)
+// The tool works on the tags of the entry's JPEG pieces while the picture is decoded and cut:
+// on a stand-in that opens as a colour picture's pieces do before it is loaded, then on one
+// that opens as its own pieces will. Each piece's own commands then find its tags done.
+void SplitRun::copyTagsAhead(const QString& entryPath, bool pictureLoaded)
 {
     if (!m_toolUsable || m_host.saveAsBmp() || m_host.saveAsPng()
         || !isJpegQuality(m_host.qualityText()))
         return;
-    const QByteArray standIn = m_cutter.jpegStandIn(jpegQuality(m_host.qualityText()));
+    const quint8 quality = jpegQuality(m_host.qualityText());
+    const QByteArray standIn =
+        pictureLoaded ? m_cutter.jpegStandIn(quality) : PictureCutter::plainJpegStandIn(quality);
     if (!standIn.isEmpty())
         m_tool.copyTagsAhead(tagCopyCommand(m_toolPath, entryPath, QString()), standIn);
 }

@@ -38,7 +38,7 @@ private:
     bool cellsHavePixels(StepTrap& trap);
     bool stopBeforePiece(qint64 index, int position);
     bool writePiece(StepTrap& trap, int index, const QString& entryPath);
-    void copyTagsAhead(const QString& entryPath);
+    void copyTagsAhead(const QString& entryPath, bool pictureLoaded);
     void copyMetadata(StepTrap& trap, const QString& entryPath, const QString& piecePath);
     void finishRun(StepTrap& trap);
     void showEnding(StepTrap& trap, Ending ending);

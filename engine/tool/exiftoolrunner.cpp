@@ -303,6 +303,15 @@ private:
     int m_done = 0;
 };
 
+// The first piece of a source goes ahead when the tool's session can take it and what the
+// tool does to it can be put on the later pieces.
+struct ExifToolRunner::FirstPiece {
+    QString piece;
+    QByteArray before; // its bytes before the tool wrote it
+    FileStamp stamp;
+    QStringList waiting; // the later pieces of the source, waiting for what the tool did
+};
+
 ExifToolRunner::ExifToolRunner(Yield yield)
     : m_yield(std::move(yield)), m_aliases(std::make_unique<SourceAliases>())
 {
@@ -420,22 +429,40 @@ void ExifToolRunner::copyTagsAhead(const ToolCommand& tagCopy, const QByteArray&
 {
     const ToolCommand plain = m_aliases->withPlainSource(tagCopy);
     const std::optional<TagCopy> copy = tagCopyOf(plain);
-    if (!copy)
+    if (!copy || alreadyAhead(plain.program, copy->source, standIn))
         return;
-    settle(); // the previous source's pieces first, as their commands came
+    // The previous source's pieces first, as their commands came; a stand-in of this source
+    // still with the tool is simply followed by this one.
+    if (!m_firstPiece || plain.program != m_program || copy->source != m_source
+        || !m_firstPiece->waiting.isEmpty())
+        settle();
     const QString standInPath = writeStandIn(standIn);
     if (!standInPath.isEmpty() && canSendAhead(plain.program, copy->source, standInPath))
         sendFirstPieceAhead(plain.program, copy->source, standInPath);
 }
 
-// The stand-in in a folder of the runner's own; empty when it cannot be written.
+// Whether a stand-in that opens as this one does is with the tool already, or was.
+bool ExifToolRunner::alreadyAhead(const QString& program, const QString& source,
+                                  const QByteArray& standIn) const
+{
+    const QByteArray opening = standIn.left(jpegOpeningLength(standIn));
+    if (opening.isEmpty() || program != m_program || source != m_source)
+        return false;
+    if (m_firstPiece)
+        return m_firstPiece->before.left(jpegOpeningLength(m_firstPiece->before)) == opening;
+    return m_headerCopy && m_headerCopy->replaces(opening);
+}
+
+// The stand-in in a folder of the runner's own, under a name of its own (one may still be
+// with the tool); empty when it cannot be written.
 QString ExifToolRunner::writeStandIn(const QByteArray& standIn)
 {
     if (!m_standInFolder)
         m_standInFolder = std::make_unique<QTemporaryDir>();
     if (!m_standInFolder->isValid())
         return {};
-    const QString path = m_standInFolder->filePath(QStringLiteral("standin.jpg"));
+    const QString path =
+        m_standInFolder->filePath(QStringLiteral("standin%1.jpg").arg(++m_standInCount));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(standIn) != standIn.size())
@@ -562,15 +589,6 @@ bool ExifToolRunner::copiedHeader(const QString& program, const QString& source,
     m_batched.insert(piece); // it has no backup to delete
     return true;
 }
-
-// The first piece of a source goes ahead when the tool's session can take it and what the
-// tool does to it can be put on the later pieces.
-struct ExifToolRunner::FirstPiece {
-    QString piece;
-    QByteArray before; // its bytes before the tool wrote it
-    FileStamp stamp;
-    QStringList waiting; // the later pieces of the source, waiting for what the tool did
-};
 
 bool ExifToolRunner::canSendAhead(const QString& program, const QString& source,
                                   const QString& piece)

@@ -111,6 +111,8 @@ private:
     void sendFirstPieceAhead(const QString& program, const QString& source, const QString& piece);
     bool awaitFirstPiece(const QString& program, const QString& source, const QString& piece);
     void takeFirstPieceResult();
+    bool alreadyAhead(const QString& program, const QString& source,
+                      const QByteArray& standIn) const;
     QString writeStandIn(const QByteArray& standIn);
     bool canQueue(const QString& program, const QString& source, const QString& piece) const;
     ExifToolSession* sessionOf(int lane) const;
@@ -148,6 +150,7 @@ private:
     struct FirstPiece;
     std::unique_ptr<FirstPiece> m_firstPiece; // sent ahead, what the tool did not yet known
     std::unique_ptr<QTemporaryDir> m_standInFolder;
+    int m_standInCount = 0;
 
     QStringList m_queued;      // pieces whose copy waits for the next batch
     QSet<QString> m_batched;   // pieces whose backup delete belongs to a batch

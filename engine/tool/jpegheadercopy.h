@@ -22,6 +22,8 @@ public:
     // False, with the file untouched, when the piece does not open with the very segments the
     // tool was seen to replace, or it cannot be read or written.
     bool applyTo(const QString& piecePath) const;
+    // Whether it gives segments to a JPEG that opens with those (start of image included).
+    bool replaces(const QByteArray& opening) const { return opening == m_before; }
 
 private:
     JpegHeaderCopy(QByteArray before, QByteArray after);

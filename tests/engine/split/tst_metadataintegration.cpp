@@ -202,9 +202,9 @@ void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece()
         QVERIFY(calls[i].filesBeside >= int(pieceArguments.size() + 1) / 2);
     }
     QCOMPARE(pieceArguments, expected);
-    // Besides, at most one tag copy and its backup delete for each entry, naming a stand-in
-    // of the runner's own, when its pieces are JPEG.
-    QVERIFY(calls.size() - pieceArguments.size() <= (bmp ? 0 : 4));
+    // Besides, for JPEG pieces, at most two stand-ins of the runner's own for each entry, a
+    // tag copy and a backup delete each.
+    QVERIFY(calls.size() - pieceArguments.size() <= (bmp ? 0 : 2 * 4));
     QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QVERIFY(m_dialogs.errorReports().isEmpty());
     QVERIFY(!QFile::exists(toolPath()));
