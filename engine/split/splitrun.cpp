@@ -150,7 +150,9 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     const QStringList pathParts = entryPath.split(pathSeparator()); // 144
     if (pathParts.size() >= 2)                                      // 146
         m_nameParts = nameParts(pathParts.last());                  // 148
-    copyTagsAhead(entryPath, false); // the tool gets ready for its tags while it is decoded
+    // The tool gets ready for the tags while the picture is decoded; what a wait for it raises
+    // is reported at the tag copy's step, where the wait used to be.
+    trap.step(176, [&] { copyTagsAhead(entryPath, false); });
     // An entry that cannot be decoded is skipped after its report: cutting the previous
     // picture under this entry's names would write wrong pieces.
     if (!trap.step(150, [&] {
@@ -169,7 +171,7 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     });
     if (m_lastCellIndex >= 0 && !cellsHavePixels(trap))
         return;
-    copyTagsAhead(entryPath, true);
+    trap.step(176, [&] { copyTagsAhead(entryPath, true); });
     for (qint64 index = 0; index <= m_lastCellIndex; ++index) { // 158
         if (stopBeforePiece(index, position))
             return;
