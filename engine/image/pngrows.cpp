@@ -3,6 +3,7 @@
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +163,7 @@ bool PngRowReader::State::fillRow()
             inflater.avail_in = quint32(readData(input.data(), InputBytes));
         }
         inflater.next_out = current.data() + filled;
-        inflater.avail_out = quint32(rowBytes - filled);
+        inflater.avail_out = quint32(std::min<qsizetype>(rowBytes - filled, UINT32_MAX));
         if (!inflateSome(inflater))
             return false;
         const qsizetype produced = rowBytes - filled - qsizetype(inflater.avail_out);
@@ -219,6 +220,9 @@ bool pngDataDecodes(const uchar* data, qint64 size, qint64 rowBytes, qint64 rows
     for (qint64 position = 8; position + 12 <= size && !damaged;) {
         const quint32 length = bigEndian32(data + position);
         const uchar* type = data + position + 4;
+        // Nothing after the end chunk counts, and no chunk reaches past the file's end.
+        if (std::memcmp(type, "IEND", 4) == 0 || position + 12 + qint64(length) > size)
+            break;
         if (isDataChunk(type)) {
             inflater.next_in = const_cast<uchar*>(type + 4);
             inflater.avail_in = length;

@@ -431,6 +431,10 @@ void ExifToolRunner::copyTagsAhead(const ToolCommand& tagCopy, const QByteArray&
     const std::optional<TagCopy> copy = tagCopyOf(plain);
     if (!copy || alreadyAhead(plain.program, copy->source, standIn))
         return;
+    // The bar shows the new entry by now: waits here leave it alone.
+    const bool quiet = m_quiet;
+    const auto restore = qScopeGuard([&] { m_quiet = quiet; });
+    m_quiet = true;
     // The previous source's pieces first, as their commands came; a stand-in of this source
     // still with the tool is simply followed by this one.
     if (!m_firstPiece || plain.program != m_program || copy->source != m_source
@@ -604,12 +608,13 @@ bool ExifToolRunner::canSendAhead(const QString& program, const QString& source,
 void ExifToolRunner::sendFirstPieceAhead(const QString& program, const QString& source,
                                          const QString& piece)
 {
+    auto first = std::make_unique<FirstPiece>();
+    first->piece = piece;
+    first->before = contentsOf(piece);
+    first->stamp = fileStamp(piece);
     beginSource(program, source);
     m_firstPieceTagged = true;
-    m_firstPiece = std::make_unique<FirstPiece>();
-    m_firstPiece->piece = piece;
-    m_firstPiece->before = contentsOf(piece);
-    m_firstPiece->stamp = fileStamp(piece);
+    m_firstPiece = std::move(first);
     Batch batch;
     batch.firstPiece = true;
     batch.commands << tagCopyArguments(source, {piece})
@@ -643,9 +648,18 @@ void ExifToolRunner::takeFirstPieceResult()
         return;
     const std::unique_ptr<FirstPiece> first = std::move(m_firstPiece);
     if (fileStamp(first->piece) == first->stamp) {
-        // The tool wrote nothing there: each piece gets its own two commands, in order.
+        // The tool wrote nothing there: each piece gets its own two commands, in order. A
+        // wait left by an error leaves the rest queued, so that finish() still tags them.
         m_firstPieceTagged = false;
-        for (const QString& piece : first->waiting) {
+        qsizetype done = 0;
+        const auto queueTheRest = qScopeGuard([&] {
+            for (qsizetype i = done; i < first->waiting.size(); ++i) {
+                m_batched.insert(first->waiting[i]);
+                m_queued << first->waiting[i];
+            }
+        });
+        for (; done < first->waiting.size(); ++done) {
+            const QString& piece = first->waiting[done];
             m_batched.remove(piece);
             copyOnePiece(commandOf(m_program, {}), m_source, piece);
             execute(m_program, {QStringLiteral("-delete_original!"), piece}, false);

@@ -8,8 +8,13 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <png.h>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zlib.h>
 
 using namespace pantilo;
 
@@ -55,6 +60,7 @@ private slots:
     void rows_areThePixels_data();
     void rows_areThePixels();
     void fileCutShort_endsTheRowsWithoutCrashing();
+    void chunkAfterTheEnd_isNeverRead();
 };
 
 void PngRowsTest::rows_areThePixels_data()
@@ -121,6 +127,51 @@ void PngRowsTest::fileCutShort_endsTheRowsWithoutCrashing()
     PngRowReader missing;
     QVERIFY(!missing.start(QFile::encodeName(box.path("missing.png")), 64, 3));
     QVERIFY(!missing.nextRow());
+}
+
+// A stream that never finishes, then after the end chunk a data chunk claiming more bytes
+// than the file holds: the check stops at the end chunk. The file sits right before memory
+// that cannot be read, so a read past its end would crash.
+void PngRowsTest::chunkAfterTheEnd_isNeverRead()
+{
+    SandBox box;
+    const QString path = box.path("picture.png");
+    QVERIFY(writePng(path, jpegfixture::detailedImage(64, 64), false, PNG_FILTER_PAETH));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    const qsizetype end = whole.indexOf("IEND") - 4;
+    // The data stream cut off at its middle, the chunks rewritten around it.
+    const qsizetype firstData = whole.indexOf("IDAT") - 4;
+    QByteArray hostile = whole.left(firstData);
+    const QByteArray part = whole.mid(firstData + 8, 40);
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray bytes;
+        const quint32 length = quint32(data.size());
+        for (int shift : {24, 16, 8, 0})
+            bytes.append(char((length >> shift) & 0xFF));
+        const QByteArray typed = QByteArray(type) + data;
+        const quint32 crc = quint32(
+            crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
+        bytes += typed;
+        for (int shift : {24, 16, 8, 0})
+            bytes.append(char((crc >> shift) & 0xFF));
+        return bytes;
+    };
+    hostile +=
+        chunk("IDAT", part) + whole.mid(end, 12) + QByteArray("\x7F\xFF\xFF\xF0IDAT\0\0\0\0", 12);
+    QVERIFY(hostile.size() < 4096);
+
+    const long page = ::sysconf(_SC_PAGESIZE);
+    void* memory = ::mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(memory != MAP_FAILED);
+    auto* bytes = static_cast<uchar*>(memory);
+    QCOMPARE(::mprotect(bytes + page, size_t(page), PROT_NONE), 0);
+    uchar* at = bytes + page - hostile.size();
+    std::memcpy(at, hostile.constData(), size_t(hostile.size()));
+    QVERIFY(!pngDataDecodes(at, hostile.size(), 1 + 64 * 3, 64));
+    ::munmap(memory, size_t(2 * page));
 }
 
 QTEST_GUILESS_MAIN(PngRowsTest)

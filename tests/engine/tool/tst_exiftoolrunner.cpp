@@ -4,6 +4,7 @@
 #include "tests/support/faketool.h"
 #include "tests/support/sandbox.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMap>
@@ -193,6 +194,7 @@ private slots:
     void batching_sessionDyingMidway_everyPieceStillGetsItsCommands();
     void jpegPieces_takeTheFirstPiecesSegments_data();
     void jpegPieces_takeTheFirstPiecesSegments();
+    void standInLeftAlone_everyWaitingPieceGetsItsCommandsThoughTheWindowCloses();
     void windowClosingDuringACopy_leavesNothingBesideThePiece_data();
     void windowClosingDuringACopy_leavesNothingBesideThePiece();
 
@@ -522,6 +524,51 @@ void ExifToolRunnerTest::jpegPieces_takeTheFirstPiecesSegments()
     }
     QCOMPARE(QDir(m_box->path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(),
              pieces.size());
+}
+
+// A tool that leaves the stand-in as it was gets each waiting piece's two commands, one
+// piece after the other; the window closing in the middle of them loses none.
+void ExifToolRunnerTest::standInLeftAlone_everyWaitingPieceGetsItsCommandsThoughTheWindowCloses()
+{
+    QVERIFY(m_tool->install());
+    const QString tool = m_tool->scriptPath();
+    const QString source = QStringLiteral("/in/photo.jpg");
+    QStringList pieces;
+    for (int n = 1; n <= 3; ++n)
+        pieces << m_box->writeImage(QStringLiteral("out/photo_%1.jpg").arg(n), 30, 20, "JPEG");
+    QByteArray standIn;
+    QBuffer buffer(&standIn);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(QImage(1, 1, QImage::Format_RGB32).save(&buffer, "JPEG"));
+    // The window closes once the first waiting piece's tag copy has reached the tool.
+    ExifToolRunner runner([&] {
+        if (m_tool->calls().size() >= 3)
+            throw WindowClosing{};
+    });
+    FakeProgressBar bar;
+    runner.copyTagsAhead(tagCopyCommand(tool, source, QString()), standIn);
+    runPairs(runner, bar, pairsFor(tool, source, pieces));
+
+    bool left = false;
+    try {
+        runner.finish();
+    } catch (const WindowClosing&) {
+        left = true;
+        runner.finish(); // as the window does before it quits
+    }
+
+    QVERIFY(left);
+    for (const QString& piece : pieces) {
+        int copies = 0;
+        int deletes = 0;
+        for (const FakeTool::Call& call : m_tool->calls()) {
+            if (!call.arguments.contains(piece))
+                continue;
+            copies += call.arguments.first() == QLatin1String("-tagsFromFile") ? 1 : 0;
+            deletes += call.arguments.first() == QLatin1String("-delete_original!") ? 1 : 0;
+        }
+        QVERIFY2(copies >= 1 && deletes >= 1, qPrintable(piece));
+    }
 }
 
 void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece_data()
