@@ -195,6 +195,7 @@ private slots:
     void jpegPieces_takeTheFirstPiecesSegments_data();
     void jpegPieces_takeTheFirstPiecesSegments();
     void standInLeftAlone_everyWaitingPieceGetsItsCommandsThoughTheWindowCloses();
+    void nextPicturesStandIn_leavesItsNameOnTheBar();
     void windowClosingDuringACopy_leavesNothingBesideThePiece_data();
     void windowClosingDuringACopy_leavesNothingBesideThePiece();
 
@@ -569,6 +570,32 @@ void ExifToolRunnerTest::standInLeftAlone_everyWaitingPieceGetsItsCommandsThough
         }
         QVERIFY2(copies >= 1 && deletes >= 1, qPrintable(piece));
     }
+}
+
+// The previous picture's batches, waited for when the next picture's stand-in comes, leave
+// the bar showing the next picture.
+void ExifToolRunnerTest::nextPicturesStandIn_leavesItsNameOnTheBar()
+{
+    const QString tool = m_box->path(QStringLiteral("rewriter"));
+    QVERIFY(installRewritingTool(tool, m_box->path(QStringLiteral("commands"))));
+    QStringList pieces;
+    for (int n = 1; n <= 4; ++n)
+        pieces << m_box->writeImage(QStringLiteral("out/first_%1.png").arg(n), 30, 20);
+    ExifToolRunner runner([] {});
+    FakeProgressBar bar;
+    bar.setText(QStringLiteral("Processing: first.jpg"));
+    runPairs(runner, bar, pairsFor(tool, QStringLiteral("/in/first.jpg"), pieces));
+    QByteArray standIn;
+    QBuffer buffer(&standIn);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(QImage(1, 1, QImage::Format_RGB32).save(&buffer, "JPEG"));
+
+    bar.setText(QStringLiteral("Processing: second.jpg"));
+    runner.copyTagsAhead(tagCopyCommand(tool, QStringLiteral("/in/second.jpg"), QString()),
+                         standIn);
+
+    QCOMPARE(bar.text(), QStringLiteral("Processing: second.jpg"));
+    runner.finish();
 }
 
 void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece_data()
