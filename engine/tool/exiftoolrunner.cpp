@@ -2,9 +2,9 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/tool/exifsummary.h"
+#include "engine/tool/exiftoolsession.h"
 #include "engine/tool/processwait.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -20,18 +20,9 @@
 
 #include <sys/stat.h>
 
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
-#endif
-
 namespace pantilo {
 
 namespace {
-
-// How long a session may take to stop when asked before it is ended.
-constexpr int SessionCloseMilliseconds = 3000;
 
 bool isTagsFromFileOption(const QString& argument)
 {
@@ -174,133 +165,6 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QHash<QString, QString> m_aliases;
-};
-
-// One tool process reading its commands from its standard input. Commands may be sent
-// ahead of their answers; the tool carries them out in order and marks the end of each.
-class ExifToolSession {
-public:
-    ~ExifToolSession() { close(); }
-
-    bool start(const QString& program)
-    {
-        m_program = program;
-        // What the tool says on its error channel is not needed, and must not fill a pipe.
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-#ifdef Q_OS_LINUX
-        // A session outliving the program would spin at the end of its input forever. In a
-        // process group of its own, a Ctrl+C typed at a terminal reaches only Pantilo, which
-        // stops after the piece in hand, instead of ending the tool in the middle of a write.
-        m_process.setChildProcessModifier([] {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        });
-#endif
-        m_process.start(program, {QStringLiteral("-stay_open"), QStringLiteral("True"),
-                                  QStringLiteral("-@"), QStringLiteral("-")});
-        return m_process.waitForStarted(-1);
-    }
-
-    const QString& program() const
-    {
-        return m_program;
-    }
-    qint64 processId() const
-    {
-        return running() ? m_process.processId() : 0;
-    }
-    bool running() const
-    {
-        return m_process.state() != QProcess::NotRunning;
-    }
-
-    // Sends a command without waiting; returns its number. What it prints is kept when asked.
-    int send(const QStringList& arguments, bool keepOutput = false)
-    {
-        const int serial = ++m_serial;
-        QByteArray lines;
-        for (const QString& argument : arguments)
-            lines += QFile::encodeName(argument) + '\n';
-        m_process.write(lines + "-execute" + QByteArray::number(serial) + '\n');
-        if (keepOutput)
-            m_kept.insert(serial, QByteArray());
-        return serial;
-    }
-
-    // Whether the command of that number has been carried out, by what arrived so far.
-    bool isDone(int serial)
-    {
-        readMarks();
-        return m_done >= serial;
-    }
-    int lastSent() const
-    {
-        return m_serial;
-    }
-
-    // Waits until the command of that number is done; false when the session ended first.
-    bool wait(int serial, CommandWait& wait)
-    {
-        wait.run([&] { return isDone(serial) || !running(); },
-                 [&](int milliseconds) { waitForOutput(serial, milliseconds); });
-        return isDone(serial);
-    }
-
-    QByteArray takeOutput(int serial)
-    {
-        return m_kept.take(serial);
-    }
-
-    void close()
-    {
-        if (!running())
-            return;
-        m_process.write("-stay_open\nFalse\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(SessionCloseMilliseconds)) {
-            m_process.kill();
-            m_process.waitForFinished(-1);
-        }
-    }
-
-private:
-    // Takes every "{ready<N>}" mark that has arrived, with the output before it.
-    void readMarks()
-    {
-        m_output += m_process.readAllStandardOutput();
-        for (;;) {
-            const qsizetype at = m_output.indexOf("{ready");
-            const qsizetype end = at < 0 ? -1 : m_output.indexOf('}', at);
-            if (end < 0)
-                return;
-            bool isNumber = false;
-            const int serial = m_output.mid(at + 6, end - at - 6).toInt(&isNumber);
-            if (isNumber) {
-                if (m_kept.contains(serial))
-                    m_kept[serial] = m_output.left(at);
-                m_done = qMax(m_done, serial);
-            }
-            m_output.remove(0, end + 1);
-        }
-    }
-
-    // Sleeps up to the given time, waking as soon as the command is done or the session ended.
-    void waitForOutput(int serial, int milliseconds)
-    {
-        const QDeadlineTimer deadline(milliseconds);
-        while (running() && !deadline.hasExpired()) {
-            if (isDone(serial))
-                return;
-            m_process.waitForReadyRead(int(deadline.remainingTime()));
-        }
-    }
-
-    QProcess m_process;
-    QString m_program;
-    QByteArray m_output;
-    QHash<int, QByteArray> m_kept;
-    int m_serial = 0;
-    int m_done = 0;
 };
 
 // The first piece of a source goes ahead when the tool's session can take it and what the
