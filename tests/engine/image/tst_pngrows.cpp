@@ -50,6 +50,17 @@ bool writePng(const QString& path, const QImage& picture, bool gray, int filter)
     return written;
 }
 
+// The bytes of a colour PNG of the detailed picture, side pixels square, every row under
+// the Paeth filter.
+QByteArray paethPngBytes(const SandBox& box, int side)
+{
+    const QString path = box.path("paeth.png");
+    if (!writePng(path, jpegfixture::detailedImage(side, side), false, PNG_FILTER_PAETH))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 // Rows inflated and unfiltered from a PNG file's data are the file's pixels, under every
@@ -107,12 +118,9 @@ void PngRowsTest::rows_areThePixels()
 void PngRowsTest::fileCutShort_endsTheRowsWithoutCrashing()
 {
     SandBox box;
-    const QString path = box.path("picture.png");
-    QVERIFY(writePng(path, jpegfixture::detailedImage(64, 64), false, PNG_FILTER_PAETH));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray half = file.readAll().left(int(file.size() / 2));
-    file.close();
+    const QByteArray whole = paethPngBytes(box, 64);
+    QVERIFY(!whole.isEmpty());
+    const QByteArray half = whole.left(whole.size() / 2);
     QVERIFY(!pngDataDecodes(reinterpret_cast<const uchar*>(half.constData()), half.size(),
                             1 + 64 * 3, 64));
     box.writeFile("half.png", half);
@@ -135,11 +143,8 @@ void PngRowsTest::fileCutShort_endsTheRowsWithoutCrashing()
 void PngRowsTest::chunkAfterTheEnd_isNeverRead()
 {
     SandBox box;
-    const QString path = box.path("picture.png");
-    QVERIFY(writePng(path, jpegfixture::detailedImage(64, 64), false, PNG_FILTER_PAETH));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
+    const QByteArray whole = paethPngBytes(box, 64);
+    QVERIFY(!whole.isEmpty());
     const qsizetype end = whole.indexOf("IEND") - 4;
     // The data stream cut off at its middle, the chunks rewritten around it.
     const qsizetype firstData = whole.indexOf("IDAT") - 4;
