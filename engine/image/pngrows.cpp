@@ -1,5 +1,7 @@
 #include "engine/image/pngrows.h"
 
+#include <QtEndian>
+
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
@@ -16,11 +18,6 @@ namespace {
 
 constexpr qsizetype InputBytes = 256 * 1024;
 constexpr uchar HighestFilter = 4;
-
-quint32 bigEndian32(const uchar* bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
-}
 
 bool isDataChunk(const uchar* type)
 {
@@ -121,7 +118,7 @@ bool PngRowReader::State::nextDataChunk()
 {
     uchar header[8];
     while (std::fread(header, 1, sizeof header, file) == sizeof header) {
-        const quint32 length = bigEndian32(header);
+        const quint32 length = qFromBigEndian<quint32>(header);
         if (isDataChunk(header + 4)) {
             chunkLeft = length;
             return true;
@@ -218,7 +215,7 @@ bool pngDataDecodes(const uchar* data, qint64 size, qint64 rowBytes, qint64 rows
     const qint64 expected = rowBytes * rows;
     bool damaged = false;
     for (qint64 position = 8; position + 12 <= size && !damaged;) {
-        const quint32 length = bigEndian32(data + position);
+        const quint32 length = qFromBigEndian<quint32>(data + position);
         const uchar* type = data + position + 4;
         // Nothing after the end chunk counts, and no chunk reaches past the file's end.
         if (std::memcmp(type, "IEND", 4) == 0 || position + 12 + qint64(length) > size)

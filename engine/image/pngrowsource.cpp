@@ -4,6 +4,7 @@
 #include "engine/image/pngrows.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,11 +17,6 @@ namespace pantilo {
 
 namespace {
 
-quint32 bigEndian32(const uchar* bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
-}
-
 bool isCritical(const uchar* type)
 {
     return (type[0] & 0x20) == 0;
@@ -32,13 +28,13 @@ bool pngChunksComplete(const uchar* data, qint64 size)
 {
     qint64 position = 8;
     while (position + 12 <= size) {
-        const quint32 length = bigEndian32(data + position);
+        const quint32 length = qFromBigEndian<quint32>(data + position);
         const uchar* type = data + position + 4;
         if (length > 0x7FFFFFFFu || position + 12 + qint64(length) > size)
             return false;
         if (isCritical(type)) {
             const uLong crc = crc32(crc32(0, nullptr, 0), type, uInt(length + 4));
-            if (crc != bigEndian32(type + 4 + length))
+            if (crc != qFromBigEndian<quint32>(type + 4 + length))
                 return false;
         }
         if (std::equal(type, type + 4, "IEND"))

@@ -1,5 +1,7 @@
 #include "engine/image/turnedrowsource.h"
 
+#include "engine/image/imageguard.h"
+
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -45,10 +47,7 @@ QByteArray TurnedRowSource::iccProfile() const
 
 qint64 TurnedRowSource::heldBytes() const
 {
-    const QSize stored = m_stored->size();
-    const qint64 rowBytes =
-        qint64(stored.width()) * (QImage::toPixelFormat(format()).bitsPerPixel() / 8);
-    return m_stored->heldBytes() + rowBytes * stored.height();
+    return m_stored->heldBytes() + decodedPictureBytes(m_stored->size(), format());
 }
 
 QSize TurnedRowSource::dotsPerMeter() const

@@ -1,6 +1,11 @@
 #include "engine/tool/exifsummary.h"
 
+#include "engine/image/jpegshape.h"
+
 #include <QFile>
+#include <QtEndian>
+
+#include <cstring>
 
 namespace pantilo {
 
@@ -10,7 +15,10 @@ constexpr quint16 OrientationTag = 0x0112;
 constexpr quint16 ExifDirectoryTag = 0x8769;
 constexpr quint16 ExifImageWidthTag = 0xA002;
 constexpr quint16 ExifImageHeightTag = 0xA003;
-constexpr qsizetype ExifMarkLength = 6; // "Exif\0\0"
+constexpr uchar ExifMarker = 0xE1; // APP1
+constexpr uchar ScanMarker = 0xDA;
+constexpr char ExifMark[] = "Exif\0"; // and its terminating NUL
+constexpr qsizetype ExifMarkLength = 6;
 // The EXIF segment comes among the first segments; its size is bounded by the format.
 constexpr qint64 OpeningBytes = 128 * 1024;
 
@@ -30,16 +38,15 @@ public:
     {
         return offset >= 0 && length >= 0 && offset + length <= m_tiff.size();
     }
+    // A 2- or 4-byte number at offset; 0 where the block ends first.
     quint32 read(qint64 offset, int bytes) const
     {
         if (!has(offset, bytes))
             return 0;
-        quint32 value = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const int index = m_bigEndian ? i : bytes - 1 - i;
-            value = value << 8 | uchar(m_tiff[offset + index]);
-        }
-        return value;
+        const auto* at = reinterpret_cast<const uchar*>(m_tiff.data() + offset);
+        if (bytes == 2)
+            return m_bigEndian ? qFromBigEndian<quint16>(at) : qFromLittleEndian<quint16>(at);
+        return m_bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at);
     }
 
 private:
@@ -66,7 +73,7 @@ template <typename Visit> quint32 walkDirectory(const TiffReader& tiff, quint32 
 ExifSummary summariseExif(const QByteArray& exif)
 {
     ExifSummary summary;
-    if (!exif.startsWith(QByteArray("Exif\0\0", ExifMarkLength)))
+    if (!exif.startsWith(QByteArray(ExifMark, ExifMarkLength)))
         return summary;
     const TiffReader tiff(QByteArrayView(exif).sliced(ExifMarkLength));
     if (!tiff.valid())
@@ -94,20 +101,23 @@ ExifSummary jpegExifSummary(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray opening = file.read(OpeningBytes);
-    if (!opening.startsWith("\xFF\xD8"))
-        return {};
-    qsizetype at = 2;
-    while (at + 4 <= opening.size() && uchar(opening[at]) == 0xFF) {
-        const uchar marker = uchar(opening[at + 1]);
-        const qsizetype length = uchar(opening[at + 2]) * 256 + uchar(opening[at + 3]);
-        if (marker == 0xDA || length < 2) // the scan: no metadata after it
-            break;
-        const QByteArray payload = opening.mid(at + 4, length - 2);
-        if (marker == 0xE1 && payload.startsWith(QByteArray("Exif\0\0", ExifMarkLength)))
-            return summariseExif(payload);
-        at += 2 + length;
-    }
-    return {};
+    ExifSummary summary;
+    bool done = false; // the EXIF segment was read, or the scan began: no metadata after it
+    // Segments cut off by the end of the opening are not told.
+    examineJpegShape(reinterpret_cast<const uchar*>(opening.constData()), opening.size(),
+                     [&](uchar marker, const uchar* payload, qint64 length, qint64) {
+                         if (done || marker == ScanMarker) {
+                             done = true;
+                             return;
+                         }
+                         if (marker != ExifMarker || length < ExifMarkLength
+                             || std::memcmp(payload, ExifMark, ExifMarkLength) != 0)
+                             return;
+                         summary = summariseExif(
+                             QByteArray(reinterpret_cast<const char*>(payload), qsizetype(length)));
+                         done = true;
+                     });
+    return summary;
 }
 
 } // namespace pantilo

@@ -1,6 +1,7 @@
 #include "engine/tool/exiftoolrunner.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/jpegshape.h"
 #include "engine/tool/exifsummary.h"
 #include "engine/tool/exiftoolsession.h"
 #include "engine/tool/processwait.h"
@@ -427,22 +428,30 @@ qint32 ExifToolRunner::copyOnePiece(const ToolCommand& command, const QString& s
     m_batched.remove(piece);
     m_unsettled.insert(piece);
     const bool learning =
-        !m_firstPieceTagged && m_batching && m_copyingHeaders && looksLikeJpeg(piece);
-    const QByteArray before = learning ? contentsOf(piece) : QByteArray();
-    const FileStamp stamp = fileStamp(piece);
+        !m_firstPieceTagged && m_batching && m_copyingHeaders && hasJpegSignature(piece);
+    const FirstPiece seen = observe(piece, learning);
     const qint32 result = execute(command.program, tagCopyArguments(source, {piece}), true);
-    if (fileStamp(piece) == stamp) // the tool wrote nothing there
-        return result;
-    if (learning)
-        learnHeaderCopy(before, piece);
-    m_firstPieceTagged = true;
+    if (learnFrom(seen))
+        m_firstPieceTagged = true;
     return result;
 }
 
-void ExifToolRunner::learnHeaderCopy(const QByteArray& before, const QString& piece)
+// The piece as it is before the tool writes it; its bytes kept only when asked.
+ExifToolRunner::FirstPiece ExifToolRunner::observe(const QString& piece, bool keepingBytes)
 {
-    // The tool has renamed its new file into place; the old one is its backup until deleted.
-    m_headerCopy = JpegHeaderCopy::learn(before, contentsOf(piece));
+    return FirstPiece{piece, keepingBytes ? contentsOf(piece) : QByteArray(), fileStamp(piece), {}};
+}
+
+// False when the tool wrote nothing to the piece; otherwise what it wrote there is learnt for
+// the later pieces, when the piece's bytes before it were kept. (The tool has renamed its new
+// file into place; the old one is its backup until deleted.)
+bool ExifToolRunner::learnFrom(const FirstPiece& first)
+{
+    if (fileStamp(first.piece) == first.stamp)
+        return false;
+    if (!first.before.isEmpty())
+        m_headerCopy = JpegHeaderCopy::learn(first.before, contentsOf(first.piece));
+    return true;
 }
 
 // True when the piece took the tags the tool gave the first piece of its source.
@@ -461,7 +470,8 @@ bool ExifToolRunner::canSendAhead(const QString& program, const QString& source,
                                   const QString& piece)
 {
     if (!m_batching || !m_copyingHeaders || !m_sessionAllowed || m_sessionFailed
-        || !argumentFileCanCarry(source) || !argumentFileCanCarry(piece) || !looksLikeJpeg(piece))
+        || !argumentFileCanCarry(source) || !argumentFileCanCarry(piece)
+        || !hasJpegSignature(piece))
         return false;
     if (!m_session && !startSession(program))
         return false;
@@ -471,23 +481,11 @@ bool ExifToolRunner::canSendAhead(const QString& program, const QString& source,
 void ExifToolRunner::sendFirstPieceAhead(const QString& program, const QString& source,
                                          const QString& piece)
 {
-    auto first = std::make_unique<FirstPiece>();
-    first->piece = piece;
-    first->before = contentsOf(piece);
-    first->stamp = fileStamp(piece);
+    auto first = std::make_unique<FirstPiece>(observe(piece, true));
     beginSource(program, source);
     m_firstPieceTagged = true;
     m_firstPiece = std::move(first);
-    Batch batch;
-    batch.firstPiece = true;
-    batch.commands << tagCopyArguments(source, {piece})
-                   << QStringList{QStringLiteral("-delete_original!"), piece};
-    batch.pieces = QStringList{piece};
-    m_unsettled.insert(piece);
-    m_batched.insert(piece);
-    for (const QStringList& arguments : batch.commands)
-        batch.lastSerial = m_session->send(arguments);
-    m_inFlight << batch;
+    sendBatch(0, {piece}, true);
 }
 
 // A later piece of the source whose first piece is still with the tool waits for it.
@@ -510,7 +508,7 @@ void ExifToolRunner::takeFirstPieceResult()
     if (!m_firstPiece || pending)
         return;
     const std::unique_ptr<FirstPiece> first = std::move(m_firstPiece);
-    if (fileStamp(first->piece) == first->stamp) {
+    if (!learnFrom(*first)) {
         // The tool wrote nothing there: each piece gets its own two commands, in order. A
         // wait left by an error leaves the rest queued, so that finish() still tags them.
         m_firstPieceTagged = false;
@@ -530,7 +528,6 @@ void ExifToolRunner::takeFirstPieceResult()
         }
         return;
     }
-    learnHeaderCopy(first->before, first->piece);
     for (const QString& piece : first->waiting) {
         if (!m_headerCopy || !m_headerCopy->applyTo(piece))
             m_queued << piece;
@@ -581,14 +578,24 @@ void ExifToolRunner::dispatchQueued(int lane)
 {
     if (m_queued.isEmpty())
         return;
+    const QStringList pieces = std::exchange(m_queued, {});
+    sendBatch(lane, pieces);
+}
+
+// One tag copy for the pieces and one backup delete, handed to the session of the lane
+// (or, without one, to processes).
+void ExifToolRunner::sendBatch(int lane, const QStringList& pieces, bool firstPiece)
+{
     Batch batch;
-    batch.commands << tagCopyArguments(m_source, m_queued);
-    batch.commands << QStringList{QStringLiteral("-delete_original!")} + m_queued;
-    batch.pieces = m_queued;
-    m_queued.clear();
-    for (const QString& piece : batch.pieces)
-        m_unsettled.insert(piece);
     batch.lane = lane;
+    batch.firstPiece = firstPiece;
+    batch.commands << tagCopyArguments(m_source, pieces)
+                   << QStringList{QStringLiteral("-delete_original!")} + pieces;
+    batch.pieces = pieces;
+    for (const QString& piece : pieces) {
+        m_unsettled.insert(piece);
+        m_batched.insert(piece);
+    }
     if (ExifToolSession* session = sessionOf(lane)) {
         for (const QStringList& arguments : batch.commands)
             batch.lastSerial = session->send(arguments);

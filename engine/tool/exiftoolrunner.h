@@ -105,7 +105,9 @@ private:
     void beginSource(const QString& program, const QString& source);
     QStringList tagCopyArguments(const QString& source, const QStringList& pieces) const;
     qint32 copyOnePiece(const ToolCommand& command, const QString& source, const QString& piece);
-    void learnHeaderCopy(const QByteArray& before, const QString& piece);
+    struct FirstPiece;
+    static FirstPiece observe(const QString& piece, bool keepingBytes);
+    bool learnFrom(const FirstPiece& first);
     bool copiedHeader(const QString& program, const QString& source, const QString& piece);
     bool canSendAhead(const QString& program, const QString& source, const QString& piece);
     void sendFirstPieceAhead(const QString& program, const QString& source, const QString& piece);
@@ -119,6 +121,7 @@ private:
     bool laneBusy(int lane) const;
     int idleLane();
     void dispatchQueued(int lane);
+    void sendBatch(int lane, const QStringList& pieces, bool firstPiece = false);
     void dispatchIfIdle();
     bool batchDone(const Batch& batch) const;
     void settle();
@@ -147,7 +150,6 @@ private:
     bool m_sourceDescribesWholePicture = false; // see pieceTagCopyArguments
     bool m_firstPieceTagged = false;            // the later pieces may join batches
     std::optional<JpegHeaderCopy> m_headerCopy;
-    struct FirstPiece;
     std::unique_ptr<FirstPiece> m_firstPiece; // sent ahead, what the tool did not yet known
     std::unique_ptr<QTemporaryDir> m_standInFolder;
     int m_standInCount = 0;

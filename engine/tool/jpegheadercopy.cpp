@@ -47,12 +47,6 @@ qsizetype jpegOpeningLength(const QByteArray& bytes)
     return at;
 }
 
-bool looksLikeJpeg(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && opensLikeJpeg(file.read(2));
-}
-
 JpegHeaderCopy::JpegHeaderCopy(QByteArray before, QByteArray after)
     : m_before(std::move(before)), m_after(std::move(after))
 {

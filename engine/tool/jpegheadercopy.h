@@ -36,7 +36,4 @@ private:
 // the bytes are not a JPEG opened that way.
 qsizetype jpegOpeningLength(const QByteArray& bytes);
 
-// Whether the file starts as a JPEG does.
-bool looksLikeJpeg(const QString& path);
-
 } // namespace pantilo
