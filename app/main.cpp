@@ -1,7 +1,7 @@
-#include "app/commandline.h"
-#include "app/mainwindow.h"
-#include "app/qtdialogs.h"
-#include "app/settingsstore.h"
+#include "app/console/commandline.h"
+#include "app/window/mainwindow.h"
+#include "app/window/qtdialogs.h"
+#include "app/window/settingsstore.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,6 +41,6 @@ int main(int argc, char* argv[])
     pantilo::MainWindow window(settings, dialogs, pantilo::MainWindowEnvironment::system());
     dialogs.setOwner(&window);
     window.show();
-    pantilo::addFilesToWindow(window, QCoreApplication::arguments());
+    window.openFiles(pantilo::filesToOpen(QCoreApplication::arguments()));
     return application.exec();
 }

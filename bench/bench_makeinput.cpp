@@ -9,7 +9,7 @@
 // black: a valid picture of hundreds of megapixels in a few megabytes, as scans and
 // renderings give.
 
-#include "tests/engine/image/jpegfixtures.h"
+#include "tests/support/jpegfixtures.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -15,7 +15,7 @@
 #include "engine/image/picturecutter.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/toolcommand.h"
-#include "tests/engine/image/jpegfixtures.h"
+#include "tests/support/jpegfixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>

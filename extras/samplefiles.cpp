@@ -2,9 +2,9 @@
 
 #include "engine/host/apptitle.h"
 #include "engine/host/settingkeys.h"
+#include "engine/platform/folderwalk.h"
 #include "engine/platform/pathroutines.h"
 #include "extras/scrambler.h"
-#include "filelist/folderwalk.h"
 
 namespace pantilo {
 

@@ -1,10 +1,10 @@
 #include "filelist/addfiles.h"
 
 #include "engine/errors/errorreport.h"
+#include "engine/platform/collapseseparators.h"
 #include "engine/platform/fileattributes.h"
+#include "engine/platform/folderwalk.h"
 #include "engine/platform/pathroutines.h"
-#include "filelist/collapseseparators.h"
-#include "filelist/folderwalk.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -75,7 +75,7 @@ void addDroppedFolder(FileListView& list, const QString& folder, Dialogs& dialog
 {
     QStringList folders{folder + pathSeparator()};
     expandSubfolders(folders, true, dialogs, yield);
-    addFilesOfFolders(list, folders, QStringLiteral("*.*"), nullptr);
+    list.addListEntries(matchingFilesOfFolders(folders, {QStringLiteral("*.*")}, nullptr));
 }
 
 } // namespace

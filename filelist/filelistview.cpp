@@ -1,8 +1,8 @@
 #include "filelist/filelistview.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/cursorfile.h"
 #include "filelist/addfiles.h"
+#include "filelist/cursorfile.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -48,6 +48,12 @@ FileListView::FileListView(Dialogs& dialogs, MainWindowPointer& pointer, QWidget
 void FileListView::addListEntry(const QString& text)
 {
     setEntryText(new QTreeWidgetItem(this), text);
+}
+
+void FileListView::addListEntries(const QStringList& texts)
+{
+    for (const QString& text : texts)
+        addListEntry(text);
 }
 
 void FileListView::setEntryText(QTreeWidgetItem* item, const QString& text)

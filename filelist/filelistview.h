@@ -28,6 +28,7 @@ public:
 
     // The one way entries are added: appended at the end, nothing checked.
     void addListEntry(const QString& text);
+    void addListEntries(const QStringList& texts);
     int entryCount() const;
     QString entryText(int position) const;
 

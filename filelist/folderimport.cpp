@@ -2,8 +2,8 @@
 
 #include "engine/errors/errorreport.h"
 #include "engine/host/settingkeys.h"
+#include "engine/platform/folderwalk.h"
 #include "engine/platform/pathroutines.h"
-#include "filelist/folderwalk.h"
 
 namespace pantilo {
 
@@ -73,7 +73,9 @@ void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
     trap.step(5, [&] { pointer.setMousePointer(HourglassPointer); });
     QStringList folders{chosen + pathSeparator()};
     trap.step(6, [&] { expandSubfolders(folders, true, dialogs, yield); });
-    trap.step(7, [&] { addFilesOfFolders(list, folders, importPatterns(extension), &trap); });
+    trap.step(7, [&] {
+        list.addListEntries(matchingFilesOfFolders(folders, importPatterns(extension), &trap));
+    });
     trap.step(8, [&] { pointer.setMousePointer(DefaultPointer); });
 }
 

@@ -1,17 +1,12 @@
 #include "engine/image/picturecutter.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/bmpwriter.h"
-#include "engine/image/databounds.h"
-#include "engine/image/imageguard.h"
-#include "engine/image/jpegencoder.h"
-#include "engine/image/jpegrowsource.h"
-#include "engine/image/jpegshape.h"
-#include "engine/image/jpegwriter.h"
-#include "engine/image/pngrowsource.h"
-#include "engine/image/pngwriter.h"
-#include "engine/image/turnedrowsource.h"
-#include "engine/platform/pathroutines.h"
+#include "engine/image/checks/imageguard.h"
+#include "engine/image/decode/picturedecoder.h"
+#include "engine/image/encode/bmpwriter.h"
+#include "engine/image/encode/jpegencoder.h"
+#include "engine/image/encode/jpegwriter.h"
+#include "engine/image/encode/pngwriter.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -71,63 +66,6 @@ QImage sharedCell(const QImage& source, const QRect& rect)
     return cell;
 }
 
-// A missing file raises 53; a folder, a named pipe or a device is no picture (481), and
-// reading a pipe could wait forever. A file whose data cannot hold the size its header
-// declares is refused before anything large is allocated.
-void checkPictureFile(const QString& path)
-{
-    if (!pathExists(path))
-        throw RuntimeError(FileNotFound);
-    if (!QFileInfo(path).isFile())
-        throw RuntimeError(InvalidPicture);
-    checkDataSuffices(path);
-}
-
-// The rows of a file that can be streamed, as stored: a JPEG file or a plain PNG file.
-// Null for any other.
-std::unique_ptr<RowSource> openStoredRowSource(const QString& path)
-{
-    if (hasJpegSignature(path)) {
-        auto source = std::make_unique<JpegRowSource>(path);
-        return source->streamable() ? std::move(source) : nullptr;
-    }
-    return PngRowSource::open(path);
-}
-
-// The rows of a file that can be streamed, as the image reader shows it: one stored turned
-// is held whole and its rows given as shown.
-std::unique_ptr<RowSource> openRowSource(const QString& path)
-{
-    std::unique_ptr<RowSource> source = openStoredRowSource(path);
-    if (!source)
-        return nullptr;
-    const QImageIOHandler::Transformations turning = QImageReader(path).transformation();
-    if (turning == QImageIOHandler::TransformationNone)
-        return source;
-    return std::make_unique<TurnedRowSource>(std::move(source), turning);
-}
-
-QImage decodeWhole(const QString& path, int rows, int columns)
-{
-    checkPictureFile(path);
-    QImageReader::setAllocationLimit(0);
-    QImageReader reader(path);
-    reader.setAutoTransform(true); // cut the picture as it is shown
-    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
-    guardPeakBytes(
-        wholePicturePeakBytes(reader.size(), headerFormat(reader), rows, columns, turned));
-    QImage picture;
-    try {
-        picture = reader.read();
-    } catch (const std::bad_alloc&) {
-        throw RuntimeError(OutOfMemory);
-    }
-    if (picture.isNull())
-        throw RuntimeError(reader.error() == QImageReader::FileNotFoundError ? FileNotFound
-                                                                             : InvalidPicture);
-    return picture;
-}
-
 // The error being handled, kept for the piece's own step; lack of memory becomes what the
 // piece's writer raises for it.
 std::exception_ptr pieceError(PieceFormat format)
@@ -172,7 +110,7 @@ void PictureCutter::loadPicture(const QString& path)
         m_picture = QImage();
         return;
     }
-    QImage picture = decodeWhole(path, m_rows, m_columns);
+    QImage picture = decodePicture(path, m_rows, m_columns);
     m_iccProfile = sourceIccProfile(path, picture);
     m_picture = std::move(picture);
     m_stream.reset();
@@ -217,25 +155,6 @@ QImage PictureCutter::cell(int index)
     if (m_picture.isNull())
         throw RuntimeError(InvalidPropertyValue);
     return sharedCell(m_picture, cellRect(index, m_picture.size()));
-}
-
-QImage decodePicture(const QString& path)
-{
-    return decodeWhole(path, 1, 1);
-}
-
-QByteArray sourceIccProfile(const QString& path, const QImage& decoded)
-{
-    if (hasJpegSignature(path))
-        return jpegIccProfile(path);
-    const QByteArray format = QImageReader::imageFormat(path);
-    if (format == "png")
-        return pngIccProfile(path);
-    // Only these decoders set a colour space from a profile in the file alone; others may
-    // make one up from other chunks, which no profile in the file stands for.
-    if (format == "tiff" || format == "webp")
-        return decoded.colorSpace().iccProfile();
-    return {};
 }
 
 namespace {

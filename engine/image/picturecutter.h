@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/image/banddecoder.h"
-#include "engine/image/piecestream.h"
+#include "engine/image/decode/banddecoder.h"
+#include "engine/image/encode/piecestream.h"
 
 #include <QImage>
 #include <QRect>
@@ -94,13 +94,5 @@ private:
     int m_pendingFirst = -1;
     PieceSettings m_pendingSettings;
 };
-
-// Decodes an image file as the cutter does (its orientation applied); raises 53, 481 or 7.
-QImage decodePicture(const QString& path);
-
-// The colour profile embedded in an image file (JPEG APP2, PNG iCCP, TIFF or WebP as the
-// decoder reads them); empty when it has none. The decoded picture serves the formats
-// whose profile only the decoder reads.
-QByteArray sourceIccProfile(const QString& path, const QImage& decoded);
 
 } // namespace pantilo

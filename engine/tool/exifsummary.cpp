@@ -1,6 +1,6 @@
 #include "engine/tool/exifsummary.h"
 
-#include "engine/image/jpegshape.h"
+#include "engine/image/checks/jpegshape.h"
 
 #include <QFile>
 #include <QtEndian>

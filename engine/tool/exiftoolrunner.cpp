@@ -1,7 +1,7 @@
 #include "engine/tool/exiftoolrunner.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/jpegshape.h"
+#include "engine/image/checks/jpegshape.h"
 #include "engine/tool/exifsummary.h"
 #include "engine/tool/exiftoolsession.h"
 #include "engine/tool/processwait.h"

@@ -1,7 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "filelist/addfiles.h"
-#include "tests/filelist/fakepointer.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/fakepointer.h"
 #include "tests/support/sandbox.h"
 
 #include <QDropEvent>

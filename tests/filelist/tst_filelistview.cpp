@@ -1,6 +1,6 @@
 #include "filelist/filelistview.h"
-#include "tests/filelist/fakepointer.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/fakepointer.h"
 #include "tests/support/sandbox.h"
 
 #include <QApplication>

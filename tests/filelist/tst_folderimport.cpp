@@ -1,9 +1,9 @@
 #include "filelist/filelistview.h"
 #include "filelist/folderimport.h"
-#include "tests/filelist/fakepointer.h"
-#include "tests/filelist/ordinaryuser.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/fakepointer.h"
 #include "tests/support/memorysettings.h"
+#include "tests/support/ordinaryuser.h"
 #include "tests/support/sandbox.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "tests/fuzz/decodecutwrite.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/bmpwriter.h"
-#include "engine/image/databounds.h"
-#include "engine/image/imageguard.h"
-#include "engine/image/jpegwriter.h"
+#include "engine/image/checks/databounds.h"
+#include "engine/image/checks/imageguard.h"
+#include "engine/image/encode/bmpwriter.h"
+#include "engine/image/encode/jpegwriter.h"
 #include "engine/image/picturecutter.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The formats the image library cannot write, written byte by byte.
-#include "tests/engine/image/jpegfixtures.h"
 #include "tests/robustness/hostilefiles.h"
+#include "tests/support/jpegfixtures.h"
 
 #include <QtEndian>
 

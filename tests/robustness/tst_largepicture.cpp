@@ -1,5 +1,5 @@
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/imageguard.h"
+#include "engine/image/checks/imageguard.h"
 #include "tests/robustness/hostilefiles.h"
 #include "tests/support/splitrunrig.h"
 

@@ -1,5 +1,5 @@
 #include "engine/split/splitrun.h"
-#include "tests/engine/image/jpegfixtures.h"
+#include "tests/support/jpegfixtures.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QDir>

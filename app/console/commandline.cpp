@@ -1,0 +1,397 @@
+#include "app/console/commandline.h"
+
+#include "app/console/consoledialogs.h"
+#include "app/console/consolereport.h"
+#include "app/console/inputfiles.h"
+#include "engine/image/picturecutter.h"
+#include "engine/platform/folderwalk.h"
+#include "engine/platform/pathroutines.h"
+#include "engine/split/splitrun.h"
+#include "engine/tool/exiftoolrunner.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace pantilo {
+
+namespace {
+
+constexpr int largestCount = 32767; // the cutter counts rows and columns in 16 bits
+
+// Qt's own options of a window program, which QApplication takes out of the arguments;
+// the first group takes a value.
+const QStringList& qtWindowOptionsWithValue()
+{
+    static const QStringList names{
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),    QStringLiteral("session"),
+        QStringLiteral("style"),           QStringLiteral("stylesheet"),
+        QStringLiteral("display"),         QStringLiteral("geometry"),
+        QStringLiteral("qmljsdebugger")};
+    return names;
+}
+
+bool isQtWindowFlag(const QString& name)
+{
+    return name == QLatin1String("reverse") || name == QLatin1String("widgetcount")
+           || name == QLatin1String("nograb") || name == QLatin1String("dograb");
+}
+
+// "-platform", "--style=fusion" give "platform", "style".
+QString optionName(const QString& argument)
+{
+    return argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0);
+}
+
+struct Options {
+    QCommandLineOption split{QStringLiteral("split"),
+                             QStringLiteral("Split the pictures without opening the window.")};
+    QCommandLineOption rows{{QStringLiteral("r"), QStringLiteral("rows")},
+                            QStringLiteral("Rows of the grid (1 to 32767)."),
+                            QStringLiteral("R")};
+    QCommandLineOption columns{{QStringLiteral("c"), QStringLiteral("columns")},
+                               QStringLiteral("Columns of the grid (1 to 32767)."),
+                               QStringLiteral("C")};
+    QCommandLineOption format{{QStringLiteral("f"), QStringLiteral("format")},
+                              QStringLiteral("Piece format: bmp, jpg (the default) or png."),
+                              QStringLiteral("FORMAT"),
+                              QStringLiteral("jpg")};
+    QCommandLineOption quality{{QStringLiteral("q"), QStringLiteral("quality")},
+                               QStringLiteral("JPEG quality, 1 to 100 (default 85)."),
+                               QStringLiteral("Q"),
+                               QStringLiteral("85")};
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("Folder for the pieces (default: the current one); "
+                                             "it must exist."),
+                              QStringLiteral("FOLDER"),
+                              QStringLiteral(".")};
+    QCommandLineOption noMetadata{
+        QStringLiteral("no-metadata"),
+        QStringLiteral("Do not copy the pictures' metadata into the pieces.")};
+    QCommandLineOption extension{
+        QStringLiteral("extension"),
+        QStringLiteral("Extension of the files taken from a FOLDER (repeat it, or separate "
+                       "several with commas; * for every file). Default: every format "
+                       "Pantilo reads (%1).")
+            .arg(readableExtensions().join(QStringLiteral(", "))),
+        QStringLiteral("EXT")};
+    QCommandLineOption verbose{QStringLiteral("verbose"),
+                               QStringLiteral("Say what is done, and where in the run a failure "
+                                              "happened.")};
+
+    QList<QCommandLineOption> splitOptions() const
+    {
+        return {rows, columns, format, quality, output, noMetadata, extension, verbose};
+    }
+};
+
+QString versionText()
+{
+    return QStringLiteral("pantilo %1\n").arg(QStringLiteral(PANTILO_VERSION));
+}
+
+QString helpText(QCommandLineParser& parser)
+{
+    return parser.helpText()
+           + QStringLiteral(
+               "\nWithout --split, the window opens with the FILEs in its list.\n"
+               "Exit status: 0 when every picture was split, 1 when some failed "
+               "(the others\nare split), 2 for a usage error. Ctrl+C stops after the piece in "
+               "hand (130).\n");
+}
+
+std::optional<int> countValue(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 1 || value > largestCount)
+        return std::nullopt;
+    return value;
+}
+
+QString invalidValue(const QString& option, const QString& value, const QString& expected)
+{
+    return QStringLiteral("invalid value '%1' for --%2 (%3)").arg(value, option, expected);
+}
+
+std::optional<PieceFileType> pieceFileType(const QString& text)
+{
+    const QString name = text.trimmed().toLower();
+    if (name == QLatin1String("bmp"))
+        return PieceFileType::Bmp;
+    if (name == QLatin1String("jpg") || name == QLatin1String("jpeg"))
+        return PieceFileType::Jpeg;
+    if (name == QLatin1String("png"))
+        return PieceFileType::Png;
+    return std::nullopt;
+}
+
+// "jpg,png", "*.jpg" and ".jpg" all name extensions; empty when one is unusable.
+QStringList extensionList(const QStringList& values)
+{
+    QStringList extensions;
+    for (const QString& value : values) {
+        for (QString extension : value.split(u',')) {
+            extension = extension.trimmed();
+            if (extension.startsWith(QLatin1String("*.")))
+                extension.remove(0, 2);
+            else if (extension.startsWith(u'.'))
+                extension.remove(0, 1);
+            if (extension.isEmpty() || extension.contains(pathSeparator()))
+                return {};
+            extensions.append(extension);
+        }
+    }
+    return extensions;
+}
+
+// Fills the request from the parsed options; the reason when a value is unusable.
+QString readRequest(const QCommandLineParser& parser, const Options& options, SplitRequest& request)
+{
+    if (!parser.isSet(options.rows))
+        return QStringLiteral("--rows is missing");
+    if (!parser.isSet(options.columns))
+        return QStringLiteral("--columns is missing");
+    const std::optional<int> rows = countValue(parser.value(options.rows));
+    if (!rows)
+        return invalidValue(QStringLiteral("rows"), parser.value(options.rows),
+                            QStringLiteral("a whole number from 1 to 32767"));
+    const std::optional<int> columns = countValue(parser.value(options.columns));
+    if (!columns)
+        return invalidValue(QStringLiteral("columns"), parser.value(options.columns),
+                            QStringLiteral("a whole number from 1 to 32767"));
+    const std::optional<PieceFileType> type = pieceFileType(parser.value(options.format));
+    if (!type)
+        return invalidValue(QStringLiteral("format"), parser.value(options.format),
+                            QStringLiteral("bmp, jpg or png"));
+    bool ok = false;
+    const int quality = parser.value(options.quality).trimmed().toInt(&ok);
+    if (!ok || quality < 1 || quality > 100)
+        return invalidValue(QStringLiteral("quality"), parser.value(options.quality),
+                            QStringLiteral("a whole number from 1 to 100"));
+    const QString output =
+        QDir::cleanPath(QFileInfo(parser.value(options.output)).absoluteFilePath());
+    if (isFolderPath(output) != true)
+        return QStringLiteral("output folder '%1' %2")
+            .arg(parser.value(options.output), pathExists(output)
+                                                   ? QStringLiteral("is not a folder")
+                                                   : QStringLiteral("does not exist"));
+    request.extensions = parser.isSet(options.extension)
+                             ? extensionList(parser.values(options.extension))
+                             : readableExtensions();
+    if (request.extensions.isEmpty())
+        return invalidValue(QStringLiteral("extension"),
+                            parser.values(options.extension).join(u','),
+                            QStringLiteral("an extension such as jpg, or *"));
+    request.inputs = parser.positionalArguments();
+    if (request.inputs.isEmpty())
+        return QStringLiteral("no files given");
+    request.fields = SplitFields{*rows, *columns, *type, quality, output};
+    request.metadata = !parser.isSet(options.noMetadata);
+    request.verbose = parser.isSet(options.verbose);
+    return {};
+}
+
+QString formatName(PieceFileType type)
+{
+    switch (type) {
+    case PieceFileType::Bmp:
+        return QStringLiteral("BMP");
+    case PieceFileType::Png:
+        return QStringLiteral("PNG");
+    case PieceFileType::Jpeg:
+        break;
+    }
+    return QStringLiteral("JPEG");
+}
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void rememberStopSignal(int signal)
+{
+    stopSignal = signal;
+}
+
+// Ctrl+C or a TERM ends the run after the piece in hand, as the window's Esc does: that
+// piece is completed, and the run removes its tool as usual. A second one ends at once.
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = rememberStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int usageError(const QString& reason)
+{
+    std::fprintf(stderr, "pantilo: %s\nTry 'pantilo --help' for more information.\n",
+                 reason.toLocal8Bit().constData());
+    return UsageError;
+}
+
+// The run places the metadata tool where the window would, but in a folder of this
+// process's own: several command-line runs at once (one per core) must not run, or delete,
+// each other's tool file.
+std::unique_ptr<QTemporaryDir> placeToolFolder()
+{
+    QString base = qEnvironmentVariable("TEMP");
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/pantilo-XXXXXX"));
+    if (folder->isValid())
+        qputenv("TEMP", QFile::encodeName(folder->path()));
+    return folder;
+}
+
+// "pantilo: 12 pictures into 2 x 3 JPEG pieces in /home/me/tiles", for --verbose.
+QString runDescription(const SplitRequest& request, int pictureCount)
+{
+    const SplitFields& fields = request.fields;
+    return QStringLiteral("pantilo: %1 pictures into %2 x %3 %4 pieces in %5%6")
+        .arg(pictureCount)
+        .arg(fields.rows)
+        .arg(fields.columns)
+        .arg(formatName(fields.type), fields.outputFolder,
+             request.metadata ? QString() : QStringLiteral(", metadata not copied"));
+}
+
+int split(const SplitRequest& request)
+{
+    ConsoleReport report(stderr, ::isatty(::fileno(stderr)) == 1, request.verbose);
+    ConsoleDialogs dialogs(report);
+    const InputFiles files = collectInputFiles(request.inputs, request.extensions, dialogs, report);
+    if (files.paths.isEmpty())
+        return usageError(QStringLiteral("no files to split in the given folders"));
+
+    const SplitFields& fields = request.fields;
+    if (request.verbose)
+        report.note(runDescription(request, int(files.paths.size())));
+    const std::unique_ptr<QTemporaryDir> toolFolder = placeToolFolder();
+    ConsoleSplitHost host(files.paths, files.names, fields, report);
+    PictureCutter cutter;
+    ExifToolRunner exifTool;
+    NoToolRunner skippedTool;
+    ToolRunner& tool = request.metadata ? static_cast<ToolRunner&>(exifTool) : skippedTool;
+    SplitRun run(host, dialogs, cutter, tool);
+    host.setOnYield([&run] {
+        if (stopSignal != 0)
+            run.requestStop();
+    });
+    catchStopSignals();
+    report.startRun(int(files.paths.size()), qint64(fields.rows) * fields.columns);
+    run.start();
+    report.finishRun();
+    if (report.picturesFailed() > 0)
+        report.note(QStringLiteral("pantilo: %1 of %2 pictures failed")
+                        .arg(report.picturesFailed())
+                        .arg(files.paths.size()));
+    if (stopSignal != 0 && run.stoppedEarly())
+        return 128 + stopSignal; // as a shell reports a program ended by the signal
+    return report.anyFailed() ? SomeFailed : AllSplit;
+}
+
+} // namespace
+
+bool wantsCommandLineMode(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            return false;
+        if (!argument.startsWith(u'-') || argument.size() == 1)
+            continue;
+        const QString name = optionName(argument);
+        if (qtWindowOptionsWithValue().contains(name)) {
+            if (!argument.contains(u'='))
+                ++i; // its value
+            continue;
+        }
+        if (!isQtWindowFlag(name))
+            return true;
+    }
+    return false;
+}
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Cuts pictures into a grid of rows x columns pieces named after them "
+                       "and numbered from 0001,\ncopying each picture's metadata into every "
+                       "piece."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const Options options;
+    parser.addOption(options.split);
+    parser.addOptions(options.splitOptions());
+    parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
+                                 QStringLiteral("Pictures, and folders to take pictures from."),
+                                 QStringLiteral("FILE|FOLDER..."));
+
+    ParsedCommandLine parsed;
+    if (!parser.parse(arguments)) {
+        parsed.usageError = parser.errorText();
+        return parsed;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        parsed.answer = helpText(parser);
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        parsed.answer = versionText();
+        return parsed;
+    }
+    if (!parser.isSet(options.split)) {
+        parsed.usageError = QStringLiteral("the split options need --split");
+        return parsed;
+    }
+    SplitRequest request;
+    parsed.usageError = readRequest(parser, options, request);
+    if (parsed.usageError.isEmpty())
+        parsed.request = request;
+    return parsed;
+}
+
+int runCommandLine(const QStringList& arguments)
+{
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    if (!parsed.answer.isEmpty()) {
+        std::fputs(parsed.answer.toLocal8Bit().constData(), stdout);
+        return AllSplit;
+    }
+    if (!parsed.request)
+        return usageError(parsed.usageError);
+    return split(*parsed.request);
+}
+
+QStringList filesToOpen(const QStringList& arguments)
+{
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        const QString path = QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+        if (isExistingFile(path))
+            files.append(path);
+    }
+    return files;
+}
+
+} // namespace pantilo

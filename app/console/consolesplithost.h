@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/console/consolereport.h"
+#include "engine/host/splithost.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace pantilo {
+
+// The piece format the command line asks for.
+enum class PieceFileType { Bmp, Jpeg, Png };
+
+// The options of one command-line split, as the window's fields would hold them.
+struct SplitFields {
+    int rows = 0;
+    int columns = 0;
+    PieceFileType type = PieceFileType::Jpeg;
+    int quality = 85;
+    QString outputFolder;
+};
+
+// A progress bar that only keeps what the run sets: the console draws its own.
+class KeptProgressBar : public ProgressBar {
+public:
+    int maximum() const override { return m_maximum; }
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    int value() const override { return m_value; }
+    void setValue(int value) override { m_value = value; }
+    QString text() const override { return m_text; }
+    void setText(const QString& text) override { m_text = text; }
+
+private:
+    int m_maximum = 100;
+    int m_value = 0;
+    QString m_text = QStringLiteral("Progress Bar");
+};
+
+// The split host of the command line: a fixed list and fixed fields in place of the
+// window's; the run's move to each picture and every piece it writes are told to the
+// console report.
+class ConsoleSplitHost : public SplitHost {
+public:
+    // entries: full paths the run reads; names: how each is shown in the report.
+    ConsoleSplitHost(QStringList entries, QStringList names, SplitFields fields,
+                     ConsoleReport& report);
+
+    int entryCount() const override { return int(m_entries.size()); }
+    QString entryText(int position) const override;
+    QString rowsText() const override { return QString::number(m_fields.rows); }
+    QString columnsText() const override { return QString::number(m_fields.columns); }
+    QString outputFolderText() const override { return m_fields.outputFolder; }
+    QString qualityText() const override { return QString::number(m_fields.quality); }
+    bool saveAsBmp() const override { return m_fields.type == PieceFileType::Bmp; }
+    bool saveAsPng() const override { return m_fields.type == PieceFileType::Png; }
+    ProgressBar& progressBar() override { return m_bar; }
+    void yield() override;
+    void pieceWritten() override { m_report.pieceDone(); }
+    // Called at every yield of the run, where it can be asked to stop.
+    void setOnYield(std::function<void()> onYield) { m_onYield = std::move(onYield); }
+
+    int mousePointer() const override { return m_pointer; }
+    void setMousePointer(int pointer) override { m_pointer = pointer; }
+
+private:
+    QStringList m_entries;
+    QStringList m_names;
+    SplitFields m_fields;
+    ConsoleReport& m_report;
+    KeptProgressBar m_bar;
+    int m_pointer = DefaultPointer;
+    mutable int m_reportedPosition = 0;
+    std::function<void()> m_onYield;
+};
+
+} // namespace pantilo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/console/consolereport.h"
+#include "engine/host/dialogs.h"
+
+#include <QStringList>
+
+namespace pantilo {
+
+// The extensions of every format Pantilo reads.
+QStringList readableExtensions();
+
+// The pictures named by the command line's FILE and FOLDER arguments, in order.
+struct InputFiles {
+    QStringList paths; // full paths, as the window's list holds them
+    QStringList names; // as the user wrote them, for the report
+};
+
+// A file argument is taken as it is (a missing one is reported by the run like a vanished
+// list entry); a folder is walked as the folder import walks it, breadth first with its
+// skips, for the files whose names match one of the extensions ("*" for every file).
+// Failures of the walk go to the report under the folder's argument.
+InputFiles collectInputFiles(const QStringList& arguments, const QStringList& extensions,
+                             Dialogs& dialogs, ConsoleReport& report);
+
+} // namespace pantilo

@@ -1,0 +1,135 @@
+#include "app/preview/gridcanvas.h"
+
+#include <QPainter>
+
+#include <utility>
+
+namespace pantilo {
+
+namespace {
+
+constexpr int CanvasMargin = 8;
+const QColor CanvasBackground{0x3c, 0x3c, 0x3c};
+const QColor Shade{0, 0, 0, 150}; // over pixels that no piece gets
+
+template <typename X, typename Y>
+void shadeUncutCells(QPainter& painter, const GridCounts& grid, X xAt, Y yAt)
+{
+    if (grid.cutCells >= grid.rows * grid.columns)
+        return;
+    int row = grid.cutCells / grid.columns;
+    const int column = grid.cutCells % grid.columns;
+    if (column > 0) { // the rest of the row the run stops in
+        painter.fillRect(
+            QRectF(QPointF(xAt(column), yAt(row)), QPointF(xAt(grid.columns), yAt(row + 1))),
+            Shade);
+        ++row;
+    }
+    painter.fillRect(QRectF(QPointF(xAt(0), yAt(row)), QPointF(xAt(grid.columns), yAt(grid.rows))),
+                     Shade);
+}
+
+// Numbers only where they fit inside their cell; cells too small on screen go without.
+template <typename X, typename Y>
+void drawNumbers(QPainter& painter, const GridCounts& grid, const QSizeF& shownCell, X xAt, Y yAt)
+{
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QSize widest = metrics.size(0, QString::number(grid.cutCells)) + QSize(6, 2);
+    if (shownCell.width() < widest.width() + 4 || shownCell.height() < widest.height() + 4)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int index = 0; index < grid.cutCells; ++index) {
+        const QString number = QString::number(index + 1);
+        const QRectF label(QPointF(xAt(index % grid.columns) + 3, yAt(index / grid.columns) + 3),
+                           metrics.size(0, number) + QSize(6, 2));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 170));
+        painter.drawRoundedRect(label, 3, 3);
+        painter.setPen(Qt::white);
+        painter.drawText(label, Qt::AlignCenter, number);
+    }
+}
+
+} // namespace
+
+QSize cellSize(const GridCounts& grid, const QSize& pictureSize)
+{
+    return {pictureSize.width() / grid.columns, pictureSize.height() / grid.rows};
+}
+
+GridCanvas::GridCanvas(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(120, 90);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GridCanvas::setPicture(const PreviewPicture& picture)
+{
+    m_picture = picture;
+    m_scaled = QImage();
+    update();
+}
+
+void GridCanvas::setGrid(std::optional<GridCounts> grid)
+{
+    m_grid = grid;
+    update();
+}
+
+void GridCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), CanvasBackground);
+    if (m_picture.image.isNull())
+        return;
+    const QRect target = pictureRect();
+    if (m_scaled.size() != target.size())
+        m_scaled =
+            m_picture.image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(target.topLeft(), m_scaled);
+    if (m_grid && cellSize(*m_grid, m_picture.fullSize).isValid())
+        drawGrid(painter, target, *m_grid);
+}
+
+QRect GridCanvas::pictureRect() const
+{
+    const QRect area = rect().adjusted(CanvasMargin, CanvasMargin, -CanvasMargin, -CanvasMargin);
+    const QSize size =
+        m_picture.image.size().scaled(area.size(), Qt::KeepAspectRatio).expandedTo({1, 1});
+    return QRect(
+        area.topLeft()
+            + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+        size);
+}
+
+void GridCanvas::drawGrid(QPainter& painter, const QRect& target, const GridCounts& grid) const
+{
+    const QSize cell = cellSize(grid, m_picture.fullSize);
+    const double sx = double(target.width()) / m_picture.fullSize.width();
+    const double sy = double(target.height()) / m_picture.fullSize.height();
+    const auto xAt = [&](int column) { return target.left() + column * cell.width() * sx; };
+    const auto yAt = [&](int row) { return target.top() + row * cell.height() * sy; };
+    const QRectF cutArea(QPointF(xAt(0), yAt(0)), QPointF(xAt(grid.columns), yAt(grid.rows)));
+    // The dropped edges: the strip at the right and the one at the bottom.
+    painter.fillRect(QRectF(QPointF(cutArea.right(), target.top()),
+                            QPointF(target.right() + 1, target.bottom() + 1)),
+                     Shade);
+    painter.fillRect(QRectF(QPointF(target.left(), cutArea.bottom()),
+                            QPointF(cutArea.right(), target.bottom() + 1)),
+                     Shade);
+    shadeUncutCells(painter, grid, xAt, yAt);
+    for (const auto& [colour, width] :
+         {std::pair{QColor(0, 0, 0, 160), 3}, std::pair{QColor(Qt::white), 1}}) {
+        painter.setPen(QPen(colour, width));
+        for (int column = 0; column <= grid.columns; ++column)
+            painter.drawLine(QLineF(xAt(column), cutArea.top(), xAt(column), cutArea.bottom()));
+        for (int row = 0; row <= grid.rows; ++row)
+            painter.drawLine(QLineF(cutArea.left(), yAt(row), cutArea.right(), yAt(row)));
+    }
+    drawNumbers(painter, grid, QSizeF(cell.width() * sx, cell.height() * sy), xAt, yAt);
+}
+
+} // namespace pantilo

@@ -1,0 +1,324 @@
+#include "app/preview/gridpreview.h"
+
+#include "app/preview/gridcanvas.h"
+#include "engine/errors/conversions.h"
+#include "engine/errors/runtimeerror.h"
+#include "engine/host/settingkeys.h"
+#include "engine/host/settings.h"
+#include "filelist/filelistview.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPromise>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <new>
+
+namespace pantilo {
+
+namespace {
+
+constexpr QSize DefaultWindowSize{720, 600};
+constexpr QSize MinimumWindowSize{240, 200};
+
+// A count as the run sets it on the cutter: refused unless the whole text is a number
+// above zero, then the leading number rounded half to even; below 1 the cutter refuses it.
+std::optional<int> countFromField(const QString& text)
+{
+    if (!isPositiveNumber(text))
+        return std::nullopt;
+    try {
+        const qint16 count = roundToInt16(leadingNumberValue(text));
+        return count >= 1 ? std::optional<int>(count) : std::nullopt;
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
+}
+
+// The number of cells the run writes: it goes through cells 0 to the product of the
+// unrounded counts less one, rounded, and no further than the grid has cells.
+int cutCellCount(const QString& rowsText, const QString& columnsText, int gridCells)
+{
+    try {
+        const qint32 lastIndex =
+            roundToInt32(leadingNumberValue(columnsText) * leadingNumberValue(rowsText) - 1);
+        return std::clamp(lastIndex + 1, 0, gridCells);
+    } catch (const RuntimeError&) {
+        return gridCells;
+    }
+}
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+}
+
+QString windowTitleFor(const QString& path)
+{
+    return QStringLiteral("Grid Preview - ") + QFileInfo(path).fileName();
+}
+
+// Runs on the decoding thread: nothing may escape it.
+PreviewLoad loadPreview(const QString& path, const QSize& bound)
+{
+    const auto failure = [&](const QString& reason) {
+        return PreviewLoad{
+            {}, QStringLiteral("Cannot read %1: %2.").arg(QFileInfo(path).fileName(), reason)};
+    };
+    try {
+        return {decodePreview(path, bound), {}};
+    } catch (const RuntimeError& error) {
+        return failure(error.description());
+    } catch (const std::bad_alloc&) {
+        return failure(standardDescription(OutOfMemory));
+    }
+}
+
+} // namespace
+
+std::optional<GridCounts> gridFromFields(const QString& rowsText, const QString& columnsText)
+{
+    const std::optional<int> rows = countFromField(rowsText);
+    const std::optional<int> columns = countFromField(columnsText);
+    if (!rows || !columns)
+        return std::nullopt;
+    return GridCounts{*rows, *columns, cutCellCount(rowsText, columnsText, *rows * *columns)};
+}
+
+QString gridDescription(const GridCounts& grid, const QSize& pictureSize)
+{
+    const QSize cell = cellSize(grid, pictureSize);
+    const QString counts = QStringLiteral("%1 × %2").arg(grid.rows).arg(grid.columns);
+    if (cell.width() < 1 || cell.height() < 1)
+        return counts + QStringLiteral(" pieces do not fit in %1 px.").arg(sizeText(pictureSize));
+    QString text = counts + QStringLiteral(" pieces of %1 px").arg(sizeText(cell));
+    const int right = pictureSize.width() - cell.width() * grid.columns;
+    const int bottom = pictureSize.height() - cell.height() * grid.rows;
+    if (right > 0)
+        text += QStringLiteral(", %1 px dropped at the right").arg(right);
+    if (bottom > 0)
+        text += QString::fromLatin1(right > 0 ? ", %1 px at the bottom"
+                                              : ", %1 px dropped at the bottom")
+                    .arg(bottom);
+    if (grid.cutCells == 0)
+        text += QStringLiteral("; the run writes none of them");
+    else if (grid.cutCells < grid.rows * grid.columns)
+        text += QStringLiteral("; the run writes only the first %1").arg(grid.cutCells);
+    return text;
+}
+
+GridPreviewWindow::GridPreviewWindow(Settings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_settings(settings), m_canvas(new GridCanvas(this)),
+      m_description(new QLabel(this))
+{
+    setObjectName(QStringLiteral("GridPreview"));
+    setWindowTitle(QStringLiteral("Grid Preview"));
+    setMinimumSize(MinimumWindowSize);
+    m_description->setObjectName(QStringLiteral("GridDescription"));
+    m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 6);
+    layout->addWidget(m_canvas, 1);
+    layout->addWidget(m_description, 0, Qt::AlignHCenter);
+    restoreSize();
+    m_decoder.setMaxThreadCount(1);
+    connect(&m_decoded, &QFutureWatcher<PreviewLoad>::finished, this,
+            &GridPreviewWindow::pictureDecoded);
+    // The size guard decides what fits, as for the run; set here, on the window's thread.
+    QImageReader::setAllocationLimit(0);
+}
+
+GridPreviewWindow::~GridPreviewWindow()
+{
+    // Closing the program destroys the window while it is shown, without a hide event.
+    if (isVisible())
+        rememberSize();
+}
+
+void GridPreviewWindow::showFile(const QString& path)
+{
+    m_path = path;
+    setWindowTitle(windowTitleFor(path));
+    m_loading = true;
+    m_picture = PreviewPicture();
+    m_failure.clear();
+    m_canvas->setPicture(m_picture);
+    showGrid();
+    const int request = ++*m_latestRequest;
+    auto promise = std::make_shared<QPromise<PreviewLoad>>();
+    m_decoded.setFuture(promise->future());
+    promise->start();
+    m_decoder.start([promise, path, request, latest = m_latestRequest] {
+        if (*latest == request)
+            promise->addResult(loadPreview(path, decodeBound()));
+        promise->finish();
+    });
+}
+
+void GridPreviewWindow::pictureDecoded()
+{
+    if (m_decoded.future().resultCount() == 0) // skipped for a later request
+        return;
+    const PreviewLoad load = m_decoded.result();
+    m_loading = false;
+    m_picture = load.picture;
+    m_failure = load.failure;
+    m_canvas->setPicture(m_picture);
+    showGrid();
+}
+
+void GridPreviewWindow::setFieldTexts(const QString& rowsText, const QString& columnsText)
+{
+    m_rowsText = rowsText;
+    m_columnsText = columnsText;
+    showGrid();
+}
+
+QString GridPreviewWindow::description() const
+{
+    return m_description->text();
+}
+
+void GridPreviewWindow::showGrid()
+{
+    const std::optional<GridCounts> grid = gridFromFields(m_rowsText, m_columnsText);
+    m_canvas->setGrid(grid);
+    if (m_loading)
+        m_description->setText(QStringLiteral("Reading %1…").arg(QFileInfo(m_path).fileName()));
+    else if (!m_failure.isEmpty())
+        m_description->setText(m_failure);
+    else if (!grid)
+        m_description->setText(
+            QStringLiteral("No grid: rows and columns must be numbers from 1 to 32767."));
+    else
+        m_description->setText(gridDescription(*grid, m_picture.fullSize));
+}
+
+void GridPreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void GridPreviewWindow::hideEvent(QHideEvent* event)
+{
+    rememberSize();
+    QWidget::hideEvent(event);
+}
+
+void GridPreviewWindow::restoreSize()
+{
+    const QStringList parts =
+        m_settings.value(SettingKeys::PreviewSize.name, SettingKeys::PreviewSize.defaultValue)
+            .split(u'x');
+    QSize size = DefaultWindowSize;
+    if (parts.size() == 2) {
+        const QSize stored(parts[0].toInt(), parts[1].toInt());
+        if (stored.width() >= MinimumWindowSize.width()
+            && stored.height() >= MinimumWindowSize.height())
+            size = stored;
+    }
+    resize(size);
+}
+
+void GridPreviewWindow::rememberSize()
+{
+    const QString value = QStringLiteral("%1x%2").arg(width()).arg(height());
+    if (m_settings.value(SettingKeys::PreviewSize.name, SettingKeys::PreviewSize.defaultValue)
+        != value)
+        m_settings.setValue(SettingKeys::PreviewSize.name, value);
+}
+
+GridPreviewController::GridPreviewController(FileListView& list, QLineEdit& rows,
+                                             QLineEdit& columns, Settings& settings,
+                                             QWidget* parent)
+    : QObject(parent), m_list(list), m_rows(rows), m_columns(columns), m_settings(settings),
+      m_parent(parent), m_previewAction(new QAction(QStringLiteral("Preview Grid"), &list))
+{
+    m_list.installEventFilter(this);
+    m_list.viewport()->installEventFilter(this);
+    m_list.setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_list.addAction(m_previewAction);
+    connect(m_previewAction, &QAction::triggered, this,
+            &GridPreviewController::previewSelectedEntry);
+    connect(&m_list, &QTreeWidget::itemSelectionChanged, this,
+            &GridPreviewController::followSelection);
+    m_previewAction->setEnabled(!selectedPath().isEmpty());
+    connect(&m_rows, &QLineEdit::textChanged, this, &GridPreviewController::followFields);
+    connect(&m_columns, &QLineEdit::textChanged, this, &GridPreviewController::followFields);
+}
+
+void GridPreviewController::previewSelectedEntry()
+{
+    const QString path = selectedPath();
+    if (path.isEmpty())
+        return;
+    if (!m_window)
+        m_window = new GridPreviewWindow(m_settings, m_parent);
+    m_window->setFieldTexts(m_rows.text(), m_columns.text());
+    m_window->showFile(path);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool GridPreviewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list.viewport() && event->type() == QEvent::ContextMenu) {
+        showContextMenu(*static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
+    if (watched == &m_list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return
+                           || key->key() == Qt::Key_Enter;
+        if (opens && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && !selectedPath().isEmpty()) {
+            previewSelectedEntry();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void GridPreviewController::showContextMenu(const QContextMenuEvent& event)
+{
+    QMenu::exec(m_list.actions(), event.globalPos(), nullptr, &m_list);
+    // The menu took the button's release, so the list never saw its mouse-up: without one,
+    // its reorder flag (set by the press, any button) stays up and the next hover over the
+    // list would move the entry.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(event.pos()),
+                        QPointF(event.globalPos()), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_list.viewport(), &release);
+}
+
+void GridPreviewController::followSelection()
+{
+    const QString path = selectedPath();
+    m_previewAction->setEnabled(!path.isEmpty());
+    if (m_window && m_window->isVisible() && !path.isEmpty() && path != m_window->filePath())
+        m_window->showFile(path);
+}
+
+void GridPreviewController::followFields()
+{
+    if (m_window)
+        m_window->setFieldTexts(m_rows.text(), m_columns.text());
+}
+
+QString GridPreviewController::selectedPath() const
+{
+    const int position = m_list.selectedEntry();
+    return position > 0 ? m_list.entryText(position) : QString();
+}
+
+} // namespace pantilo

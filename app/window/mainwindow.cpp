@@ -1,0 +1,201 @@
+#include "app/window/mainwindow.h"
+
+#include "app/preview/gridpreview.h"
+#include "engine/errors/errorreport.h"
+#include "extras/appearance.h"
+#include "extras/samplefiles.h"
+#include "filelist/addfiles.h"
+#include "filelist/folderimport.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QShortcut>
+
+namespace pantilo {
+
+namespace {
+
+// Thrown by yield() once the window has been closed: it unwinds the task that yielded back
+// to its click handler. It is no run-time error, so no step of the task traps it.
+struct WindowClosing {};
+
+} // namespace
+
+MainWindowEnvironment MainWindowEnvironment::system()
+{
+    return {QCoreApplication::applicationDirPath(), systemDesktopFolder};
+}
+
+MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironment environment,
+                       QWidget* parent)
+    : QWidget(parent), m_progressBar(new TextProgressBar(this)), m_settings(settings),
+      m_dialogs(dialogs), m_environment(std::move(environment)), m_progress(*m_progressBar),
+      m_toolRunner([this] { yield(); }), m_splitRun(*this, dialogs, m_cutter, m_toolRunner)
+{
+    createControls();
+    new GridPreviewController(*m_fileList, *m_rowsEdit, *m_columnsEdit, m_settings, this);
+    connectOptionFields();
+    connectButtons();
+    watchPointerHover();
+    runStartup();
+    centreOnScreen();
+}
+
+MainWindow::~MainWindow() = default;
+
+int MainWindow::entryCount() const
+{
+    return m_fileList->entryCount();
+}
+QString MainWindow::entryText(int position) const
+{
+    return m_fileList->entryText(position);
+}
+QString MainWindow::rowsText() const
+{
+    return m_rowsEdit->text();
+}
+QString MainWindow::columnsText() const
+{
+    return m_columnsEdit->text();
+}
+QString MainWindow::outputFolderText() const
+{
+    return m_outputFolderEdit->text();
+}
+QString MainWindow::qualityText() const
+{
+    return m_qualityEdit->text();
+}
+bool MainWindow::saveAsBmp() const
+{
+    return m_bmpOption->isChecked();
+}
+
+void MainWindow::yield()
+{
+    QCoreApplication::processEvents();
+    if (m_closing)
+        throw WindowClosing{};
+}
+
+void MainWindow::setMousePointer(int pointer)
+{
+    m_mousePointer = pointer;
+    if (pointer == HourglassPointer)
+        setCursor(Qt::WaitCursor);
+    else if (pointer == CustomPointer && m_hasCustomCursor)
+        setCursor(m_customCursor);
+    else
+        unsetCursor();
+}
+
+void MainWindow::connectButtons()
+{
+    connect(m_addFilesButton, &QPushButton::clicked, this, &MainWindow::addFiles);
+    connect(m_startButton, &QPushButton::clicked, this, &MainWindow::startSplitting);
+    connect(m_addFolderButton, &QPushButton::clicked, this, &MainWindow::importFolder);
+    connect(m_clearListButton, &QPushButton::clicked, this, &MainWindow::clearList);
+    connect(m_addSamplesButton, &QPushButton::clicked, this, &MainWindow::addSampleFiles);
+    m_fileList->setDragPointerFile(m_environment.programFolder + QStringLiteral("/drag.ico"));
+    // A dropped folder's walk stops like every other task when the window closes.
+    m_fileList->setDropYield([this] { yield(); });
+    m_fileList->setDropRunner([this](const std::function<void()>& task) { runClosable(task); });
+    auto* stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stopKey, &QShortcut::activated, this, &MainWindow::stopSplitting);
+}
+
+void MainWindow::addFiles()
+{
+    addImageFiles(*m_fileList, m_dialogs);
+}
+
+void MainWindow::startSplitting()
+{
+    const QString idleToolTip = m_startButton->toolTip();
+    if (!m_splitRun.inProgress())
+        m_startButton->setToolTip(QStringLiteral("Press Esc to stop"));
+    const QScopeGuard restore([&] {
+        if (!m_splitRun.inProgress())
+            m_startButton->setToolTip(idleToolTip);
+    });
+    runClosable([this] { m_splitRun.start(); });
+}
+
+// Esc: a run going stops after the piece in hand; otherwise nothing happens.
+void MainWindow::stopSplitting()
+{
+    m_splitRun.requestStop();
+}
+
+void MainWindow::importFolder()
+{
+    runClosable([this] {
+        runFolderImport(*m_fileList, m_dialogs, m_settings, *this, m_lastFolder,
+                        [this] { yield(); });
+    });
+}
+
+void MainWindow::clearList()
+{
+    StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton5_Click")));
+    trap.step(1, [&] { m_fileList->clearEntries(); });
+}
+
+void MainWindow::addSampleFiles()
+{
+    runClosable([this] {
+        StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton6_Click")));
+        trap.step(1, [&] {
+            loadSampleFiles(*m_fileList, m_settings, m_dialogs, m_environment.programFolder,
+                            [this] { yield(); });
+        });
+    });
+}
+
+// A task that yields can see the window closed under it: it then stops where it yielded,
+// the tool process it started ends, and the program quits.
+// Tasks nest when one is started while another yields: only the outermost ends the tool
+// session, once every task that may still be using it has left.
+void MainWindow::runClosable(const std::function<void()>& task)
+{
+    ++m_closableDepth;
+    const QScopeGuard leave([this] { --m_closableDepth; });
+    try {
+        task();
+    } catch (const WindowClosing&) {
+        if (m_closableDepth == 1)
+            m_toolRunner.finish();
+        QCoreApplication::quit();
+    }
+}
+
+// Closing ends the program at once; nothing is saved, every option was saved as it changed.
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_closing = true;
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MainWindow::openFiles(const QStringList& paths)
+{
+    m_fileList->addListEntries(paths);
+}
+
+} // namespace pantilo

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "app/window/startuproutines.h"
+#include "app/window/textprogressbar.h"
+#include "engine/host/dialogs.h"
+#include "engine/host/settings.h"
+#include "engine/host/splithost.h"
+#include "engine/image/picturecutter.h"
+#include "engine/split/splitrun.h"
+#include "engine/tool/exiftoolrunner.h"
+#include "filelist/filelistview.h"
+
+#include <QCursor>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pantilo {
+
+class PointerHover;
+
+// Where the window finds its installation data and the user's desktop folder.
+struct MainWindowEnvironment {
+    QString programFolder;
+    DesktopFolderSource desktopFolder;
+
+    // The running program's folder and the platform's desktop folder.
+    static MainWindowEnvironment system();
+};
+
+// The main window: the file list, the buttons that fill it, the grid and format options,
+// the output folder and the progress bar. Constructing it runs the start-up sequence
+// (runStartup); closing it ends the program, also in the middle of a long task.
+class MainWindow : public QWidget, public SplitHost {
+    Q_OBJECT
+public:
+    MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironment environment,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // SplitHost
+    int entryCount() const override;
+    QString entryText(int position) const override;
+    QString rowsText() const override;
+    QString columnsText() const override;
+    QString outputFolderText() const override;
+    QString qualityText() const override;
+    bool saveAsBmp() const override;
+    ProgressBar& progressBar() override { return m_progress; }
+    // Processes pending events; once the window has been closed it ends the task that
+    // yielded by unwinding it back to its click handler.
+    void yield() override;
+
+    // MainWindowPointer: 0 arrow, 11 hourglass, 99 the hand from HAND-M.CUR (the arrow
+    // when none was loaded).
+    int mousePointer() const override { return m_mousePointer; }
+    void setMousePointer(int pointer) override;
+
+    // "Open with": the files join the list as if added by hand.
+    void openFiles(const QStringList& paths);
+
+    bool hasCustomPointer() const { return m_hasCustomCursor; }
+    bool isClosing() const { return m_closing; }
+    const SplitRun& splitRun() const { return m_splitRun; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // mainwindowlayout.cpp
+    void createControls();
+    void createButtons();
+    void createFrames();
+    void arrangeTabOrder();
+    void setAccessibleNames();
+    void watchPointerHover();
+    // mainwindowstartup.cpp
+    void runStartup();
+    void restoreOptionFields(StepTrap& trap);
+    void setOptionValue(QRadioButton* option, bool selected);
+    void connectOptionFields();
+    void bmpOptionChosen();
+    void jpegOptionChosen();
+    void chooseOutputFolder();
+    // mainwindow.cpp
+    void connectButtons();
+    void addFiles();
+    void startSplitting();
+    void stopSplitting();
+    void importFolder();
+    void clearList();
+    void addSampleFiles();
+    void runClosable(const std::function<void()>& task);
+    void centreOnScreen();
+
+    // The controls; their object names are the designed ones.
+    FileListView* m_fileList = nullptr;
+    QPushButton* m_addFilesButton = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_outputFolderButton = nullptr;
+    QPushButton* m_addFolderButton = nullptr;
+    QPushButton* m_clearListButton = nullptr;
+    QPushButton* m_addSamplesButton = nullptr;
+    QGroupBox* m_gridFrame = nullptr;
+    QGroupBox* m_outputFrame = nullptr;
+    QGroupBox* m_formatFrame = nullptr;
+    QLabel* m_rowsLabel = nullptr;
+    QLabel* m_columnsLabel = nullptr;
+    QLabel* m_qualityLabel = nullptr;
+    QLineEdit* m_rowsEdit = nullptr;
+    QLineEdit* m_columnsEdit = nullptr;
+    QLineEdit* m_outputFolderEdit = nullptr;
+    QLineEdit* m_qualityEdit = nullptr;
+    QRadioButton* m_bmpOption = nullptr;
+    QRadioButton* m_jpegOption = nullptr;
+    TextProgressBar* m_progressBar = nullptr;
+
+    Settings& m_settings;
+    Dialogs& m_dialogs;
+    MainWindowEnvironment m_environment;
+
+    int m_mousePointer = DefaultPointer;
+    QCursor m_customCursor;
+    bool m_hasCustomCursor = false;
+    bool m_closing = false;
+    int m_closableDepth = 0; // tasks under way that stop when the window closes
+    QString m_lastFolder;
+
+    ProgressBarAdapter m_progress;
+    PictureCutter m_cutter;
+    ExifToolRunner m_toolRunner;
+    SplitRun m_splitRun;
+    PointerHover* m_hover = nullptr;
+};
+
+} // namespace pantilo

@@ -1,0 +1,162 @@
+// The start-up sequence of the main window and the option fields' handlers.
+#include "app/window/mainwindow.h"
+
+#include "app/window/twips.h"
+#include "engine/errors/conversions.h"
+#include "engine/errors/errorreport.h"
+#include "engine/host/apptitle.h"
+#include "engine/host/settingkeys.h"
+#include "engine/platform/folderwalk.h"
+#include "engine/platform/pathroutines.h"
+#include "extras/appearance.h"
+#include "extras/samplefiles.h"
+#include "filelist/cursorfile.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace pantilo {
+
+namespace {
+
+QString read(const Settings& settings, const SettingKey& key)
+{
+    return settings.value(key.name, key.defaultValue);
+}
+
+QIcon applicationIcon(const QString& programFolder)
+{
+    const QString path = programFolder + QStringLiteral("/pantilo.png");
+    return QFileInfo::exists(path) ? QIcon(path) : QIcon();
+}
+
+} // namespace
+
+// Each numbered step is reported and skipped on its own; the window is always shown.
+void MainWindow::runStartup()
+{
+    StepTrap trap(m_dialogs, formContext(QStringLiteral("Form_Load")));
+    const QString& programFolder = m_environment.programFolder;
+    trap.step(1, [&] { applySkin(*this, programFolder); });
+    const QString cursorPath = programFolder + QStringLiteral("/HAND-M.CUR");
+    bool cursorPresent = false;
+    trap.step(2, [&] { cursorPresent = pathExists(cursorPath); });
+    if (cursorPresent) {
+        trap.step(3, [&] {
+            m_customCursor = loadCursorFile(cursorPath);
+            m_hasCustomCursor = true;
+        });
+    }
+    trap.step(4, [&] { setWindowTitle(productName()); });
+    trap.step(5, [&] {
+        const QIcon icon = applicationIcon(programFolder);
+        setWindowIcon(icon);
+        if (!icon.isNull()) // the message boxes carry it too
+            QApplication::setWindowIcon(icon);
+    });
+    trap.step(6, [&] {
+        const QString title = applicationTitleFrom(productName());
+        m_dialogs.setApplicationTitle(title);
+        // The name the desktop shows for the program; never the display name, which Qt
+        // would append to every window caption.
+        QApplication::setApplicationName(title);
+    });
+    for (int line : {7, 8}) {
+        trap.step(line, [&] {
+            if (read(m_settings, SettingKeys::Snapshot).isEmpty())
+                recordSampleFiles(m_settings, programFolder);
+        });
+    }
+    trap.step(9, [&] { m_fileList->setHeaderLabels({QStringLiteral("Image Files")}); });
+    trap.step(10, [&] { m_fileList->setColumnWidth(0, pixelsFromTwips(7000)); });
+    restoreOptionFields(trap);
+}
+
+// Setting a field's text runs its change handling, which saves a changed text straight
+// back; selecting an option runs its click handling.
+void MainWindow::restoreOptionFields(StepTrap& trap)
+{
+    trap.step(11, [&] {
+        const QString folder = defaultOutputFolder(m_environment.desktopFolder);
+        m_outputFolderEdit->setText(m_settings.value(SettingKeys::OutputFolder.name, folder));
+    });
+    trap.step(12, [&] { m_qualityEdit->setText(read(m_settings, SettingKeys::Quality)); });
+    trap.step(13, [&] { m_rowsEdit->setText(read(m_settings, SettingKeys::Rows)); });
+    trap.step(14, [&] { m_columnsEdit->setText(read(m_settings, SettingKeys::Columns)); });
+    trap.step(15, [&] {
+        setOptionValue(m_bmpOption, toBoolean(read(m_settings, SettingKeys::SaveAsBmp)));
+    });
+    trap.step(16, [&] {
+        setOptionValue(m_jpegOption, toBoolean(read(m_settings, SettingKeys::SaveAsJpg)));
+    });
+}
+
+// As the program sets it: an option that becomes selected runs its click handling; one that
+// is already selected, or is cleared, runs nothing. Clearing may leave neither selected.
+void MainWindow::setOptionValue(QRadioButton* option, bool selected)
+{
+    if (selected) {
+        if (option->isChecked())
+            return;
+        option->setChecked(true);
+        if (option == m_bmpOption)
+            bmpOptionChosen();
+        else
+            jpegOptionChosen();
+        return;
+    }
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(true);
+}
+
+void MainWindow::connectOptionFields()
+{
+    const auto saveOnChange = [this](QLineEdit* field, const SettingKey& key) {
+        const QString name = key.name;
+        connect(field, &QLineEdit::textChanged, this,
+                [this, name](const QString& text) { m_settings.setValue(name, text); });
+    };
+    saveOnChange(m_rowsEdit, SettingKeys::Rows);
+    saveOnChange(m_columnsEdit, SettingKeys::Columns);
+    saveOnChange(m_outputFolderEdit, SettingKeys::OutputFolder);
+    saveOnChange(m_qualityEdit, SettingKeys::Quality);
+    connect(m_bmpOption, &QRadioButton::clicked, this, &MainWindow::bmpOptionChosen);
+    connect(m_jpegOption, &QRadioButton::clicked, this, &MainWindow::jpegOptionChosen);
+    connect(m_outputFolderButton, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
+}
+
+void MainWindow::bmpOptionChosen()
+{
+    m_qualityEdit->setEnabled(false);
+    m_settings.setValue(SettingKeys::SaveAsBmp.name, QStringLiteral("1"));
+    m_settings.setValue(SettingKeys::SaveAsJpg.name, QStringLiteral("0"));
+}
+
+void MainWindow::jpegOptionChosen()
+{
+    m_qualityEdit->setEnabled(true);
+    m_settings.setValue(SettingKeys::SaveAsBmp.name, QStringLiteral("0"));
+    m_settings.setValue(SettingKeys::SaveAsJpg.name, QStringLiteral("1"));
+}
+
+// Chooses the output folder. The browser opens at the folder last chosen for a folder
+// import; the store's copy of it is never written here.
+void MainWindow::chooseOutputFolder()
+{
+    StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton3_Click")));
+    QString folder;
+    trap.step(1, [&] { m_lastFolder = read(m_settings, SettingKeys::LastFolder); });
+    trap.step(2, [&] { folder = browseForFolder(m_dialogs, folderPrompt(), m_lastFolder); });
+    bool cancelled = false;
+    trap.step(3, [&] { cancelled = folder.isEmpty(); });
+    if (cancelled)
+        return;
+    trap.step(4, [&] { m_outputFolderEdit->setText(folder); });
+}
+
+} // namespace pantilo

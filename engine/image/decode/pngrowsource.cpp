@@ -1,0 +1,234 @@
+#include "engine/image/decode/pngrowsource.h"
+
+#include "engine/errors/runtimeerror.h"
+#include "engine/image/decode/pngrows.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <png.h>
+#include <vector>
+#include <zlib.h>
+
+namespace pantilo {
+
+namespace {
+
+bool isCritical(const uchar* type)
+{
+    return (type[0] & 0x20) == 0;
+}
+
+// Walks the chunks: every length inside the file, the checksum of every critical chunk
+// right (the decoder refuses a picture whose data chunk fails it), an end chunk.
+bool pngChunksComplete(const uchar* data, qint64 size)
+{
+    qint64 position = 8;
+    while (position + 12 <= size) {
+        const quint32 length = qFromBigEndian<quint32>(data + position);
+        const uchar* type = data + position + 4;
+        if (length > 0x7FFFFFFFu || position + 12 + qint64(length) > size)
+            return false;
+        if (isCritical(type)) {
+            const uLong crc = crc32(crc32(0, nullptr, 0), type, uInt(length + 4));
+            if (crc != qFromBigEndian<quint32>(type + 4 + length))
+                return false;
+        }
+        if (std::equal(type, type + 4, "IEND"))
+            return true;
+        position += 12 + qint64(length);
+    }
+    return false;
+}
+
+// The data chunks are inflated once when the file is opened, keeping nothing (see
+// pngDataDecodes): decoding then cannot fail part way, so that a broken file is reported
+// when it is loaded, as a picture decoded whole is, instead of at a piece.
+
+bool hasPngSignature(const uchar* data, qint64 size)
+{
+    return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
+
+} // namespace
+
+struct PngRowSource::State {
+    QByteArray path;
+    FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    QSize size;
+    bool gray = false;
+    bool started = false;
+    PngRowReader rows;
+    QByteArray iccProfile;
+    QSize dotsPerMeter;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() { close(); }
+
+    void close()
+    {
+        if (png)
+            png_destroy_read_struct(&png, &info, nullptr);
+        png = nullptr;
+        info = nullptr;
+        if (file)
+            std::fclose(file);
+        file = nullptr;
+        started = false;
+    }
+    bool openHeader();
+    bool readHeader();
+};
+
+// Reads the header with libpng; longjmp leaves no object behind in this frame.
+bool PngRowSource::State::readHeader()
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    size = QSize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    gray = png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY;
+    return true;
+}
+
+bool PngRowSource::State::openHeader()
+{
+    close();
+    file = std::fopen(path.constData(), "rb");
+    if (!file)
+        return false;
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
+                                 [](png_structp, png_const_charp) {});
+    info = png ? png_create_info_struct(png) : nullptr;
+    if (!info)
+        return false;
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    return readHeader();
+}
+
+PngRowSource::PngRowSource(const QString& path) : m_state(std::make_unique<State>())
+{
+    m_state->path = QFile::encodeName(path);
+}
+
+PngRowSource::~PngRowSource() = default;
+
+std::unique_ptr<PngRowSource> PngRowSource::openHeader(const QString& path)
+{
+    std::unique_ptr<PngRowSource> source(new PngRowSource(path));
+    State& state = *source->m_state;
+    if (!state.openHeader())
+        return nullptr;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(state.png, state.info, &name, &compression, &profile, &profileLength)
+        && profile)
+        state.iccProfile = QByteArray(reinterpret_cast<const char*>(profile), profileLength);
+    png_uint_32 x = 0;
+    png_uint_32 y = 0;
+    int unit = 0;
+    if (png_get_pHYs(state.png, state.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER)
+        state.dotsPerMeter = QSize(int(x), int(y));
+    state.started = true;
+    return source;
+}
+
+bool PngRowSource::plain() const
+{
+    png_structp png = m_state->png;
+    png_infop info = m_state->info;
+    const int colourType = png_get_color_type(png, info);
+    return png_get_bit_depth(png, info) == 8
+           && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE
+           && (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY)
+           && !png_get_valid(png, info, PNG_INFO_tRNS);
+}
+
+std::unique_ptr<PngRowSource> PngRowSource::open(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const qint64 fileSize = file.size();
+    const uchar* data = fileSize > 0 ? file.map(0, fileSize) : nullptr;
+    if (!data || !hasPngSignature(data, fileSize))
+        return nullptr;
+    if (!pngChunksComplete(data, fileSize))
+        throw RuntimeError(InvalidPicture);
+    std::unique_ptr<PngRowSource> source = openHeader(path);
+    if (!source)
+        throw RuntimeError(InvalidPicture);
+    if (!source->plain())
+        return nullptr;
+    const QSize size = source->size();
+    const qint64 rowBytes = 1 + qint64(size.width()) * (source->m_state->gray ? 1 : 3);
+    if (!pngDataDecodes(data, fileSize, rowBytes, size.height()))
+        throw RuntimeError(InvalidPicture);
+    return source;
+}
+
+QSize PngRowSource::size() const
+{
+    return m_state->size;
+}
+
+QImage::Format PngRowSource::format() const
+{
+    return m_state->gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+}
+
+QByteArray PngRowSource::iccProfile() const
+{
+    return m_state->iccProfile;
+}
+
+QSize PngRowSource::dotsPerMeter() const
+{
+    return m_state->dotsPerMeter;
+}
+
+bool PngRowSource::rewind()
+{
+    State& state = *m_state;
+    state.started = state.rows.start(state.path, state.size.width(), state.gray ? 1 : 3);
+    return state.started;
+}
+
+// Gray rows are the file's bytes; colour rows become 32-bit RGB.
+bool PngRowSource::readRows(uchar* const* rows, int count)
+{
+    State& state = *m_state;
+    const int width = state.size.width();
+    for (int row = 0; row < count && state.started; ++row) {
+        const uchar* pixels = state.rows.nextRow();
+        state.started = pixels != nullptr;
+        if (!pixels)
+            break;
+        if (state.gray) {
+            std::memcpy(rows[row], pixels, size_t(width));
+            continue;
+        }
+        auto* to = reinterpret_cast<QRgb*>(rows[row]);
+        for (int x = 0; x < width; ++x, pixels += 3)
+            to[x] = qRgb(pixels[0], pixels[1], pixels[2]);
+    }
+    return state.started;
+}
+
+QByteArray pngIccProfile(const QString& path)
+{
+    const std::unique_ptr<PngRowSource> source = PngRowSource::openHeader(path);
+    return source ? source->iccProfile() : QByteArray();
+}
+
+} // namespace pantilo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/image/decode/rowsource.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace pantilo {
+
+// A non-interlaced 8-bit RGB or gray PNG file without transparency, read a row at a time
+// (its header with libpng, its rows with PngRowReader); the rows equal the whole-picture
+// decoder's (32-bit RGB or 8-bit gray).
+// Other PNG files (interlaced, palette, 16-bit, alpha) are left to the whole-picture path.
+class PngRowSource : public RowSource {
+public:
+    // Null when the file is not such a PNG file. Its chunks are checked whole first (their
+    // lengths, the checksums of the critical ones, the end chunk), so that a file cut
+    // short or damaged in transit is refused before any piece is written: raises 481.
+    static std::unique_ptr<PngRowSource> open(const QString& path);
+    ~PngRowSource() override;
+    PngRowSource(const PngRowSource&) = delete;
+    PngRowSource& operator=(const PngRowSource&) = delete;
+
+    QSize size() const override;
+    QImage::Format format() const override;
+    QByteArray iccProfile() const override;
+    QSize dotsPerMeter() const override;
+    bool rewind() override;
+    bool readRows(uchar* const* rows, int count) override;
+
+private:
+    friend QByteArray pngIccProfile(const QString& path);
+    explicit PngRowSource(const QString& path);
+    // The file's header read, whatever its kind; null when libpng refuses it.
+    static std::unique_ptr<PngRowSource> openHeader(const QString& path);
+    bool plain() const;
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The colour profile of a PNG file's iCCP chunk; empty when it has none.
+QByteArray pngIccProfile(const QString& path);
+
+} // namespace pantilo

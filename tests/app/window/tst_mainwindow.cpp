@@ -1,0 +1,408 @@
+#include "app/console/commandline.h"
+#include "tests/support/mainwindowfixture.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+using pantilo::MainWindow;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window_isFixedWhiteAndCentred();
+    void controls_sitWhereDesigned_data();
+    void controls_sitWhereDesigned();
+    void fonts_areArialBold();
+    void tabOrder_followsDesign();
+    void assistiveTools_findNamesAndBuddies();
+    void buttons_reachTheirHandlers_data();
+    void buttons_reachTheirHandlers();
+    void clearList_emptiesUnlessBusy();
+    void hover_handOverButtonsArrowElsewhere();
+    void startSplitting_writesBmpPiecesAndSaysDone();
+    void closingDuringRun_stopsWithoutFinishing();
+    void escDuringRun_stopsAfterThePieceInHand();
+    void escWhileIdle_doesNothing();
+    void closingDuringDroppedFolderWalk_stopsTheWalk();
+    void listColumn_keepsItsDesignedWidthWhenShown();
+    void listEntries_exposeTheirFullPath();
+    void openedFiles_joinTheList();
+
+private:
+    // A window with images in the list and the output folder set, the tool in the sandbox.
+    std::unique_ptr<MainWindow> splitReady(MainWindowFixture& fixture, int images);
+};
+
+void TestMainWindow::window_isFixedWhiteAndCentred()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    QCOMPARE(form->size(), QSize(536, 474));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form->palette().color(QPalette::Window), QColor(Qt::white));
+    QVERIFY(form->autoFillBackground());
+    const QPoint screenCentre = form->screen()->availableGeometry().center();
+    QVERIFY((form->frameGeometry().center() - screenCentre).manhattanLength() <= 2);
+}
+
+void TestMainWindow::controls_sitWhereDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parentName");
+    QTest::addColumn<QRect>("pixels");
+    // Twips divided by 15: m_fileList at 120, 120, 7800, 1995 twips is 8, 8, 520, 133.
+    QTest::newRow("list") << "ListView1"
+                          << "" << QRect(8, 8, 520, 133);
+    QTest::newRow("add files") << "PushButton1"
+                               << "" << QRect(8, 147, 256, 27);
+    QTest::newRow("samples") << "PushButton6"
+                             << "" << QRect(272, 181, 256, 27);
+    QTest::newRow("rows") << "txtRows"
+                          << "Frame1" << QRect(57, 20, 52, 23);
+    QTest::newRow("quality frame") << "Frame3"
+                                   << "" << QRect(8, 268, 520, 72);
+    QTest::newRow("quality") << "Text4"
+                             << "Frame3" << QRect(248, 40, 52, 22);
+    QTest::newRow("folder button") << "PushButton3"
+                                   << "Frame2" << QRect(464, 20, 38, 23);
+    QTest::newRow("start") << "PushButton2"
+                           << "" << QRect(8, 405, 520, 27);
+    QTest::newRow("progress") << "ProgressBar1"
+                              << "" << QRect(8, 439, 520, 27);
+}
+
+void TestMainWindow::controls_sitWhereDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parentName);
+    QFETCH(QRect, pixels);
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    const auto control = form->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), pixels);
+    const QWidget* parent = control->parentWidget();
+    QCOMPARE(parent == form.get() ? QString() : parent->objectName(), parentName);
+}
+
+void TestMainWindow::fonts_areArialBold()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    for (const QWidget* control :
+         {static_cast<QWidget*>(form.get()),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "txtRows")),
+          static_cast<QWidget*>(control<QLabel>(*form, "Label2")),
+          static_cast<QWidget*>(control<pantilo::FileListView>(*form, "ListView1"))}) {
+        QCOMPARE(control->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(control->font().pointSizeF(), 9.0);
+        QVERIFY(control->font().bold());
+    }
+    for (const QPushButton* button :
+         {control<QPushButton>(*form, "PushButton1"), control<QPushButton>(*form, "PushButton3"),
+          control<QPushButton>(*form, "PushButton6")}) {
+        QCOMPARE(button->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(button->font().pointSizeF(), 11.25);
+        QVERIFY(button->font().bold());
+    }
+}
+
+void TestMainWindow::tabOrder_followsDesign()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    QStringList order;
+    QWidget* widget = control<pantilo::FileListView>(*form, "ListView1");
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && form->isAncestorOf(widget)
+            && !widget->objectName().isEmpty() && !widget->objectName().startsWith(u'q'))
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != control<pantilo::FileListView>(*form, "ListView1"));
+    const QStringList designed{"ListView1",  "PushButton1", "PushButton4", "txtRows",
+                               "txtCols",    "Option1",     "Option2",     "Text4",
+                               "Text3",      "PushButton3", "PushButton2", "PushButton5",
+                               "PushButton6"};
+    QCOMPARE(order, designed);
+}
+
+void TestMainWindow::assistiveTools_findNamesAndBuddies()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    QCOMPARE(control<QLabel>(*form, "Label1", 0)->text(), QStringLiteral("Rows:"));
+    QCOMPARE(control<QLabel>(*form, "Label1", 0)->buddy(), control<QLineEdit>(*form, "txtRows"));
+    QCOMPARE(control<QLabel>(*form, "Label1", 1)->text(), QStringLiteral("Columns:"));
+    QCOMPARE(control<QLabel>(*form, "Label1", 1)->buddy(), control<QLineEdit>(*form, "txtCols"));
+    QCOMPARE(control<QLabel>(*form, "Label2")->text(), QStringLiteral("JPG Quality (1 - 100):"));
+    QCOMPARE(control<QLabel>(*form, "Label2")->buddy(), control<QLineEdit>(*form, "Text4"));
+    for (const QWidget* control :
+         {static_cast<QWidget*>(control<pantilo::FileListView>(*form, "ListView1")),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "txtRows")),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "txtCols")),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "Text3")),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "Text4")),
+          static_cast<QWidget*>(control<pantilo::TextProgressBar>(*form, "ProgressBar1"))})
+        QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+}
+
+void TestMainWindow::buttons_reachTheirHandlers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("firstDialog");
+    QTest::newRow("add files") << "PushButton1"
+                               << "Add Image File(s)"
+                               << "files";
+    QTest::newRow("import folder") << "PushButton4"
+                                   << "Add All Image File(s) In Folder"
+                                   << "input";
+    QTest::newRow("output folder") << "PushButton3"
+                                   << "..."
+                                   << "folder";
+}
+
+void TestMainWindow::buttons_reachTheirHandlers()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    QFETCH(QString, firstDialog);
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    auto* pushButton = form->findChild<QPushButton*>(button);
+    QCOMPARE(pushButton->text(), caption);
+    QTest::mouseClick(pushButton, Qt::LeftButton);
+    QVERIFY(!fixture.dialogs.shown.isEmpty());
+    QCOMPARE(fixture.dialogs.shown.first().kind, firstDialog);
+    QCOMPARE(form->entryCount(), 0); // every dialog was cancelled
+}
+
+void TestMainWindow::clearList_emptiesUnlessBusy()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    control<pantilo::FileListView>(*form, "ListView1")->addListEntry(QStringLiteral("/a.jpg"));
+    control<pantilo::FileListView>(*form, "ListView1")->addListEntry(QStringLiteral("/a.jpg"));
+
+    form->setMousePointer(pantilo::HourglassPointer);
+    QTest::mouseClick(control<QPushButton>(*form, "PushButton5"), Qt::LeftButton);
+    QCOMPARE(form->entryCount(), 2);
+
+    form->setMousePointer(pantilo::DefaultPointer);
+    QTest::mouseClick(control<QPushButton>(*form, "PushButton5"), Qt::LeftButton);
+    QCOMPARE(form->entryCount(), 0);
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+}
+
+void TestMainWindow::hover_handOverButtonsArrowElsewhere()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QTest::mouseMove(control<QPushButton>(*form, "PushButton6"));
+    QTRY_COMPARE_WITH_TIMEOUT(form->mousePointer(), int(pantilo::CustomPointer), 2000);
+    QTest::mouseMove(control<QGroupBox>(*form, "Frame1"), QPoint(300, 40));
+    QTRY_COMPARE_WITH_TIMEOUT(form->mousePointer(), int(pantilo::DefaultPointer), 2000);
+
+    form->setMousePointer(pantilo::HourglassPointer);
+    QTest::mouseMove(control<QPushButton>(*form, "PushButton2"));
+    QTest::mouseMove(form.get(), QPoint(530, 470));
+    QCOMPARE(form->mousePointer(), int(pantilo::HourglassPointer));
+}
+
+std::unique_ptr<MainWindow> TestMainWindow::splitReady(MainWindowFixture& fixture, int images)
+{
+    qputenv("TEMP", fixture.box.path().toLocal8Bit());
+    QDir().mkpath(fixture.box.path(QStringLiteral("out")));
+    auto form = fixture.open();
+    for (int index = 1; index <= images; ++index)
+        control<pantilo::FileListView>(*form, "ListView1")
+            ->addListEntry(
+                fixture.box.writeImage(QStringLiteral("in/pic%1.png").arg(index), 30, 20));
+    control<QLineEdit>(*form, "Text3")->setText(fixture.box.path(QStringLiteral("out")));
+    form->show();
+    return form;
+}
+
+void TestMainWindow::startSplitting_writesBmpPiecesAndSaysDone()
+{
+    MainWindowFixture fixture;
+    const auto form = splitReady(fixture, 1);
+
+    QTest::mouseClick(control<QPushButton>(*form, "PushButton2"), Qt::LeftButton);
+
+    const QStringList pieces = QDir(fixture.box.path(QStringLiteral("out")))
+                                   .entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
+    QCOMPARE(pieces, (QStringList{"pic1_0001.bmp", "pic1_0002.bmp", "pic1_0003.bmp",
+                                  "pic1_0004.bmp", "pic1_0005.bmp", "pic1_0006.bmp"}));
+    QCOMPARE(QImage(fixture.box.path(QStringLiteral("out/pic1_0006.bmp"))).size(), QSize(10, 10));
+    QCOMPARE(fixture.dialogs.errorReports(), QStringList());
+    QCOMPARE(fixture.dialogs.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(fixture.dialogs.shown.last().caption, QStringLiteral("Pantilo"));
+    QCOMPARE(form->mousePointer(), int(pantilo::DefaultPointer));
+    QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(),
+             QStringLiteral("Progress Bar"));
+    QVERIFY(!form->splitRun().inProgress());
+}
+
+// The close arrives while the run yields: the run stops there, no piece of a later image
+// is written, no "Done." is shown, and nothing crashes.
+void TestMainWindow::closingDuringRun_stopsWithoutFinishing()
+{
+    MainWindowFixture fixture;
+    const auto form = splitReady(fixture, 3);
+    QTimer::singleShot(0, form.get(), &QWidget::close);
+
+    QTest::mouseClick(control<QPushButton>(*form, "PushButton2"), Qt::LeftButton);
+
+    QVERIFY(form->isClosing());
+    QVERIFY(!form->isVisible());
+    QVERIFY(fixture.dialogs.messages().isEmpty());
+    const QStringList pieces = QDir(fixture.box.path(QStringLiteral("out")))
+                                   .entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    QVERIFY2(pieces.size() < 18, qPrintable(pieces.join(u' ')));
+    QVERIFY(!pieces.contains(QStringLiteral("pic3_0001.bmp")));
+}
+
+// Esc while the third piece is under way: that piece is finished, the run ends as usual
+// (tool file removed, bar reset) and says how far it came; the Start button tells about Esc
+// only while a run is going.
+void TestMainWindow::escDuringRun_stopsAfterThePieceInHand()
+{
+    MainWindowFixture fixture;
+    const auto form = splitReady(fixture, 3);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* start = control<QPushButton>(*form, "PushButton2");
+    const QString idleToolTip = start->toolTip();
+    const QString out = fixture.box.path(QStringLiteral("out"));
+    QString toolTipDuringRun;
+    int piecesAtEsc = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, form.get(), [&] {
+        const int pieces = QDir(out).entryList({QStringLiteral("*.bmp")}, QDir::Files).size();
+        if (piecesAtEsc < 0 && pieces == 2) {
+            piecesAtEsc = pieces;
+            toolTipDuringRun = start->toolTip();
+            QTest::keyClick(control<QLineEdit>(*form, "txtRows"), Qt::Key_Escape);
+        }
+    });
+    watch.start(0);
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    watch.stop();
+
+    QCOMPARE(toolTipDuringRun, QStringLiteral("Press Esc to stop"));
+    QCOMPARE(start->toolTip(), idleToolTip);
+    const QStringList pieces = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QVERIFY2(pieces.size() == 2 || pieces.size() == 3, qPrintable(pieces.join(u' ')));
+    QCOMPARE(fixture.dialogs.messages(),
+             QStringList{QStringLiteral("Stopped after %1 of 18 pieces.").arg(pieces.size())});
+    QCOMPARE(fixture.dialogs.errorReports(), QStringList());
+    QVERIFY(!QFile::exists(fixture.box.path(QStringLiteral("exiftool"))));
+    QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(),
+             QStringLiteral("Progress Bar"));
+    QCOMPARE(form->mousePointer(), int(pantilo::DefaultPointer));
+    QVERIFY(!form->splitRun().inProgress());
+    QVERIFY(form->isVisible());
+}
+
+void TestMainWindow::escWhileIdle_doesNothing()
+{
+    MainWindowFixture fixture;
+    const auto form = splitReady(fixture, 1);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(control<QLineEdit>(*form, "txtRows"), Qt::Key_Escape);
+    QTest::mouseClick(control<QPushButton>(*form, "PushButton2"), Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.messages(), QStringList{QStringLiteral("Done.")});
+    QVERIFY(form->isVisible());
+}
+
+// A folder dropped on the list is walked with the window's yield: closing the window in the
+// middle of the walk ends it there, and nothing is added after the close.
+void TestMainWindow::closingDuringDroppedFolderWalk_stopsTheWalk()
+{
+    MainWindowFixture fixture;
+    QStringList tree;
+    for (int folder = 0; folder < 20; ++folder)
+        tree << QStringLiteral("drop/f%1/sub/a.jpg").arg(folder);
+    fixture.box.fill(tree);
+    const auto form = fixture.open();
+    form->show();
+    auto* list = control<pantilo::FileListView>(*form, "ListView1");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(fixture.box.path(QStringLiteral("drop")))});
+    QTimer::singleShot(0, form.get(), &QWidget::close);
+
+    // Qt hands a drop only to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+
+    QVERIFY(drop.isAccepted());
+    QVERIFY(form->isClosing());
+    QCOMPARE(form->entryCount(), 0);
+}
+
+void TestMainWindow::listColumn_keepsItsDesignedWidthWhenShown()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* list = control<pantilo::FileListView>(*form, "ListView1");
+    QCOMPARE(list->columnWidth(0), 467);
+    QCOMPARE(list->header()->sectionSize(0), 467);
+}
+
+void TestMainWindow::listEntries_exposeTheirFullPath()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    auto* list = control<pantilo::FileListView>(*form, "ListView1");
+    const QString path = QStringLiteral("/photos/2024/a very long folder name/holiday.jpg");
+    list->addListEntry(QStringLiteral("/b.jpg"));
+    list->addListEntry(path);
+    QCOMPARE(list->topLevelItem(1)->toolTip(0), path);
+    QCOMPARE(list->topLevelItem(1)->data(0, Qt::AccessibleTextRole).toString(), path);
+    QCOMPARE(list->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), path);
+}
+
+void TestMainWindow::openedFiles_joinTheList()
+{
+    MainWindowFixture fixture;
+    const std::unique_ptr<MainWindow> window = fixture.open();
+    auto* list = window->findChild<pantilo::FileListView*>(QStringLiteral("ListView1"));
+    QVERIFY(list);
+    const int before = list->entryCount();
+    const QString first = fixture.box.writeImage(QStringLiteral("one.jpg"), 10, 10, "JPEG");
+    const QString second = fixture.box.writeImage(QStringLiteral("two words.png"), 10, 10, "PNG");
+
+    window->openFiles(pantilo::filesToOpen(
+        {QStringLiteral("pantilo"), first, fixture.box.path(QStringLiteral("gone.jpg")), second}));
+
+    QCOMPARE(list->entryCount(), before + 2);
+    QCOMPARE(list->entryText(before + 1), first);
+    QCOMPARE(list->entryText(before + 2), second);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,127 @@
+#include "tests/support/mainwindowfixture.h"
+#include "tests/support/memorysettings.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using Write = QPair<QString, QString>;
+using Writes = QList<Write>;
+
+class TestMainWindowFields : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typing_savesEachChange_data();
+    void typing_savesEachChange();
+    void formatOptions_switchQualityAndSavePairs();
+    void outputFolderButton_data();
+    void outputFolderButton();
+};
+
+void TestMainWindowFields::typing_savesEachChange_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("rows") << "txtRows";
+    QTest::newRow("columns") << "txtCols";
+    QTest::newRow("output folder") << "Text3";
+    QTest::newRow("quality") << "Text4";
+}
+
+// Typing "12" into the emptied field stores "1", then "12"; deleting both stores "1", "".
+void TestMainWindowFields::typing_savesEachChange()
+{
+    QFETCH(QString, field);
+    MainWindowFixture fixture;
+    MemorySettings settings;
+    const auto form = fixture.open(settings);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTest::mouseClick(control<QRadioButton>(*form, "Option2"),
+                      Qt::LeftButton); // the quality field takes input
+    auto* edit = form->findChild<QLineEdit*>(field);
+    edit->clear();
+    settings.writes.clear();
+
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+
+    const Writes expected{{field, "1"}, {field, "12"}, {field, "1"}, {field, ""}};
+    QCOMPARE(settings.writes, expected);
+}
+
+void TestMainWindowFields::formatOptions_switchQualityAndSavePairs()
+{
+    MainWindowFixture fixture;
+    MemorySettings settings;
+    const auto form = fixture.open(settings);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    settings.writes.clear();
+
+    QTest::mouseClick(control<QRadioButton>(*form, "Option2"), Qt::LeftButton);
+    QVERIFY(control<QLineEdit>(*form, "Text4")->isEnabled());
+    QVERIFY(!form->saveAsBmp());
+    QCOMPARE(settings.writes, (Writes{{"Option1", "0"}, {"Option2", "1"}}));
+
+    control<QLineEdit>(*form, "Text4")->setText(QStringLiteral("300"));
+    settings.writes.clear();
+    QTest::mouseClick(control<QRadioButton>(*form, "Option1"), Qt::LeftButton);
+    QVERIFY(!control<QLineEdit>(*form, "Text4")->isEnabled());
+    QCOMPARE(control<QLineEdit>(*form, "Text4")->text(), QStringLiteral("300"));
+    QVERIFY(!control<QRadioButton>(*form, "Option2")->isChecked());
+    QCOMPARE(settings.writes, (Writes{{"Option1", "1"}, {"Option2", "0"}}));
+}
+
+void TestMainWindowFields::outputFolderButton_data()
+{
+    QTest::addColumn<QString>("lastFolder"); // "" = never imported
+    QTest::addColumn<QString>("chosen");     // "" = cancelled
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cancelled") << "/last"
+                               << ""
+                               << "/start/";
+    QTest::newRow("the root") << "/last"
+                              << "/"
+                              << "/";
+    QTest::newRow("a folder") << ""
+                              << "/data/Out"
+                              << "/data/Out";
+    QTest::newRow("a folder with comma") << "/last"
+                                         << "/data/a, b"
+                                         << "/data/a, b";
+}
+
+// The browser opens at the folder of the last import, never at the output folder, and
+// the import's folder is never written here.
+void TestMainWindowFields::outputFolderButton()
+{
+    QFETCH(QString, lastFolder);
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+    MainWindowFixture fixture;
+    MemorySettings settings;
+    settings.values[QStringLiteral("Text3")] = QStringLiteral("/start/");
+    if (!lastFolder.isEmpty())
+        settings.values[QStringLiteral("LastFolder")] = lastFolder;
+    const auto form = fixture.open(settings);
+    settings.writes.clear();
+    fixture.dialogs.folderAnswers.enqueue(chosen);
+
+    QTest::mouseClick(control<QPushButton>(*form, "PushButton3"), Qt::LeftButton);
+
+    QCOMPARE(fixture.dialogs.shown.size(), 1);
+    const FakeDialogs::Shown& browser = fixture.dialogs.shown.first();
+    QCOMPARE(browser.kind, QStringLiteral("folder"));
+    QCOMPARE(browser.text, QStringLiteral("Please select folder:"));
+    QCOMPARE(browser.extra, lastFolder);
+    QCOMPARE(control<QLineEdit>(*form, "Text3")->text(), expected);
+    const Writes expectedWrites = chosen.isEmpty() ? Writes{} : Writes{{"Text3", chosen}};
+    QCOMPARE(settings.writes, expectedWrites);
+}
+
+QTEST_MAIN(TestMainWindowFields)
+#include "tst_mainwindowfields.moc"

@@ -1,0 +1,219 @@
+#include "engine/image/decode/jpegrowsource.h"
+#include "engine/image/decode/picturedecoder.h"
+#include "engine/image/decode/pngrowsource.h"
+#include "engine/image/encode/jpegencoder.h"
+#include "engine/image/picturecutter.h"
+#include "tests/support/jpegfixtures.h"
+#include "tests/support/sandbox.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTransform>
+
+using namespace pantilo;
+using jpegfixture::Layout;
+
+Q_DECLARE_METATYPE(jpegfixture::Layout)
+
+namespace {
+
+// The picture as a viewer shows a file stored as `stored` with that EXIF orientation.
+QImage shown(const QImage& stored, int orientation)
+{
+    const QTransform quarter = QTransform().rotate(90);
+    switch (orientation) {
+    case 2:
+        return stored.mirrored(true, false);
+    case 3:
+        return stored.transformed(QTransform().rotate(180));
+    case 4:
+        return stored.mirrored(false, true);
+    case 5: // transposed
+        return stored.transformed(quarter).mirrored(true, false);
+    case 6:
+        return stored.transformed(quarter);
+    case 7: // transversed
+        return stored.transformed(quarter).mirrored(false, true);
+    case 8:
+        return stored.transformed(QTransform().rotate(270));
+    default:
+        return stored;
+    }
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString piecePath(const SandBox& box, int index, const char* extension)
+{
+    return box.path(QStringLiteral("out/piece_%1.%2").arg(index + 1).arg(extension));
+}
+
+} // namespace
+
+// Pieces are cut from the picture as it is shown, and JPEG pieces keep its colour profile.
+class OrientationAndProfileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyOrientation_cutsThePictureAsShown_data();
+    void everyOrientation_cutsThePictureAsShown();
+    void sourceProfile_isEmbeddedInJpegPieces_data();
+    void sourceProfile_isEmbeddedInJpegPieces();
+    void sourceWithoutProfile_givesThePiecesItGaveBefore();
+    void profiledSource_givesBmpPiecesWithoutProfile();
+};
+
+void OrientationAndProfileTest::everyOrientation_cutsThePictureAsShown_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<Layout>("layout");
+    QTest::newRow("1 upright") << 1 << Layout::Colour420;
+    QTest::newRow("2 mirrored") << 2 << Layout::Colour420;
+    QTest::newRow("3 upside down") << 3 << Layout::Colour420;
+    QTest::newRow("4 mirrored upside down") << 4 << Layout::Colour420;
+    QTest::newRow("5 transposed") << 5 << Layout::Colour420;
+    QTest::newRow("6 turned right") << 6 << Layout::Colour420;
+    QTest::newRow("7 transversed") << 7 << Layout::Colour420;
+    QTest::newRow("8 turned left") << 8 << Layout::Colour420;
+    QTest::newRow("3 upside down, gray") << 3 << Layout::Gray;
+    QTest::newRow("7 transversed, gray") << 7 << Layout::Gray;
+    QTest::newRow("6 turned right, progressive") << 6 << Layout::Progressive;
+}
+
+void OrientationAndProfileTest::everyOrientation_cutsThePictureAsShown()
+{
+    QFETCH(int, orientation);
+    QFETCH(Layout, layout);
+    SandBox box;
+    QVERIFY(QDir().mkpath(box.path("out")));
+    const QByteArray plain = jpegfixture::encode(jpegfixture::detailedImage(96, 60), layout);
+    QVERIFY(jpegfixture::write(box.path("plain.jpg"), plain));
+    const QString path = box.path("photo.jpg");
+    QVERIFY(jpegfixture::write(path, jpegfixture::withOrientation(plain, quint16(orientation))));
+    const QImage expected = shown(decodePicture(box.path("plain.jpg")), orientation);
+
+    QCOMPARE(decodePicture(path), expected);
+    PictureCutter cutter;
+    cutter.setRows(2);
+    cutter.setColumns(3);
+    cutter.loadPicture(path);
+    QCOMPARE(cutter.pictureSize(), expected.size());
+    for (int index = 0; index < 6; ++index) {
+        const QImage cell = expected.copy(cutter.cellRect(index, expected.size()));
+        cutter.writeCell(index, piecePath(box, index, "bmp"), PieceFormat::Bmp, 0);
+        cutter.writeCell(index, piecePath(box, index, "jpg"), PieceFormat::Jpeg, 90);
+        QCOMPARE(QImage(piecePath(box, index, "bmp")).convertToFormat(cell.format()), cell);
+        QCOMPARE(fileBytes(piecePath(box, index, "jpg")), encodeJpegBytes(cell, 90));
+    }
+}
+
+void OrientationAndProfileTest::sourceProfile_isEmbeddedInJpegPieces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected"); // the profile each JPEG piece carries
+    const QImage picture = jpegfixture::detailedImage(90, 64);
+    const QByteArray large = jpegfixture::fakeIccProfile(150000, "RGB "); // three markers
+    const QByteArray small = jpegfixture::fakeIccProfile(3000, "RGB ");
+    const QByteArray gray = jpegfixture::fakeIccProfile(500, "GRAY");
+    const QByteArray cmyk = jpegfixture::fakeIccProfile(5000, "CMYK");
+    QTest::newRow("jpeg, profile over three markers, streamed")
+        << "a.jpg" << jpegfixture::encode(picture, Layout::Colour420, 85, large) << large;
+    QTest::newRow("jpeg turned") << "b.jpg"
+                                 << jpegfixture::withOrientation(
+                                        jpegfixture::encode(picture, Layout::Colour420, 85, small),
+                                        6)
+                                 << small;
+    QTest::newRow("progressive jpeg")
+        << "c.jpg" << jpegfixture::encode(picture, Layout::Progressive, 85, small) << small;
+    QTest::newRow("gray jpeg, gray profile")
+        << "d.jpg" << jpegfixture::encode(picture, Layout::Gray, 85, gray) << gray;
+    QTest::newRow("cmyk profile, not for the RGB pieces")
+        << "e.jpg" << jpegfixture::encode(picture, Layout::Cmyk, 85, cmyk) << QByteArray();
+    QTest::newRow("rgb profile on gray pixels, left out")
+        << "f.jpg" << jpegfixture::encode(picture, Layout::Gray, 85, small) << QByteArray();
+
+    QImage wide = picture;
+    wide.setColorSpace(QColorSpace::AdobeRgb);
+    for (const auto& [tag, format] :
+         {std::pair{"png with iCCP, streamed", QImage::Format_RGB32},
+          std::pair{"palette png with iCCP, decoded whole", QImage::Format_Indexed8}}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(wide.convertToFormat(format).save(&buffer, "PNG"));
+        SandBox box;
+        box.writeFile("probe.png", bytes);
+        const QByteArray profile = pngIccProfile(box.path("probe.png"));
+        QVERIFY(profile.size() > 128);
+        QTest::newRow(tag) << "g.png" << bytes << profile;
+    }
+}
+
+void OrientationAndProfileTest::sourceProfile_isEmbeddedInJpegPieces()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    SandBox box;
+    QVERIFY(QDir().mkpath(box.path("out")));
+    box.writeFile(name, file);
+    PictureCutter cutter;
+    cutter.setRows(2);
+    cutter.setColumns(2);
+    cutter.loadPicture(box.path(name));
+    for (int index = 0; index < 4; ++index) {
+        const QString piece = piecePath(box, index, "jpg");
+        cutter.writeCell(index, piece, PieceFormat::Jpeg, 80);
+        QCOMPARE(jpegIccProfile(piece), expected);
+        QVERIFY(!QImage(piece).isNull());
+    }
+}
+
+void OrientationAndProfileTest::sourceWithoutProfile_givesThePiecesItGaveBefore()
+{
+    SandBox box;
+    QVERIFY(QDir().mkpath(box.path("out")));
+    const QString path = box.path("photo.jpg");
+    QVERIFY(!jpegfixture::writeDetailed(path, 120, 80).isEmpty());
+    const QImage whole = decodePicture(path);
+    PictureCutter cutter;
+    cutter.setRows(2);
+    cutter.setColumns(2);
+    cutter.loadPicture(path);
+    QVERIFY(cutter.iccProfile().isEmpty());
+    for (int index = 0; index < 4; ++index) {
+        const QString piece = piecePath(box, index, "jpg");
+        cutter.writeCell(index, piece, PieceFormat::Jpeg, 75);
+        const QByteArray bytes = fileBytes(piece);
+        QCOMPARE(bytes, encodeJpegBytes(whole.copy(cutter.cellRect(index, whole.size())), 75));
+        QVERIFY(!bytes.contains(QByteArray("ICC_PROFILE")));
+    }
+}
+
+void OrientationAndProfileTest::profiledSource_givesBmpPiecesWithoutProfile()
+{
+    SandBox box;
+    QVERIFY(QDir().mkpath(box.path("out")));
+    const QString path = box.path("photo.jpg");
+    const QByteArray profile = jpegfixture::fakeIccProfile(3000, "RGB ");
+    QVERIFY(jpegfixture::write(path, jpegfixture::encode(jpegfixture::detailedImage(64, 48),
+                                                         Layout::Colour420, 85, profile)));
+    PictureCutter cutter;
+    cutter.loadPicture(path);
+    QCOMPARE(cutter.iccProfile(), profile);
+    const QString piece = piecePath(box, 0, "bmp");
+    cutter.writeCell(0, piece, PieceFormat::Bmp, 0);
+    const QByteArray bytes = fileBytes(piece);
+    QCOMPARE(bytes.size(), 54 + 64 * 3 * 48); // 24-bit rows, the 40-byte header, nothing more
+    QCOMPARE(int(uchar(bytes[28])), 24);
+}
+
+QTEST_GUILESS_MAIN(OrientationAndProfileTest)
+#include "tst_orientationandprofile.moc"
