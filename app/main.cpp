@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
         return runWithoutWindow(argc, argv);
 
     QApplication application(argc, argv);
-    // No application display name: Qt would append it to every window caption.
+    // No application display name: Qt would append it to every window title.
     pantilo::SettingsStore settings;
     pantilo::QtDialogs dialogs;
     pantilo::MainWindow window(settings, dialogs, pantilo::MainWindowEnvironment::system());

@@ -26,15 +26,15 @@ class PrintingDialogs : public pantilo::Dialogs {
 public:
     int errorReports = 0;
 
-    void message(const QString& text, const QString& caption, pantilo::MessageIcon) override
+    void message(const QString& text, const QString& title, pantilo::MessageIcon) override
     {
-        if (caption == QLatin1String("Application Error"))
+        if (title == QLatin1String("Application Error"))
             ++errorReports;
         if (text != QLatin1String("Done."))
-            std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
     }
     bool askYesNo(const QString&, const QString&) override { return false; }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    QString askForText(const QString&, const QString&, const QString&) override { return {}; }
     QStringList openFileNames(const QString&, const QString&) override { return {}; }
     QString browseForFolder(const QString&, const QString&) override { return {}; }
     void openFolder(const QString&) override {}

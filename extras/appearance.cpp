@@ -88,7 +88,7 @@ PointerHover::PointerHover(MainWindowPointer& pointer, QObject* parent)
 {
 }
 
-void PointerHover::watch(QWidget* widget, int pointerValue)
+void PointerHover::watch(QWidget* widget, MousePointer pointerValue)
 {
     m_values.insert(widget, pointerValue);
     widget->setMouseTracking(true);
@@ -104,7 +104,7 @@ bool PointerHover::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (cameFromChild(static_cast<QWidget*>(watched), event))
         return false;
-    if (m_pointer.mousePointer() != HourglassPointer)
+    if (m_pointer.mousePointer() != MousePointer::Hourglass)
         m_pointer.setMousePointer(*value);
     return false;
 }

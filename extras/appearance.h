@@ -28,7 +28,7 @@ class PointerHover : public QObject {
     Q_OBJECT
 public:
     explicit PointerHover(MainWindowPointer& pointer, QObject* parent = nullptr);
-    void watch(QWidget* widget, int pointerValue);
+    void watch(QWidget* widget, MousePointer pointerValue);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,7 +37,7 @@ private:
     bool cameFromChild(QWidget* widget, QEvent* event) const;
 
     MainWindowPointer& m_pointer;
-    QHash<QObject*, int> m_values;
+    QHash<QObject*, MousePointer> m_values;
 };
 
 } // namespace pantilo

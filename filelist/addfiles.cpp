@@ -99,7 +99,7 @@ QString FileDialogResult(const QStringList& paths)
 
 void addImageFiles(FileListView& list, Dialogs& dialogs)
 {
-    StepTrap trap(dialogs, formContext(QStringLiteral("PushButton1_Click")));
+    StepTrap trap(dialogs, mainWindowContext(QStringLiteral("PushButton1_Click")));
     QString result;
     bool tooManyFiles = false;
     trap.step(1, [&] {

@@ -144,8 +144,8 @@ void FileListView::mousePressEvent(QMouseEvent* event)
 
 void FileListView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pointer.mousePointer() != HourglassPointer)
-        m_pointer.setMousePointer(DefaultPointer);
+    if (m_pointer.mousePointer() != MousePointer::Hourglass)
+        m_pointer.setMousePointer(MousePointer::Default);
     if (!m_reordering) {
         QTreeWidget::mouseMoveEvent(event);
         return;
@@ -208,7 +208,7 @@ void FileListView::dropEvent(QDropEvent* event)
 
 bool FileListView::isBusy() const
 {
-    return m_pointer.mousePointer() == HourglassPointer;
+    return m_pointer.mousePointer() == MousePointer::Hourglass;
 }
 
 void FileListView::startMove()

@@ -44,15 +44,15 @@ QStringList importPatterns(const QString& extension)
 void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
                      MainWindowPointer& pointer, QString& lastFolder, const Yield& yield)
 {
-    StepTrap trap(dialogs, formContext(QStringLiteral("PushButton4_Click")));
+    StepTrap trap(dialogs, mainWindowContext(QStringLiteral("PushButton4_Click")));
     const QString extensionKey = SettingKeys::Extension.name;
     const QString lastFolderKey = SettingKeys::LastFolder.name;
 
     QString extension;
     trap.step(1, [&] {
         extension =
-            dialogs.inputBox(extensionPrompt(), dialogs.applicationTitle(),
-                             settings.value(extensionKey, SettingKeys::Extension.defaultValue));
+            dialogs.askForText(extensionPrompt(), dialogs.applicationTitle(),
+                               settings.value(extensionKey, SettingKeys::Extension.defaultValue));
     });
     if (extension.isEmpty())
         return;
@@ -70,13 +70,13 @@ void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
         settings.setValue(lastFolderKey, chosen);
     });
 
-    trap.step(5, [&] { pointer.setMousePointer(HourglassPointer); });
+    trap.step(5, [&] { pointer.setMousePointer(MousePointer::Hourglass); });
     QStringList folders{chosen + pathSeparator()};
     trap.step(6, [&] { expandSubfolders(folders, true, dialogs, yield); });
     trap.step(7, [&] {
         list.addListEntries(matchingFilesOfFolders(folders, importPatterns(extension), &trap));
     });
-    trap.step(8, [&] { pointer.setMousePointer(DefaultPointer); });
+    trap.step(8, [&] { pointer.setMousePointer(MousePointer::Default); });
 }
 
 } // namespace pantilo

@@ -125,15 +125,15 @@ QString invalidValue(const QString& option, const QString& value, const QString&
     return QStringLiteral("invalid value '%1' for --%2 (%3)").arg(value, option, expected);
 }
 
-std::optional<PieceFileType> pieceFileType(const QString& text)
+std::optional<PieceFormat> pieceFormat(const QString& text)
 {
     const QString name = text.trimmed().toLower();
     if (name == QLatin1String("bmp"))
-        return PieceFileType::Bmp;
+        return PieceFormat::Bmp;
     if (name == QLatin1String("jpg") || name == QLatin1String("jpeg"))
-        return PieceFileType::Jpeg;
+        return PieceFormat::Jpeg;
     if (name == QLatin1String("png"))
-        return PieceFileType::Png;
+        return PieceFormat::Png;
     return std::nullopt;
 }
 
@@ -171,8 +171,8 @@ QString readRequest(const QCommandLineParser& parser, const Options& options, Sp
     if (!columns)
         return invalidValue(QStringLiteral("columns"), parser.value(options.columns),
                             QStringLiteral("a whole number from 1 to 32767"));
-    const std::optional<PieceFileType> type = pieceFileType(parser.value(options.format));
-    if (!type)
+    const std::optional<PieceFormat> format = pieceFormat(parser.value(options.format));
+    if (!format)
         return invalidValue(QStringLiteral("format"), parser.value(options.format),
                             QStringLiteral("bmp, jpg or png"));
     bool ok = false;
@@ -197,20 +197,20 @@ QString readRequest(const QCommandLineParser& parser, const Options& options, Sp
     request.inputs = parser.positionalArguments();
     if (request.inputs.isEmpty())
         return QStringLiteral("no files given");
-    request.fields = SplitFields{*rows, *columns, *type, quality, output};
+    request.fields = SplitFields{*rows, *columns, *format, quality, output};
     request.metadata = !parser.isSet(options.noMetadata);
     request.verbose = parser.isSet(options.verbose);
     return {};
 }
 
-QString formatName(PieceFileType type)
+QString formatName(PieceFormat format)
 {
-    switch (type) {
-    case PieceFileType::Bmp:
+    switch (format) {
+    case PieceFormat::Bmp:
         return QStringLiteral("BMP");
-    case PieceFileType::Png:
+    case PieceFormat::Png:
         return QStringLiteral("PNG");
-    case PieceFileType::Jpeg:
+    case PieceFormat::Jpeg:
         break;
     }
     return QStringLiteral("JPEG");
@@ -264,7 +264,7 @@ QString runDescription(const SplitRequest& request, int pictureCount)
         .arg(pictureCount)
         .arg(fields.rows)
         .arg(fields.columns)
-        .arg(formatName(fields.type), fields.outputFolder,
+        .arg(formatName(fields.format), fields.outputFolder,
              request.metadata ? QString() : QStringLiteral(", metadata not copied"));
 }
 

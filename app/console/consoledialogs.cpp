@@ -2,9 +2,9 @@
 
 namespace pantilo {
 
-void ConsoleDialogs::message(const QString& text, const QString& caption, MessageIcon)
+void ConsoleDialogs::message(const QString& text, const QString& title, MessageIcon)
 {
-    if (caption == QLatin1String("Application Error")) {
+    if (title == QLatin1String("Application Error")) {
         // The common error report: the description (its first line; a file it names on the
         // next is the one the report line names), then where it happened, then the support
         // address, which a line on a console has no room for.

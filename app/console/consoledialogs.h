@@ -11,9 +11,9 @@ class ConsoleDialogs : public Dialogs {
 public:
     explicit ConsoleDialogs(ConsoleReport& report) : m_report(report) {}
 
-    void message(const QString& text, const QString& caption, MessageIcon icon) override;
+    void message(const QString& text, const QString& title, MessageIcon icon) override;
     bool askYesNo(const QString&, const QString&) override { return false; }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    QString askForText(const QString&, const QString&, const QString&) override { return {}; }
     QStringList openFileNames(const QString&, const QString&) override { return {}; }
     QString browseForFolder(const QString&, const QString&) override { return {}; }
     void openFolder(const QString&) override {}

@@ -2,6 +2,7 @@
 
 #include "app/console/consolereport.h"
 #include "engine/host/splithost.h"
+#include "engine/image/pieceformat.h"
 
 #include <QStringList>
 
@@ -9,14 +10,11 @@
 
 namespace pantilo {
 
-// The piece format the command line asks for.
-enum class PieceFileType { Bmp, Jpeg, Png };
-
 // The options of one command-line split, as the window's fields would hold them.
 struct SplitFields {
     int rows = 0;
     int columns = 0;
-    PieceFileType type = PieceFileType::Jpeg;
+    PieceFormat format = PieceFormat::Jpeg;
     int quality = 85;
     QString outputFolder;
 };
@@ -52,16 +50,16 @@ public:
     QString columnsText() const override { return QString::number(m_fields.columns); }
     QString outputFolderText() const override { return m_fields.outputFolder; }
     QString qualityText() const override { return QString::number(m_fields.quality); }
-    bool saveAsBmp() const override { return m_fields.type == PieceFileType::Bmp; }
-    bool saveAsPng() const override { return m_fields.type == PieceFileType::Png; }
+    bool saveAsBmp() const override { return m_fields.format == PieceFormat::Bmp; }
+    bool saveAsPng() const override { return m_fields.format == PieceFormat::Png; }
     ProgressBar& progressBar() override { return m_bar; }
     void yield() override;
     void pieceWritten() override { m_report.pieceDone(); }
     // Called at every yield of the run, where it can be asked to stop.
     void setOnYield(std::function<void()> onYield) { m_onYield = std::move(onYield); }
 
-    int mousePointer() const override { return m_pointer; }
-    void setMousePointer(int pointer) override { m_pointer = pointer; }
+    MousePointer mousePointer() const override { return m_pointer; }
+    void setMousePointer(MousePointer pointer) override { m_pointer = pointer; }
 
 private:
     QStringList m_entries;
@@ -69,7 +67,7 @@ private:
     SplitFields m_fields;
     ConsoleReport& m_report;
     KeptProgressBar m_bar;
-    int m_pointer = DefaultPointer;
+    MousePointer m_pointer = MousePointer::Default;
     mutable int m_reportedPosition = 0;
     std::function<void()> m_onYield;
 };

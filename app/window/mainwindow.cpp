@@ -84,12 +84,12 @@ void MainWindow::yield()
         throw WindowClosing{};
 }
 
-void MainWindow::setMousePointer(int pointer)
+void MainWindow::setMousePointer(MousePointer pointer)
 {
     m_mousePointer = pointer;
-    if (pointer == HourglassPointer)
+    if (pointer == MousePointer::Hourglass)
         setCursor(Qt::WaitCursor);
-    else if (pointer == CustomPointer && m_hasCustomCursor)
+    else if (pointer == MousePointer::Custom && m_hasCustomCursor)
         setCursor(m_customCursor);
     else
         unsetCursor();
@@ -143,14 +143,14 @@ void MainWindow::importFolder()
 
 void MainWindow::clearList()
 {
-    StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton5_Click")));
+    StepTrap trap(m_dialogs, mainWindowContext(QStringLiteral("PushButton5_Click")));
     trap.step(1, [&] { m_fileList->clearEntries(); });
 }
 
 void MainWindow::addSampleFiles()
 {
     runClosable([this] {
-        StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton6_Click")));
+        StepTrap trap(m_dialogs, mainWindowContext(QStringLiteral("PushButton6_Click")));
         trap.step(1, [&] {
             loadSampleFiles(*m_fileList, m_settings, m_dialogs, m_environment.programFolder,
                             [this] { yield(); });

@@ -60,8 +60,8 @@ public:
 
     // MainWindowPointer: 0 arrow, 11 hourglass, 99 the hand from HAND-M.CUR (the arrow
     // when none was loaded).
-    int mousePointer() const override { return m_mousePointer; }
-    void setMousePointer(int pointer) override;
+    MousePointer mousePointer() const override { return m_mousePointer; }
+    void setMousePointer(MousePointer pointer) override;
 
     // "Open with": the files join the list as if added by hand.
     void openFiles(const QStringList& paths);
@@ -126,7 +126,7 @@ private:
     Dialogs& m_dialogs;
     MainWindowEnvironment m_environment;
 
-    int m_mousePointer = DefaultPointer;
+    MousePointer m_mousePointer = MousePointer::Default;
     QCursor m_customCursor;
     bool m_hasCustomCursor = false;
     bool m_closing = false;

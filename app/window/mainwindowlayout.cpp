@@ -181,11 +181,11 @@ void MainWindow::watchPointerHover()
                                m_columnsEdit};
     for (QWidget* widget : hands) {
         widget->setMouseTracking(true);
-        m_hover->watch(widget, CustomPointer);
+        m_hover->watch(widget, MousePointer::Custom);
     }
     for (QWidget* widget : arrows) {
         widget->setMouseTracking(true);
-        m_hover->watch(widget, DefaultPointer);
+        m_hover->watch(widget, MousePointer::Default);
     }
 }
 

@@ -39,7 +39,7 @@ QIcon applicationIcon(const QString& programFolder)
 // Each numbered step is reported and skipped on its own; the window is always shown.
 void MainWindow::runStartup()
 {
-    StepTrap trap(m_dialogs, formContext(QStringLiteral("Form_Load")));
+    StepTrap trap(m_dialogs, mainWindowContext(QStringLiteral("Form_Load")));
     const QString& programFolder = m_environment.programFolder;
     trap.step(1, [&] { applySkin(*this, programFolder); });
     const QString cursorPath = programFolder + QStringLiteral("/HAND-M.CUR");
@@ -62,7 +62,7 @@ void MainWindow::runStartup()
         const QString title = applicationTitleFrom(productName());
         m_dialogs.setApplicationTitle(title);
         // The name the desktop shows for the program; never the display name, which Qt
-        // would append to every window caption.
+        // would append to every window title.
         QApplication::setApplicationName(title);
     });
     for (int line : {7, 8}) {
@@ -148,7 +148,7 @@ void MainWindow::jpegOptionChosen()
 // import; the store's copy of it is never written here.
 void MainWindow::chooseOutputFolder()
 {
-    StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton3_Click")));
+    StepTrap trap(m_dialogs, mainWindowContext(QStringLiteral("PushButton3_Click")));
     QString folder;
     trap.step(1, [&] { m_lastFolder = read(m_settings, SettingKeys::LastFolder); });
     trap.step(2, [&] { folder = browseForFolder(m_dialogs, folderPrompt(), m_lastFolder); });

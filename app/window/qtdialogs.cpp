@@ -17,24 +17,24 @@ QString displayText(QString text)
 }
 } // namespace
 
-void QtDialogs::message(const QString& text, const QString& caption, MessageIcon icon)
+void QtDialogs::message(const QString& text, const QString& title, MessageIcon icon)
 {
     QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    caption, displayText(text), QMessageBox::Ok, m_owner);
+                    title, displayText(text), QMessageBox::Ok, m_owner);
     box.exec();
 }
 
-bool QtDialogs::askYesNo(const QString& text, const QString& caption)
+bool QtDialogs::askYesNo(const QString& text, const QString& title)
 {
-    QMessageBox box(QMessageBox::NoIcon, caption, displayText(text),
+    QMessageBox box(QMessageBox::NoIcon, title, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, m_owner);
     return box.exec() == QMessageBox::Yes;
 }
 
-QString QtDialogs::inputBox(const QString& prompt, const QString& caption, const QString& proposed)
+QString QtDialogs::askForText(const QString& prompt, const QString& title, const QString& proposed)
 {
     bool ok = false;
-    const QString answer = QInputDialog::getText(m_owner, caption, displayText(prompt),
+    const QString answer = QInputDialog::getText(m_owner, title, displayText(prompt),
                                                  QLineEdit::Normal, proposed, &ok);
     return ok ? answer : QString();
 }

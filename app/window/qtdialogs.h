@@ -14,10 +14,10 @@ public:
     // The window the dialogs belong to, once it exists.
     void setOwner(QWidget* owner) { m_owner = owner; }
 
-    void message(const QString& text, const QString& caption, MessageIcon icon) override;
-    bool askYesNo(const QString& text, const QString& caption) override;
-    QString inputBox(const QString& prompt, const QString& caption,
-                     const QString& proposed) override;
+    void message(const QString& text, const QString& title, MessageIcon icon) override;
+    bool askYesNo(const QString& text, const QString& title) override;
+    QString askForText(const QString& prompt, const QString& title,
+                       const QString& proposed) override;
     QStringList openFileNames(const QString& title, const QString& filter) override;
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
     void openFolder(const QString& path) override;

@@ -14,7 +14,7 @@ bool addIfNew(QSet<std::pair<int, int>>& set, std::pair<int, int> key)
 
 } // namespace
 
-QString formContext(const QString& procedure)
+QString mainWindowContext(const QString& procedure)
 {
     return moduleContext(QStringLiteral("Pantilo2021/08/31"), QStringLiteral("Form1"), procedure);
 }

@@ -16,8 +16,9 @@ inline const QString supportAddress()
     return QStringLiteral("support@pantilo.example.com");
 }
 
-// "in Pantilo2021/08/31.Form1.PushButton2_Click " for a handler of the main window.
-QString formContext(const QString& procedure);
+// The report context of a handler of the main window:
+// "in Pantilo2021/08/31.Form1.PushButton2_Click ".
+QString mainWindowContext(const QString& procedure);
 // "in OstrelTitle2021/08/31.AddFolder.GetSubDirectories2016 " style contexts.
 QString moduleContext(const QString& project, const QString& module, const QString& procedure);
 
@@ -44,7 +45,7 @@ public:
         return false;
     }
 
-    // Shows the common error report: OK only, exclamation icon, caption "Application Error".
+    // Shows the common error report: OK only, exclamation icon, title "Application Error".
     // Inside a group, a failure at a line with an error number already reported in that
     // group passes silently, so that one cause repeated for every piece of a picture shows
     // one box instead of thousands.

@@ -11,6 +11,8 @@ QString standardDescription(int number)
         return QStringLiteral("Overflow");
     case OutOfMemory:
         return QStringLiteral("Out of memory");
+    case SubscriptOutOfRange:
+        return QStringLiteral("Subscript out of range");
     case DivisionByZero:
         return QStringLiteral("Division by zero");
     case TypeMismatch:

@@ -12,6 +12,7 @@ enum ErrorNumber : int {
     InvalidCall = 5,
     Overflow = 6,
     OutOfMemory = 7,
+    SubscriptOutOfRange = 9,
     DivisionByZero = 11,
     TypeMismatch = 13,
     FileNotFound = 53,

@@ -4,7 +4,7 @@
 
 namespace pantilo {
 
-// The product name, shown as the main window's caption.
+// The product name, shown as the main window's title.
 inline const QString productName()
 {
     return QStringLiteral("Pantilo Software");

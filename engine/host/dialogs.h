@@ -14,12 +14,12 @@ public:
     virtual ~Dialogs() = default;
 
     // A message box with an OK button only.
-    virtual void message(const QString& text, const QString& caption, MessageIcon icon) = 0;
+    virtual void message(const QString& text, const QString& title, MessageIcon icon) = 0;
     // A question with the buttons Yes and No and no icon; true means Yes.
-    virtual bool askYesNo(const QString& text, const QString& caption) = 0;
+    virtual bool askYesNo(const QString& text, const QString& title) = 0;
     // An input box; the empty text when cancelled.
-    virtual QString inputBox(const QString& prompt, const QString& caption,
-                             const QString& proposed) = 0;
+    virtual QString askForText(const QString& prompt, const QString& title,
+                               const QString& proposed) = 0;
     // The multiple-selection file-open dialog: the chosen files' full paths, none when cancelled.
     virtual QStringList openFileNames(const QString& title, const QString& filter) = 0;
     // The folder browser, opening at startFolder (empty preselects nothing): the chosen
@@ -28,7 +28,7 @@ public:
     // Shows a folder in the desktop's file manager.
     virtual void openFolder(const QString& path) = 0;
 
-    // The caption of every plain message and question. Start-up derives it from the
+    // The title of every plain message and question. Start-up derives it from the
     // product name; until then it is the short name.
     const QString& applicationTitle() const { return m_applicationTitle; }
     void setApplicationTitle(const QString& title) { m_applicationTitle = title; }

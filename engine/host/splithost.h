@@ -4,20 +4,20 @@
 
 namespace pantilo {
 
-// Pointer settings of the main window.
-enum MousePointer : int {
-    DefaultPointer = 0,
-    ArrowPointer = 1,
-    HourglassPointer = 11,
-    CustomPointer = 99,
+// The main window's pointer shapes, by the numbers the stored setting uses.
+enum class MousePointer : int {
+    Default = 0,
+    Arrow = 1,
+    Hourglass = 11,
+    Custom = 99, // the hand read from HAND-M.CUR
 };
 
 // The main window's pointer setting: the hourglass is the busy mark other handlers respect.
 class MainWindowPointer {
 public:
     virtual ~MainWindowPointer() = default;
-    virtual int mousePointer() const = 0;
-    virtual void setMousePointer(int pointer) = 0;
+    virtual MousePointer mousePointer() const = 0;
+    virtual void setMousePointer(MousePointer pointer) = 0;
 };
 
 // The progress bar as the run sees it: a minimum of 0, a maximum, a value and a text drawn

@@ -64,7 +64,7 @@ void SplitRun::start()
     m_stopped = false;
     m_piecesDone = 0;
     m_piecesInRun = 0;
-    StepTrap trap(m_dialogs, formContext(QStringLiteral("PushButton2_Click")));
+    StepTrap trap(m_dialogs, mainWindowContext(QStringLiteral("PushButton2_Click")));
     const Ending ending = checkOptionsAndRun(trap);
     showEnding(trap, ending);
 }
@@ -85,7 +85,7 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
     if (!isPositiveNumber(m_host.rowsText())) // 110
         return Ending::NoRows;
     bool passed = true;
-    trap.step(112, [&] { m_host.setMousePointer(HourglassPointer); });
+    trap.step(112, [&] { m_host.setMousePointer(MousePointer::Hourglass); });
     trap.step(114, [&] { m_cutter.setRows(roundToInt16(leadingNumberValue(m_host.rowsText()))); });
     trap.step(116,
               [&] { m_cutter.setColumns(roundToInt16(leadingNumberValue(m_host.columnsText()))); });
@@ -211,7 +211,7 @@ bool SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
     m_host.yield(); // 160
     const bool named = trap.step(162, [&] {
         if (m_nameParts.isEmpty())
-            throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+            throw RuntimeError(SubscriptOutOfRange);
         const QString folder = m_host.outputFolderText();
         const QString baseName =
             unclaimedBaseName(folder, m_nameParts.first(), m_stemsOfEarlierEntries);
@@ -285,7 +285,7 @@ void SplitRun::finishRun(StepTrap& trap)
         if (m_toolUsable)
             deleteFileQuiet(m_toolPath, [this] { m_host.yield(); });
     });
-    trap.step(194, [&] { m_host.setMousePointer(DefaultPointer); });
+    trap.step(194, [&] { m_host.setMousePointer(MousePointer::Default); });
     trap.step(192, [&] { m_host.progressBar().setValue(0); });
     trap.step(196, [&] { m_host.progressBar().setText(QStringLiteral("Progress Bar")); });
 }
@@ -307,11 +307,11 @@ void SplitRun::showEnding(StepTrap& trap, Ending ending)
                       .arg(qMax(m_piecesInRun, m_piecesDone)));
         break;
     case Ending::FolderMissing:
-        trap.step(204, [&] { m_host.setMousePointer(DefaultPointer); });
+        trap.step(204, [&] { m_host.setMousePointer(MousePointer::Default); });
         show(204, QStringLiteral("Folder does not exist. Please select another folder."));
         break;
     case Ending::BadQuality:
-        trap.step(205, [&] { m_host.setMousePointer(DefaultPointer); });
+        trap.step(205, [&] { m_host.setMousePointer(MousePointer::Default); });
         show(205, QStringLiteral("JPG Quality must be a number from 1 to 100."));
         break;
     case Ending::NoRows:

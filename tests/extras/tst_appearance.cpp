@@ -20,9 +20,9 @@ namespace {
 
 class FakePointer : public MainWindowPointer {
 public:
-    int mousePointer() const override { return value; }
-    void setMousePointer(int pointer) override { value = pointer; }
-    int value = DefaultPointer;
+    pantilo::MousePointer mousePointer() const override { return value; }
+    void setMousePointer(pantilo::MousePointer pointer) override { value = pointer; }
+    MousePointer value = MousePointer::Default;
 };
 
 QColor backColour(const QWidget* widget)
@@ -101,7 +101,7 @@ void sendHover(QWidget* target, QEvent::Type type, QPoint position)
 
 } // namespace
 
-class TestAppearance : public QObject {
+class AppearanceTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -116,7 +116,7 @@ private slots:
     void hover();
 };
 
-void TestAppearance::skinAbsent_keepsTheDesignedWhite()
+void AppearanceTest::skinAbsent_keepsTheDesignedWhite()
 {
     DesignedWindow designed;
     SandBox box;
@@ -127,7 +127,7 @@ void TestAppearance::skinAbsent_keepsTheDesignedWhite()
     QCOMPARE(designed.window.styleSheet(), QString());
 }
 
-void TestAppearance::skinPresent_recoloursAndAppliesTheSheet()
+void AppearanceTest::skinPresent_recoloursAndAppliesTheSheet()
 {
     QVERIFY(buttonFace() != QColor(Qt::white));
     DesignedWindow designed;
@@ -144,7 +144,7 @@ void TestAppearance::skinPresent_recoloursAndAppliesTheSheet()
     QCOMPARE(designed.window.styleSheet(), QString::fromUtf8(sheet));
 }
 
-void TestAppearance::skinThatIsNoNormalFile_countsAsAbsent()
+void AppearanceTest::skinThatIsNoNormalFile_countsAsAbsent()
 {
     DesignedWindow designed;
     SandBox box;
@@ -154,7 +154,7 @@ void TestAppearance::skinThatIsNoNormalFile_countsAsAbsent()
     QCOMPARE(designed.window.styleSheet(), QString());
 }
 
-void TestAppearance::unreadableSkin_raisesAfterRecolouring()
+void AppearanceTest::unreadableSkin_raisesAfterRecolouring()
 {
     DesignedWindow designed;
     SandBox box;
@@ -181,7 +181,7 @@ void TestAppearance::unreadableSkin_raisesAfterRecolouring()
 
 // The skin that we install: Qt must accept it, and it must leave the button-face
 // backgrounds of the recoloured controls in place once the window is shown.
-void TestAppearance::shippedSkin_parsesAndKeepsTheRecolouring()
+void AppearanceTest::shippedSkin_parsesAndKeepsTheRecolouring()
 {
     const QString shipped = QFINDTESTDATA("../../resources/x/o.cjs");
     QVERIFY(!shipped.isEmpty());
@@ -200,7 +200,7 @@ void TestAppearance::shippedSkin_parsesAndKeepsTheRecolouring()
         QCOMPARE(backColour(widget), buttonFace());
 }
 
-void TestAppearance::isNormalFile_data()
+void AppearanceTest::isNormalFile_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<bool>("expected");
@@ -213,7 +213,7 @@ void TestAppearance::isNormalFile_data()
     QTest::newRow("missing") << QStringLiteral("x/missing.cjs") << false;
 }
 
-void TestAppearance::isNormalFile()
+void AppearanceTest::isNormalFile()
 {
     QFETCH(QString, relative);
     QFETCH(bool, expected);
@@ -226,39 +226,42 @@ void TestAppearance::isNormalFile()
     QCOMPARE(pantilo::isNormalFile(box.path(relative)), expected);
 }
 
-void TestAppearance::hover_data()
+void AppearanceTest::hover_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("eventType");
-    QTest::addColumn<int>("before");
-    QTest::addColumn<int>("after");
+    QTest::addColumn<MousePointer>("before");
+    QTest::addColumn<MousePointer>("after");
     const int move = QEvent::MouseMove;
-    QTest::newRow("button from the arrow") << "button" << move << 0 << 99;
-    QTest::newRow("button entered") << "button" << int(QEvent::Enter) << 0 << 99;
-    QTest::newRow("background from the hand") << "window" << move << 99 << 0;
-    QTest::newRow("frame from the hand") << "frame" << move << 99 << 0;
-    QTest::newRow("label from the hand") << "label" << move << 99 << 0;
-    QTest::newRow("field from the hand") << "field" << move << 99 << 0;
-    QTest::newRow("option button keeps the hand") << "option" << move << 99 << 99;
-    QTest::newRow("button under the hourglass") << "button" << move << 11 << 11;
+    const MousePointer arrow = MousePointer::Default;
+    const MousePointer hand = MousePointer::Custom;
+    const MousePointer hourglass = MousePointer::Hourglass;
+    QTest::newRow("button from the arrow") << "button" << move << arrow << hand;
+    QTest::newRow("button entered") << "button" << int(QEvent::Enter) << arrow << hand;
+    QTest::newRow("background from the hand") << "window" << move << hand << arrow;
+    QTest::newRow("frame from the hand") << "frame" << move << hand << arrow;
+    QTest::newRow("label from the hand") << "label" << move << hand << arrow;
+    QTest::newRow("field from the hand") << "field" << move << hand << arrow;
+    QTest::newRow("option button keeps the hand") << "option" << move << hand << hand;
+    QTest::newRow("button under the hourglass") << "button" << move << hourglass << hourglass;
     QTest::newRow("button entered under the hourglass")
-        << "button" << int(QEvent::Enter) << 11 << 11;
-    QTest::newRow("background under the hourglass") << "window" << move << 11 << 11;
+        << "button" << int(QEvent::Enter) << hourglass << hourglass;
+    QTest::newRow("background under the hourglass") << "window" << move << hourglass << hourglass;
 }
 
-void TestAppearance::hover()
+void AppearanceTest::hover()
 {
     QFETCH(QString, target);
     QFETCH(int, eventType);
-    QFETCH(int, before);
-    QFETCH(int, after);
+    QFETCH(MousePointer, before);
+    QFETCH(MousePointer, after);
     DesignedWindow designed;
     FakePointer pointer;
     PointerHover hover(pointer);
-    hover.watch(designed.button, CustomPointer);
+    hover.watch(designed.button, MousePointer::Custom);
     for (QWidget* widget : std::initializer_list<QWidget*>{&designed.window, designed.frame,
                                                            designed.label, designed.field})
-        hover.watch(widget, DefaultPointer);
+        hover.watch(widget, MousePointer::Default);
     designed.window.show();
     pointer.value = before;
 
@@ -272,5 +275,5 @@ void TestAppearance::hover()
     QCOMPARE(pointer.value, after);
 }
 
-QTEST_MAIN(TestAppearance)
+QTEST_MAIN(AppearanceTest)
 #include "tst_appearance.moc"

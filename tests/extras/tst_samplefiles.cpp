@@ -21,9 +21,9 @@ const QString question = QStringLiteral(
 
 class FakePointer : public MainWindowPointer {
 public:
-    int mousePointer() const override { return value; }
-    void setMousePointer(int pointer) override { value = pointer; }
-    int value = DefaultPointer;
+    pantilo::MousePointer mousePointer() const override { return value; }
+    void setMousePointer(pantilo::MousePointer pointer) override { value = pointer; }
+    MousePointer value = MousePointer::Default;
 };
 
 // A settings store that also remembers every read with its default.
@@ -47,7 +47,7 @@ QStringList entriesOf(const FileListView& list)
 
 } // namespace
 
-class TestSampleFiles : public QObject {
+class SampleFilesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -81,7 +81,7 @@ private:
     FileListView* m_list = nullptr;
 };
 
-void TestSampleFiles::init()
+void SampleFilesTest::init()
 {
     m_box = new SandBox;
     m_dialogs = FakeDialogs();
@@ -91,13 +91,13 @@ void TestSampleFiles::init()
                  QStringLiteral("Samples/c-tiles.jpg"), QStringLiteral("Samples/inner/d.jpg")});
 }
 
-void TestSampleFiles::cleanup()
+void SampleFilesTest::cleanup()
 {
     delete m_list;
     delete m_box;
 }
 
-QStringList TestSampleFiles::questionsAsked() const
+QStringList SampleFilesTest::questionsAsked() const
 {
     QStringList texts;
     for (const FakeDialogs::Shown& shown : m_dialogs.shown) {
@@ -107,7 +107,7 @@ QStringList TestSampleFiles::questionsAsked() const
     return texts;
 }
 
-void TestSampleFiles::record_threeFiles_storesTheirScrambledPathsInOrder()
+void SampleFilesTest::record_threeFiles_storesTheirScrambledPathsInOrder()
 {
     recordSampleFiles(m_settings, m_box->path(), noYield);
 
@@ -118,7 +118,7 @@ void TestSampleFiles::record_threeFiles_storesTheirScrambledPathsInOrder()
     QCOMPARE(m_settings.writes.first().second, scrambleText(expected, sampleListKey(), noYield));
 }
 
-void TestSampleFiles::load_addsTheSamplesInOrderAndAsks()
+void SampleFilesTest::load_addsTheSamplesInOrderAndAsks()
 {
     recordSampleFiles(m_settings, m_box->path(), noYield);
     m_settings.writes.clear();
@@ -130,12 +130,12 @@ void TestSampleFiles::load_addsTheSamplesInOrderAndAsks()
              QStringList({QStringLiteral("/already/there.jpg"), samplePath("a-harbour.png"),
                           samplePath("b-meadow.jpg"), samplePath("c-tiles.jpg")}));
     QCOMPARE(questionsAsked(), QStringList{question});
-    QCOMPARE(m_dialogs.shown.first().caption, QStringLiteral("Pantilo"));
+    QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Pantilo"));
     QCOMPARE(m_dialogs.shown.size(), 1); // answered No: no folder opened
     QVERIFY(m_settings.writes.isEmpty());
 }
 
-void TestSampleFiles::load_yes_opensTheSamplesFolder()
+void SampleFilesTest::load_yes_opensTheSamplesFolder()
 {
     m_dialogs.yesNoAnswers.enqueue(true);
     loadSamples();
@@ -145,7 +145,7 @@ void TestSampleFiles::load_yes_opensTheSamplesFolder()
     QCOMPARE(m_dialogs.shown.last().text, m_box->path() + QStringLiteral("/Samples/"));
 }
 
-void TestSampleFiles::load_secondPress_addsNothingAndAsksAgain()
+void SampleFilesTest::load_secondPress_addsNothingAndAsksAgain()
 {
     recordSampleFiles(m_settings, m_box->path(), noYield);
     loadSamples();
@@ -157,7 +157,7 @@ void TestSampleFiles::load_secondPress_addsNothingAndAsksAgain()
     QCOMPARE(questionsAsked(), QStringList({question, question}));
 }
 
-void TestSampleFiles::load_entryDifferingOnlyInCase_doesNotBlockTheSample()
+void SampleFilesTest::load_entryDifferingOnlyInCase_doesNotBlockTheSample()
 {
     recordSampleFiles(m_settings, m_box->path(), noYield);
     m_list->addListEntry(samplePath("A-HARBOUR.PNG"));
@@ -168,7 +168,7 @@ void TestSampleFiles::load_entryDifferingOnlyInCase_doesNotBlockTheSample()
     QCOMPARE(m_list->entryText(2), samplePath("a-harbour.png"));
 }
 
-void TestSampleFiles::load_deletedSampleIsSkipped_laterFileNeverOffered()
+void SampleFilesTest::load_deletedSampleIsSkipped_laterFileNeverOffered()
 {
     recordSampleFiles(m_settings, m_box->path(), noYield);
     QVERIFY(QFile::remove(samplePath("b-meadow.jpg")));
@@ -183,7 +183,7 @@ void TestSampleFiles::load_deletedSampleIsSkipped_laterFileNeverOffered()
 
 // Start-up records the list again while the stored value is empty, so samples installed
 // after a start without them are still found.
-void TestSampleFiles::missingSamplesFolder_recordsEmptyAndIsListedAgain()
+void SampleFilesTest::missingSamplesFolder_recordsEmptyAndIsListedAgain()
 {
     const SandBox emptyProgramFolder;
     recordSampleFiles(m_settings, emptyProgramFolder.path(), noYield);
@@ -201,7 +201,7 @@ void TestSampleFiles::missingSamplesFolder_recordsEmptyAndIsListedAgain()
              2);
 }
 
-void TestSampleFiles::load_withoutRecordedList_readsFalseAndAddsNothing()
+void SampleFilesTest::load_withoutRecordedList_readsFalseAndAddsNothing()
 {
     loadSamples();
 
@@ -213,7 +213,7 @@ void TestSampleFiles::load_withoutRecordedList_readsFalseAndAddsNothing()
     QVERIFY(m_settings.writes.isEmpty());
 }
 
-void TestSampleFiles::load_overlongStoredList_raisesOverflowBeforeAsking()
+void SampleFilesTest::load_overlongStoredList_raisesOverflowBeforeAsking()
 {
     m_settings.values.insert(QStringLiteral("Snapshot"), QString(40000, u'x'));
     try {
@@ -225,7 +225,7 @@ void TestSampleFiles::load_overlongStoredList_raisesOverflowBeforeAsking()
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
-void TestSampleFiles::listContainsText_data()
+void SampleFilesTest::listContainsText_data()
 {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("text");
@@ -239,7 +239,7 @@ void TestSampleFiles::listContainsText_data()
     QTest::newRow("prefix of an entry") << entries << QStringLiteral("/a/x") << false;
 }
 
-void TestSampleFiles::listContainsText()
+void SampleFilesTest::listContainsText()
 {
     QFETCH(QStringList, entries);
     QFETCH(QString, text);
@@ -249,5 +249,5 @@ void TestSampleFiles::listContainsText()
     QCOMPARE(pantilo::listContainsText(*m_list, text), expected);
 }
 
-QTEST_MAIN(TestSampleFiles)
+QTEST_MAIN(SampleFilesTest)
 #include "tst_samplefiles.moc"

@@ -23,7 +23,7 @@ int onlyCode(const QByteArray& bytes)
 
 } // namespace
 
-class TestScrambler : public QObject {
+class ScramblerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -40,7 +40,7 @@ private slots:
     void emptyKey_raisesInvalidCallOnlyWhenThereIsText();
 };
 
-void TestScrambler::scramble_wrapsAbove255ByLosing255_data()
+void ScramblerTest::scramble_wrapsAbove255ByLosing255_data()
 {
     QTest::addColumn<int>("textCode");
     QTest::addColumn<int>("keyCode");
@@ -53,7 +53,7 @@ void TestScrambler::scramble_wrapsAbove255ByLosing255_data()
     QTest::newRow("zero byte gives the key") << 0 << 97 << 97;
 }
 
-void TestScrambler::scramble_wrapsAbove255ByLosing255()
+void ScramblerTest::scramble_wrapsAbove255ByLosing255()
 {
     QFETCH(int, textCode);
     QFETCH(int, keyCode);
@@ -61,7 +61,7 @@ void TestScrambler::scramble_wrapsAbove255ByLosing255()
     QCOMPARE(onlyCode(scrambleBytes(oneByte(textCode), oneByte(keyCode), noYield)), expected);
 }
 
-void TestScrambler::unscramble_wrapsBelow1ByGaining255_data()
+void ScramblerTest::unscramble_wrapsBelow1ByGaining255_data()
 {
     QTest::addColumn<int>("textCode");
     QTest::addColumn<int>("keyCode");
@@ -73,7 +73,7 @@ void TestScrambler::unscramble_wrapsBelow1ByGaining255_data()
     QTest::newRow("difference of -254 gives 1") << 1 << 255 << 1;
 }
 
-void TestScrambler::unscramble_wrapsBelow1ByGaining255()
+void ScramblerTest::unscramble_wrapsBelow1ByGaining255()
 {
     QFETCH(int, textCode);
     QFETCH(int, keyCode);
@@ -81,7 +81,7 @@ void TestScrambler::unscramble_wrapsBelow1ByGaining255()
     QCOMPARE(onlyCode(unscrambleBytes(oneByte(textCode), oneByte(keyCode), noYield)), expected);
 }
 
-void TestScrambler::key_isUsedCyclicallyFromItsFirstByte()
+void ScramblerTest::key_isUsedCyclicallyFromItsFirstByte()
 {
     const QByteArray key = "lanterns";
     const QByteArray scrambled = scrambleBytes(QByteArray(17, 'a'), key, noYield);
@@ -91,7 +91,7 @@ void TestScrambler::key_isUsedCyclicallyFromItsFirstByte()
     QCOMPARE(scrambled.at(16), scrambled.at(0));
 }
 
-void TestScrambler::roundTrip_givesTheTextBack_data()
+void ScramblerTest::roundTrip_givesTheTextBack_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
@@ -102,7 +102,7 @@ void TestScrambler::roundTrip_givesTheTextBack_data()
     QTest::newRow("control characters") << QStringLiteral("\x01\t\n\r\x7f=;\"\\");
 }
 
-void TestScrambler::roundTrip_givesTheTextBack()
+void ScramblerTest::roundTrip_givesTheTextBack()
 {
     QFETCH(QString, text);
     const QString scrambled = scrambleText(text, sampleListKey(), noYield);
@@ -114,7 +114,7 @@ void TestScrambler::roundTrip_givesTheTextBack()
 
 // The scrambled text is kept by the settings store; every character it can hold must come
 // back from the file unchanged.
-void TestScrambler::scrambledText_survivesAnIniSettingsFile()
+void ScramblerTest::scrambledText_survivesAnIniSettingsFile()
 {
     QByteArray everyByte;
     for (int code = 1; code <= 255; ++code)
@@ -130,7 +130,7 @@ void TestScrambler::scrambledText_survivesAnIniSettingsFile()
     QCOMPARE(settings.value(QStringLiteral("Pantilo Software/Snapshot")).toString(), stored);
 }
 
-void TestScrambler::longText_raisesOverflow_data()
+void ScramblerTest::longText_raisesOverflow_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("overflows");
@@ -140,7 +140,7 @@ void TestScrambler::longText_raisesOverflow_data()
     QTest::newRow("32768 bytes fail at once") << 32768 << true << 0;
 }
 
-void TestScrambler::longText_raisesOverflow()
+void ScramblerTest::longText_raisesOverflow()
 {
     QFETCH(int, length);
     QFETCH(bool, overflows);
@@ -159,7 +159,7 @@ void TestScrambler::longText_raisesOverflow()
     QCOMPARE(yields, bytesWalked);
 }
 
-void TestScrambler::emptyKey_raisesInvalidCallOnlyWhenThereIsText()
+void ScramblerTest::emptyKey_raisesInvalidCallOnlyWhenThereIsText()
 {
     QCOMPARE(scrambleText(QString(), QString(), noYield), QString());
     try {
@@ -170,5 +170,5 @@ void TestScrambler::emptyKey_raisesInvalidCallOnlyWhenThereIsText()
     }
 }
 
-QTEST_GUILESS_MAIN(TestScrambler)
+QTEST_GUILESS_MAIN(ScramblerTest)
 #include "tst_scrambler.moc"

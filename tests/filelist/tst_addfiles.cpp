@@ -59,7 +59,7 @@ public:
 
 } // namespace
 
-class TestAddFiles : public QObject {
+class AddFilesTest : public QObject {
     Q_OBJECT
 private slots:
     void dialogResult_data();
@@ -79,7 +79,7 @@ private slots:
     void dropEvent_plainTextAddsNothing();
 };
 
-void TestAddFiles::dialogResult_data()
+void AddFilesTest::dialogResult_data()
 {
     QTest::addColumn<QStringList>("chosen");
     QTest::addColumn<QString>("expected");
@@ -91,14 +91,14 @@ void TestAddFiles::dialogResult_data()
         << QStringList{"/a.jpg", "/b.png"} << QStringList({"/", "a.jpg", "b.png"}).join(QChar(0));
 }
 
-void TestAddFiles::dialogResult()
+void AddFilesTest::dialogResult()
 {
     QFETCH(QStringList, chosen);
     QFETCH(QString, expected);
     QCOMPARE(FileDialogResult(chosen), expected);
 }
 
-void TestAddFiles::dialogResult_mustFitTheBuffer()
+void AddFilesTest::dialogResult_mustFitTheBuffer()
 {
     const QString longest = "/" + QString(fileDialogBufferSize - 2, 'a');
     QCOMPARE(FileDialogResult({longest}), longest);
@@ -110,7 +110,7 @@ void TestAddFiles::dialogResult_mustFitTheBuffer()
     }
 }
 
-void TestAddFiles::addImageFiles_data()
+void AddFilesTest::addImageFiles_data()
 {
     QTest::addColumn<QStringList>("chosen");
     QTest::addColumn<QStringList>("expected");
@@ -126,7 +126,7 @@ void TestAddFiles::addImageFiles_data()
                                            << QStringList{"/Pics/x/a.jpg", "/Pics/x/b.jpg"};
 }
 
-void TestAddFiles::addImageFiles()
+void AddFilesTest::addImageFiles()
 {
     QFETCH(QStringList, chosen);
     QFETCH(QStringList, expected);
@@ -144,7 +144,7 @@ void TestAddFiles::addImageFiles()
              QString("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.tif *.tiff *.webp)"));
 }
 
-void TestAddFiles::addImageFiles_cancelAddsNothing()
+void AddFilesTest::addImageFiles_cancelAddsNothing()
 {
     FakeDialogs dialogs;
     FakePointer pointer;
@@ -154,7 +154,7 @@ void TestAddFiles::addImageFiles_cancelAddsNothing()
     QCOMPARE(dialogs.shown.size(), 1);
 }
 
-void TestAddFiles::addImageFiles_tooManyFiles()
+void AddFilesTest::addImageFiles_tooManyFiles()
 {
     FakeDialogs dialogs;
     FakePointer pointer;
@@ -169,11 +169,11 @@ void TestAddFiles::addImageFiles_tooManyFiles()
     const FakeDialogs::Shown message = dialogs.shown.last();
     QCOMPARE(message.text, QString("You've selected too many files to add.\r\r"
                                    "Please try adding via the \"Add All\" button."));
-    QCOMPARE(message.caption, QStringLiteral("Pantilo"));
+    QCOMPARE(message.title, QStringLiteral("Pantilo"));
     QCOMPARE(message.icon, MessageIcon::None);
 }
 
-void TestAddFiles::drop_addsFilesAndWalksFolders()
+void AddFilesTest::drop_addsFilesAndWalksFolders()
 {
     SandBox box;
     box.fill({"A/1.jpg", "A/sub/2.txt", "A/sub/~lock.jpg", "A/~sub/3.png", "B/4.gif",
@@ -191,7 +191,7 @@ void TestAddFiles::drop_addsFilesAndWalksFolders()
     QVERIFY(dialogs.shown.isEmpty());
 }
 
-void TestAddFiles::drop_hiddenFilesInFolders_data()
+void AddFilesTest::drop_hiddenFilesInFolders_data()
 {
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("added");
@@ -199,7 +199,7 @@ void TestAddFiles::drop_hiddenFilesInFolders_data()
     QTest::newRow("hidden, archive, read-only (35) added") << true << true;
 }
 
-void TestAddFiles::drop_hiddenFilesInFolders()
+void AddFilesTest::drop_hiddenFilesInFolders()
 {
     QFETCH(bool, readOnly);
     QFETCH(bool, added);
@@ -217,7 +217,7 @@ void TestAddFiles::drop_hiddenFilesInFolders()
     QCOMPARE(relativeEntries(list, box), expected + QStringList{"dir/.dotfile.jpg"});
 }
 
-void TestAddFiles::drop_vanishedPathIsIgnored()
+void AddFilesTest::drop_vanishedPathIsIgnored()
 {
     SandBox box;
     box.fill({"kept.txt"});
@@ -229,7 +229,7 @@ void TestAddFiles::drop_vanishedPathIsIgnored()
     QVERIFY(dialogs.shown.isEmpty());
 }
 
-void TestAddFiles::dragOver_acceptsOnlyFileLists_data()
+void AddFilesTest::dragOver_acceptsOnlyFileLists_data()
 {
     QTest::addColumn<bool>("fileList");
     QTest::addColumn<bool>("accepted");
@@ -237,7 +237,7 @@ void TestAddFiles::dragOver_acceptsOnlyFileLists_data()
     QTest::newRow("plain text") << false << false;
 }
 
-void TestAddFiles::dragOver_acceptsOnlyFileLists()
+void AddFilesTest::dragOver_acceptsOnlyFileLists()
 {
     QFETCH(bool, fileList);
     QFETCH(bool, accepted);
@@ -255,7 +255,7 @@ void TestAddFiles::dragOver_acceptsOnlyFileLists()
     QCOMPARE(move.isAccepted(), accepted);
 }
 
-void TestAddFiles::dropEvent_addsDroppedFiles()
+void AddFilesTest::dropEvent_addsDroppedFiles()
 {
     SandBox box;
     box.fill({"dir/x.jpg", "y.txt"});
@@ -272,7 +272,7 @@ void TestAddFiles::dropEvent_addsDroppedFiles()
     QCOMPARE(relativeEntries(list, box), QStringList({"dir/x.jpg", "y.txt"}));
 }
 
-void TestAddFiles::dropEvent_plainTextAddsNothing()
+void AddFilesTest::dropEvent_plainTextAddsNothing()
 {
     FakeDialogs dialogs;
     FakePointer pointer;
@@ -285,5 +285,5 @@ void TestAddFiles::dropEvent_plainTextAddsNothing()
     QCOMPARE(list.entryCount(), 0);
 }
 
-QTEST_MAIN(TestAddFiles)
+QTEST_MAIN(AddFilesTest)
 #include "tst_addfiles.moc"

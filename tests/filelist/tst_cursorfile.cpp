@@ -39,7 +39,7 @@ int errorNumberOfLoading(const QString& path)
 
 } // namespace
 
-class TestCursorFile : public QObject {
+class CursorFileTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -51,7 +51,7 @@ private slots:
     void badFiles_raiseTheirErrors();
 };
 
-void TestCursorFile::cursorHotSpot_readsTheFirstEntryOfCursorsOnly_data()
+void CursorFileTest::cursorHotSpot_readsTheFirstEntryOfCursorsOnly_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("found");
@@ -66,7 +66,7 @@ void TestCursorFile::cursorHotSpot_readsTheFirstEntryOfCursorsOnly_data()
                                 << QPoint();
 }
 
-void TestCursorFile::cursorHotSpot_readsTheFirstEntryOfCursorsOnly()
+void CursorFileTest::cursorHotSpot_readsTheFirstEntryOfCursorsOnly()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, found);
@@ -77,7 +77,7 @@ void TestCursorFile::cursorHotSpot_readsTheFirstEntryOfCursorsOnly()
         QCOMPARE(*result, hotSpot);
 }
 
-void TestCursorFile::shippedHandPointer_hasItsHotSpotAtTheFingertip()
+void CursorFileTest::shippedHandPointer_hasItsHotSpotAtTheFingertip()
 {
     const QString path = QFINDTESTDATA("../../resources/HAND-M.CUR");
     QVERIFY(!path.isEmpty());
@@ -90,7 +90,7 @@ void TestCursorFile::shippedHandPointer_hasItsHotSpotAtTheFingertip()
     QCOMPARE(qAlpha(image.pixel(5, 0)), 0);
 }
 
-void TestCursorFile::shippedDragPointer_isAnIconWithItsHotSpotInTheCentre()
+void CursorFileTest::shippedDragPointer_isAnIconWithItsHotSpotInTheCentre()
 {
     const QString path = QFINDTESTDATA("../../resources/drag.ico");
     QVERIFY(!path.isEmpty());
@@ -99,7 +99,7 @@ void TestCursorFile::shippedDragPointer_isAnIconWithItsHotSpotInTheCentre()
     QCOMPARE(drag.hotSpot(), QPoint(16, 16));
 }
 
-void TestCursorFile::hotSpotOutsideTheImage_fallsBackToTheCentre()
+void CursorFileTest::hotSpotOutsideTheImage_fallsBackToTheCentre()
 {
     QByteArray bytes = readFile(QFINDTESTDATA("../../resources/HAND-M.CUR"));
     QVERIFY(!bytes.isEmpty());
@@ -109,7 +109,7 @@ void TestCursorFile::hotSpotOutsideTheImage_fallsBackToTheCentre()
     QCOMPARE(loadCursorFile(box.path(QStringLiteral("far.cur"))).hotSpot(), QPoint(16, 16));
 }
 
-void TestCursorFile::badFiles_raiseTheirErrors()
+void CursorFileTest::badFiles_raiseTheirErrors()
 {
     SandBox box;
     box.writeFile(QStringLiteral("text.cur"), "not a pointer at all");
@@ -120,5 +120,5 @@ void TestCursorFile::badFiles_raiseTheirErrors()
              int(InvalidPicture));
 }
 
-QTEST_MAIN(TestCursorFile)
+QTEST_MAIN(CursorFileTest)
 #include "tst_cursorfile.moc"

@@ -74,7 +74,7 @@ QString writeIcon(const SandBox& box)
 
 } // namespace
 
-class TestFileListView : public QObject {
+class FileListViewTest : public QObject {
     Q_OBJECT
 private slots:
     void entries_keepDuplicatesInOrder();
@@ -98,7 +98,7 @@ private slots:
     void dragPointer_shownWhileMoving();
 };
 
-void TestFileListView::entries_keepDuplicatesInOrder()
+void FileListViewTest::entries_keepDuplicatesInOrder()
 {
     ListFixture fixture({"/a.jpg", "/b.jpg", "/a.jpg"});
     QCOMPARE(fixture.list.entryCount(), 3);
@@ -106,7 +106,7 @@ void TestFileListView::entries_keepDuplicatesInOrder()
     QCOMPARE(fixture.list.entryText(4), QString());
 }
 
-void TestFileListView::listShowsItsToolTip()
+void FileListViewTest::listShowsItsToolTip()
 {
     ListFixture fixture({});
     QCOMPARE(fixture.list.toolTip(),
@@ -114,7 +114,7 @@ void TestFileListView::listShowsItsToolTip()
                      "right and out of window to reveal full names."));
 }
 
-void TestFileListView::removal_data()
+void FileListViewTest::removal_data()
 {
     QTest::addColumn<int>("entries");
     QTest::addColumn<int>("selected"); // 0 for none
@@ -132,7 +132,7 @@ void TestFileListView::removal_data()
     QTest::newRow("Delete on an empty list") << 0 << 0 << false << false << QStringList{};
 }
 
-void TestFileListView::removal()
+void FileListViewTest::removal()
 {
     QFETCH(int, entries);
     QFETCH(int, selected);
@@ -143,7 +143,7 @@ void TestFileListView::removal()
     QVERIFY(fixture.exposed());
     if (selected > 0)
         fixture.list.setCurrentItem(fixture.list.topLevelItem(selected - 1));
-    fixture.pointer.pointer = busy ? HourglassPointer : CustomPointer;
+    fixture.pointer.pointer = busy ? MousePointer::Hourglass : MousePointer::Custom;
     if (doubleClick)
         QTest::mouseDClick(fixture.list.viewport(), Qt::LeftButton, {}, fixture.centreOf(selected));
     else
@@ -152,7 +152,7 @@ void TestFileListView::removal()
     QVERIFY(fixture.dialogs.shown.isEmpty());
 }
 
-void TestFileListView::otherKeys_leaveListUnchanged_data()
+void FileListViewTest::otherKeys_leaveListUnchanged_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("Backspace") << int(Qt::Key_Backspace);
@@ -161,7 +161,7 @@ void TestFileListView::otherKeys_leaveListUnchanged_data()
     QTest::newRow("Return") << int(Qt::Key_Return);
 }
 
-void TestFileListView::otherKeys_leaveListUnchanged()
+void FileListViewTest::otherKeys_leaveListUnchanged()
 {
     QFETCH(int, key);
     ListFixture fixture({"1", "2"});
@@ -173,18 +173,18 @@ void TestFileListView::otherKeys_leaveListUnchanged()
     QVERIFY(fixture.list.findChildren<QLineEdit*>().isEmpty()); // no editor opened
 }
 
-void TestFileListView::clear_isRefusedWhileBusy()
+void FileListViewTest::clear_isRefusedWhileBusy()
 {
     ListFixture fixture({"1", "2"});
-    fixture.pointer.pointer = HourglassPointer;
+    fixture.pointer.pointer = MousePointer::Hourglass;
     fixture.list.clearEntries();
     QCOMPARE(fixture.list.entryCount(), 2);
-    fixture.pointer.pointer = DefaultPointer;
+    fixture.pointer.pointer = MousePointer::Default;
     fixture.list.clearEntries();
     QCOMPARE(fixture.list.entryCount(), 0);
 }
 
-void TestFileListView::reorder_carriesTheTextAlong()
+void FileListViewTest::reorder_carriesTheTextAlong()
 {
     ListFixture fixture({"1", "2", "3", "4"});
     QVERIFY(fixture.exposed());
@@ -200,7 +200,7 @@ void TestFileListView::reorder_carriesTheTextAlong()
     QCOMPARE(fixture.list.draggedEntry(), 4); // stays set until the next click on an entry
 }
 
-void TestFileListView::reorder_exchangesNoDuplicates()
+void FileListViewTest::reorder_exchangesNoDuplicates()
 {
     ListFixture fixture({"x", "a", "x"});
     QVERIFY(fixture.exposed());
@@ -213,7 +213,7 @@ void TestFileListView::reorder_exchangesNoDuplicates()
     QCOMPARE(fixture.list.draggedEntry(), 2);
 }
 
-void TestFileListView::reorder_onlyWhileButtonIsHeld()
+void FileListViewTest::reorder_onlyWhileButtonIsHeld()
 {
     ListFixture fixture({"1", "2", "3"});
     QVERIFY(fixture.exposed());
@@ -226,7 +226,7 @@ void TestFileListView::reorder_onlyWhileButtonIsHeld()
     QCOMPARE(fixture.texts(), QStringList({"1", "2", "3"}));
 }
 
-void TestFileListView::reorder_removedDraggedEntryCountsAsNone()
+void FileListViewTest::reorder_removedDraggedEntryCountsAsNone()
 {
     ListFixture fixture({"1", "2", "3", "4"});
     QVERIFY(fixture.exposed());
@@ -242,19 +242,19 @@ void TestFileListView::reorder_removedDraggedEntryCountsAsNone()
     QCOMPARE(fixture.list.draggedEntry(), 0);
 }
 
-void TestFileListView::pointerHousekeeping_data()
+void FileListViewTest::pointerHousekeeping_data()
 {
-    QTest::addColumn<int>("before");
-    QTest::addColumn<int>("after");
-    QTest::newRow("hand becomes the arrow") << int(CustomPointer) << int(DefaultPointer);
-    QTest::newRow("arrow stays") << int(DefaultPointer) << int(DefaultPointer);
-    QTest::newRow("hourglass stays") << int(HourglassPointer) << int(HourglassPointer);
+    QTest::addColumn<MousePointer>("before");
+    QTest::addColumn<MousePointer>("after");
+    QTest::newRow("hand becomes the arrow") << MousePointer::Custom << MousePointer::Default;
+    QTest::newRow("arrow stays") << MousePointer::Default << MousePointer::Default;
+    QTest::newRow("hourglass stays") << MousePointer::Hourglass << MousePointer::Hourglass;
 }
 
-void TestFileListView::pointerHousekeeping()
+void FileListViewTest::pointerHousekeeping()
 {
-    QFETCH(int, before);
-    QFETCH(int, after);
+    QFETCH(MousePointer, before);
+    QFETCH(MousePointer, after);
     ListFixture fixture({"1"});
     QVERIFY(fixture.exposed());
     fixture.pointer.pointer = before;
@@ -262,7 +262,7 @@ void TestFileListView::pointerHousekeeping()
     QCOMPARE(fixture.pointer.pointer, after);
 }
 
-void TestFileListView::revealRule_data()
+void FileListViewTest::revealRule_data()
 {
     QTest::addColumn<int>("screenY");
     QTest::addColumn<int>("position");
@@ -277,7 +277,7 @@ void TestFileListView::revealRule_data()
     QTest::newRow("row 400 at entry 3") << 400 << 3 << 5 << 4;
 }
 
-void TestFileListView::revealRule()
+void FileListViewTest::revealRule()
 {
     QFETCH(int, screenY);
     QFETCH(int, position);
@@ -286,7 +286,7 @@ void TestFileListView::revealRule()
     QCOMPARE(FileListView::entryToReveal(screenY, position, count), revealed);
 }
 
-void TestFileListView::reorder_scrollsNextEntryIntoView_data()
+void FileListViewTest::reorder_scrollsNextEntryIntoView_data()
 {
     QTest::addColumn<int>("screenY");
     QTest::addColumn<bool>("entry4Visible");
@@ -294,7 +294,7 @@ void TestFileListView::reorder_scrollsNextEntryIntoView_data()
     QTest::newRow("row 330") << 330 << false;
 }
 
-void TestFileListView::reorder_scrollsNextEntryIntoView()
+void FileListViewTest::reorder_scrollsNextEntryIntoView()
 {
     QFETCH(int, screenY);
     QFETCH(bool, entry4Visible);
@@ -320,14 +320,14 @@ void TestFileListView::reorder_scrollsNextEntryIntoView()
     QCOMPARE(fullyVisible(4), entry4Visible);
 }
 
-void TestFileListView::dragPointer_shownWhileMoving_data()
+void FileListViewTest::dragPointer_shownWhileMoving_data()
 {
     QTest::addColumn<bool>("iconPresent");
     QTest::newRow("drag.ico present") << true;
     QTest::newRow("drag.ico missing") << false;
 }
 
-void TestFileListView::dragPointer_shownWhileMoving()
+void FileListViewTest::dragPointer_shownWhileMoving()
 {
     QFETCH(bool, iconPresent);
     SandBox box;
@@ -345,5 +345,5 @@ void TestFileListView::dragPointer_shownWhileMoving()
     QCOMPARE(fixture.list.viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
-QTEST_MAIN(TestFileListView)
+QTEST_MAIN(FileListViewTest)
 #include "tst_filelistview.moc"

@@ -43,7 +43,7 @@ struct Import {
 
 } // namespace
 
-class TestFolderImport : public QObject {
+class FolderImportTest : public QObject {
     Q_OBJECT
 private slots:
     void import_addsMatchingFilesFolderByFolder_data();
@@ -61,7 +61,7 @@ private slots:
     void import_skipsUnreadableSubfolderAndGoesOn();
 };
 
-void TestFolderImport::import_addsMatchingFilesFolderByFolder_data()
+void FolderImportTest::import_addsMatchingFilesFolderByFolder_data()
 {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QStringList>("expected");
@@ -75,7 +75,7 @@ void TestFolderImport::import_addsMatchingFilesFolderByFolder_data()
     QTest::newRow("no match adds nothing") << "tif" << QStringList{};
 }
 
-void TestFolderImport::import_addsMatchingFilesFolderByFolder()
+void FolderImportTest::import_addsMatchingFilesFolderByFolder()
 {
     QFETCH(QString, extension);
     QFETCH(QStringList, expected);
@@ -91,7 +91,7 @@ void TestFolderImport::import_addsMatchingFilesFolderByFolder()
     QCOMPARE(import.settings.values.value("LastFolder"), box.path());
 }
 
-void TestFolderImport::importPatterns_coverEveryExtensionOfAFormat_data()
+void FolderImportTest::importPatterns_coverEveryExtensionOfAFormat_data()
 {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QStringList>("patterns");
@@ -106,14 +106,14 @@ void TestFolderImport::importPatterns_coverEveryExtensionOfAFormat_data()
     QTest::newRow("wildcard not widened") << "jp*" << QStringList{"*.jp*"};
 }
 
-void TestFolderImport::importPatterns_coverEveryExtensionOfAFormat()
+void FolderImportTest::importPatterns_coverEveryExtensionOfAFormat()
 {
     QFETCH(QString, extension);
     QFETCH(QStringList, patterns);
     QCOMPARE(pantilo::importPatterns(extension), patterns);
 }
 
-void TestFolderImport::import_jpgFindsEveryJpegExtension()
+void FolderImportTest::import_jpgFindsEveryJpegExtension()
 {
     SandBox box;
     box.fill({"a.jpg", "b.JPEG", "c.jpe", "d.jfif", "e.png", "sub/f.jpeg", "sub/g.tif"});
@@ -124,7 +124,7 @@ void TestFolderImport::import_jpgFindsEveryJpegExtension()
     QCOMPARE(import.settings.values.value("Extension"), QStringLiteral("jpg"));
 }
 
-void TestFolderImport::import_skipsTildeAndHiddenArchiveFiles()
+void FolderImportTest::import_skipsTildeAndHiddenArchiveFiles()
 {
     SandBox box;
     box.fill({"~notes.jpg", "~dir/in.jpg", ".hidden.jpg", ".readonly.jpg", "plain.jpg"});
@@ -135,7 +135,7 @@ void TestFolderImport::import_skipsTildeAndHiddenArchiveFiles()
     QCOMPARE(import.entries(box), QStringList({".readonly.jpg", "plain.jpg", "~dir/in.jpg"}));
 }
 
-void TestFolderImport::import_asksWithTheExactTexts()
+void FolderImportTest::import_asksWithTheExactTexts()
 {
     Import import;
     import.settings.values["LastFolder"] = "/last/folder";
@@ -146,7 +146,7 @@ void TestFolderImport::import_asksWithTheExactTexts()
     QCOMPARE(input.kind, QString("input"));
     QCOMPARE(input.text, QString("Enter file extension to load:\r\r(* for all files, txt for all "
                                  "txt files, doc for all doc files, etc.)"));
-    QCOMPARE(input.caption, QStringLiteral("Pantilo"));
+    QCOMPARE(input.title, QStringLiteral("Pantilo"));
     QCOMPARE(input.extra, QString("jpg"));
     const FakeDialogs::Shown browser = import.dialogs.shown.at(1);
     QCOMPARE(browser.kind, QString("folder"));
@@ -155,14 +155,14 @@ void TestFolderImport::import_asksWithTheExactTexts()
     QCOMPARE(import.lastFolder, QString("/last/folder"));
 }
 
-void TestFolderImport::import_stopsWhenNoExtensionIsGiven_data()
+void FolderImportTest::import_stopsWhenNoExtensionIsGiven_data()
 {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("box cancelled") << true;
     QTest::newRow("empty answer") << false;
 }
 
-void TestFolderImport::import_stopsWhenNoExtensionIsGiven()
+void FolderImportTest::import_stopsWhenNoExtensionIsGiven()
 {
     QFETCH(bool, cancel);
     Import import;
@@ -174,7 +174,7 @@ void TestFolderImport::import_stopsWhenNoExtensionIsGiven()
     QVERIFY(import.pointer.history.isEmpty());
 }
 
-void TestFolderImport::import_cancelledBrowserKeepsTheExtension()
+void FolderImportTest::import_cancelledBrowserKeepsTheExtension()
 {
     Import import;
     import.dialogs.inputAnswers.enqueue("png");
@@ -187,22 +187,23 @@ void TestFolderImport::import_cancelledBrowserKeepsTheExtension()
     QCOMPARE(import.dialogs.shown.at(2).extra, QString("png"));
 }
 
-void TestFolderImport::import_isBusyFromFolderChoiceToEnd()
+void FolderImportTest::import_isBusyFromFolderChoiceToEnd()
 {
     SandBox box;
     box.fill({"a/x.jpg"});
     Import import;
     import.answer("jpg", box.path());
-    QList<int> pointerWhileWalking;
+    QList<MousePointer> pointerWhileWalking;
     import.run([&] { pointerWhileWalking << import.pointer.pointer;
 });
-QCOMPARE(import.pointer.history, QList<int>({HourglassPointer, DefaultPointer}));
+QCOMPARE(import.pointer.history,
+         QList<MousePointer>({MousePointer::Hourglass, MousePointer::Default}));
 QVERIFY(!pointerWhileWalking.isEmpty());
 QVERIFY(std::all_of(pointerWhileWalking.begin(), pointerWhileWalking.end(),
-                    [](int pointer) { return pointer == HourglassPointer; }));
+                    [](MousePointer pointer) { return pointer == MousePointer::Hourglass; }));
 }
 
-void TestFolderImport::import_staysResponsiveAndRefusesClearing()
+void FolderImportTest::import_staysResponsiveAndRefusesClearing()
 {
     SandBox box;
     QStringList tree;
@@ -226,7 +227,7 @@ import.list.clearEntries();
 QCOMPARE(import.list.entryCount(), 0);
 }
 
-void TestFolderImport::import_skipsUnreadableSubfolderAndGoesOn()
+void FolderImportTest::import_skipsUnreadableSubfolderAndGoesOn()
 {
     SandBox box;
     box.fill({"a.jpg", "closed/b.jpg", "open/c.jpg", "zz/d.jpg"});
@@ -245,5 +246,5 @@ void TestFolderImport::import_skipsUnreadableSubfolderAndGoesOn()
     QVERIFY(import.dialogs.messages().isEmpty());
 }
 
-QTEST_MAIN(TestFolderImport)
+QTEST_MAIN(FolderImportTest)
 #include "tst_folderimport.moc"

@@ -2,23 +2,23 @@
 
 using pantilo::MessageIcon;
 
-void FakeDialogs::message(const QString& text, const QString& caption, MessageIcon icon)
+void FakeDialogs::message(const QString& text, const QString& title, MessageIcon icon)
 {
-    shown.append({QStringLiteral("message"), text, caption, icon, {}});
+    shown.append({QStringLiteral("message"), text, title, icon, {}});
     if (onShown)
         onShown(shown.last());
 }
 
-bool FakeDialogs::askYesNo(const QString& text, const QString& caption)
+bool FakeDialogs::askYesNo(const QString& text, const QString& title)
 {
-    shown.append({QStringLiteral("question"), text, caption, MessageIcon::None, {}});
+    shown.append({QStringLiteral("question"), text, title, MessageIcon::None, {}});
     return !yesNoAnswers.isEmpty() && yesNoAnswers.dequeue();
 }
 
-QString FakeDialogs::inputBox(const QString& prompt, const QString& caption,
-                              const QString& proposed)
+QString FakeDialogs::askForText(const QString& prompt, const QString& title,
+                                const QString& proposed)
 {
-    shown.append({QStringLiteral("input"), prompt, caption, MessageIcon::None, proposed});
+    shown.append({QStringLiteral("input"), prompt, title, MessageIcon::None, proposed});
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
@@ -52,7 +52,7 @@ QStringList FakeDialogs::errorReports() const
 {
     QStringList texts;
     for (const Shown& s : shown)
-        if (s.kind == QLatin1String("message") && s.caption == QLatin1String("Application Error"))
+        if (s.kind == QLatin1String("message") && s.title == QLatin1String("Application Error"))
             texts << s.text;
     return texts;
 }

@@ -15,15 +15,15 @@ public:
     struct Shown {
         QString kind; // "message", "question", "input", "files", "folder", "open"
         QString text;
-        QString caption;
+        QString title;
         pantilo::MessageIcon icon = pantilo::MessageIcon::None;
         QString extra; // proposed text, filter or start folder
     };
 
-    void message(const QString& text, const QString& caption, pantilo::MessageIcon icon) override;
-    bool askYesNo(const QString& text, const QString& caption) override;
-    QString inputBox(const QString& prompt, const QString& caption,
-                     const QString& proposed) override;
+    void message(const QString& text, const QString& title, pantilo::MessageIcon icon) override;
+    bool askYesNo(const QString& text, const QString& title) override;
+    QString askForText(const QString& prompt, const QString& title,
+                       const QString& proposed) override;
     QStringList openFileNames(const QString& title, const QString& filter) override;
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
     void openFolder(const QString& path) override;

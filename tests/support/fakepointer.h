@@ -7,13 +7,13 @@
 // The main window's pointer setting, remembering every change.
 class FakePointer : public pantilo::MainWindowPointer {
 public:
-    int mousePointer() const override { return pointer; }
-    void setMousePointer(int value) override
+    pantilo::MousePointer mousePointer() const override { return pointer; }
+    void setMousePointer(pantilo::MousePointer value) override
     {
         pointer = value;
         history.append(value);
     }
 
-    int pointer = pantilo::DefaultPointer;
-    QList<int> history;
+    pantilo::MousePointer pointer = pantilo::MousePointer::Default;
+    QList<pantilo::MousePointer> history;
 };

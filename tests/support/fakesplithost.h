@@ -44,8 +44,8 @@ public:
     QString outputFolderText() const override { return outputFolder; }
     QString qualityText() const override { return quality; }
     bool saveAsBmp() const override { return bmp; }
-    int mousePointer() const override { return pointer; }
-    void setMousePointer(int value) override
+    pantilo::MousePointer mousePointer() const override { return pointer; }
+    void setMousePointer(pantilo::MousePointer value) override
     {
         pointer = value;
         pointerHistory.append(value);
@@ -70,8 +70,8 @@ public:
     QString outputFolder;
     QString quality = QStringLiteral("85");
     bool bmp = true;
-    int pointer = pantilo::DefaultPointer;
-    QList<int> pointerHistory;
+    pantilo::MousePointer pointer = pantilo::MousePointer::Default;
+    QList<pantilo::MousePointer> pointerHistory;
     FakeProgressBar bar;
     int yields = 0;
     std::function<void()> onYield;

@@ -10,7 +10,7 @@ SplitRunRig::SplitRunRig(pantilo::ToolRunner* tool)
     host.outputFolder = box.path(QStringLiteral("out"));
     QDir().mkpath(host.outputFolder);
     dialogs.onShown = [this](const FakeDialogs::Shown& shown) {
-        if (shown.caption == QLatin1String("Application Error"))
+        if (shown.title == QLatin1String("Application Error"))
             reportBarTexts << host.bar.text();
     };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/image/pieceformat.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -8,10 +10,6 @@
 #include <memory>
 
 namespace pantilo {
-
-// What a piece file is written as: BMP (24-bit), JPEG at a quality, or PNG (lossless,
-// transparency kept).
-enum class PieceFormat { Bmp, Jpeg, Png };
 
 // The settings a piece is written with.
 struct PieceSettings {

@@ -22,11 +22,11 @@ namespace {
 
 class FakePointer : public MainWindowPointer {
 public:
-    int mousePointer() const override { return m_pointer; }
-    void setMousePointer(int pointer) override { m_pointer = pointer; }
+    pantilo::MousePointer mousePointer() const override { return m_pointer; }
+    void setMousePointer(pantilo::MousePointer pointer) override { m_pointer = pointer; }
 
 private:
-    int m_pointer = DefaultPointer;
+    MousePointer m_pointer = MousePointer::Default;
 };
 
 // The part of the main window the preview attaches to: the list and the two fields, in a

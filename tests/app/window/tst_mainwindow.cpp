@@ -16,7 +16,7 @@
 
 using pantilo::MainWindow;
 
-class TestMainWindow : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -44,7 +44,7 @@ private:
     std::unique_ptr<MainWindow> splitReady(MainWindowFixture& fixture, int images);
 };
 
-void TestMainWindow::window_isFixedWhiteAndCentred()
+void MainWindowTest::window_isFixedWhiteAndCentred()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
@@ -58,7 +58,7 @@ void TestMainWindow::window_isFixedWhiteAndCentred()
     QVERIFY((form->frameGeometry().center() - screenCentre).manhattanLength() <= 2);
 }
 
-void TestMainWindow::controls_sitWhereDesigned_data()
+void MainWindowTest::controls_sitWhereDesigned_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parentName");
@@ -84,7 +84,7 @@ void TestMainWindow::controls_sitWhereDesigned_data()
                               << "" << QRect(8, 439, 520, 27);
 }
 
-void TestMainWindow::controls_sitWhereDesigned()
+void MainWindowTest::controls_sitWhereDesigned()
 {
     QFETCH(QString, name);
     QFETCH(QString, parentName);
@@ -98,7 +98,7 @@ void TestMainWindow::controls_sitWhereDesigned()
     QCOMPARE(parent == form.get() ? QString() : parent->objectName(), parentName);
 }
 
-void TestMainWindow::fonts_areArialBold()
+void MainWindowTest::fonts_areArialBold()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
@@ -120,7 +120,7 @@ void TestMainWindow::fonts_areArialBold()
     }
 }
 
-void TestMainWindow::tabOrder_followsDesign()
+void MainWindowTest::tabOrder_followsDesign()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
@@ -139,7 +139,7 @@ void TestMainWindow::tabOrder_followsDesign()
     QCOMPARE(order, designed);
 }
 
-void TestMainWindow::assistiveTools_findNamesAndBuddies()
+void MainWindowTest::assistiveTools_findNamesAndBuddies()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
@@ -159,10 +159,10 @@ void TestMainWindow::assistiveTools_findNamesAndBuddies()
         QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
 }
 
-void TestMainWindow::buttons_reachTheirHandlers_data()
+void MainWindowTest::buttons_reachTheirHandlers_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("firstDialog");
     QTest::newRow("add files") << "PushButton1"
                                << "Add Image File(s)"
@@ -175,39 +175,39 @@ void TestMainWindow::buttons_reachTheirHandlers_data()
                                    << "folder";
 }
 
-void TestMainWindow::buttons_reachTheirHandlers()
+void MainWindowTest::buttons_reachTheirHandlers()
 {
     QFETCH(QString, button);
-    QFETCH(QString, caption);
+    QFETCH(QString, title);
     QFETCH(QString, firstDialog);
     MainWindowFixture fixture;
     const auto form = fixture.open();
     auto* pushButton = form->findChild<QPushButton*>(button);
-    QCOMPARE(pushButton->text(), caption);
+    QCOMPARE(pushButton->text(), title);
     QTest::mouseClick(pushButton, Qt::LeftButton);
     QVERIFY(!fixture.dialogs.shown.isEmpty());
     QCOMPARE(fixture.dialogs.shown.first().kind, firstDialog);
     QCOMPARE(form->entryCount(), 0); // every dialog was cancelled
 }
 
-void TestMainWindow::clearList_emptiesUnlessBusy()
+void MainWindowTest::clearList_emptiesUnlessBusy()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
     control<pantilo::FileListView>(*form, "ListView1")->addListEntry(QStringLiteral("/a.jpg"));
     control<pantilo::FileListView>(*form, "ListView1")->addListEntry(QStringLiteral("/a.jpg"));
 
-    form->setMousePointer(pantilo::HourglassPointer);
+    form->setMousePointer(pantilo::MousePointer::Hourglass);
     QTest::mouseClick(control<QPushButton>(*form, "PushButton5"), Qt::LeftButton);
     QCOMPARE(form->entryCount(), 2);
 
-    form->setMousePointer(pantilo::DefaultPointer);
+    form->setMousePointer(pantilo::MousePointer::Default);
     QTest::mouseClick(control<QPushButton>(*form, "PushButton5"), Qt::LeftButton);
     QCOMPARE(form->entryCount(), 0);
     QVERIFY(fixture.dialogs.shown.isEmpty());
 }
 
-void TestMainWindow::hover_handOverButtonsArrowElsewhere()
+void MainWindowTest::hover_handOverButtonsArrowElsewhere()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
@@ -215,17 +215,17 @@ void TestMainWindow::hover_handOverButtonsArrowElsewhere()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
     QTest::mouseMove(control<QPushButton>(*form, "PushButton6"));
-    QTRY_COMPARE_WITH_TIMEOUT(form->mousePointer(), int(pantilo::CustomPointer), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(form->mousePointer(), pantilo::MousePointer::Custom, 2000);
     QTest::mouseMove(control<QGroupBox>(*form, "Frame1"), QPoint(300, 40));
-    QTRY_COMPARE_WITH_TIMEOUT(form->mousePointer(), int(pantilo::DefaultPointer), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(form->mousePointer(), pantilo::MousePointer::Default, 2000);
 
-    form->setMousePointer(pantilo::HourglassPointer);
+    form->setMousePointer(pantilo::MousePointer::Hourglass);
     QTest::mouseMove(control<QPushButton>(*form, "PushButton2"));
     QTest::mouseMove(form.get(), QPoint(530, 470));
-    QCOMPARE(form->mousePointer(), int(pantilo::HourglassPointer));
+    QCOMPARE(form->mousePointer(), pantilo::MousePointer::Hourglass);
 }
 
-std::unique_ptr<MainWindow> TestMainWindow::splitReady(MainWindowFixture& fixture, int images)
+std::unique_ptr<MainWindow> MainWindowTest::splitReady(MainWindowFixture& fixture, int images)
 {
     qputenv("TEMP", fixture.box.path().toLocal8Bit());
     QDir().mkpath(fixture.box.path(QStringLiteral("out")));
@@ -239,7 +239,7 @@ std::unique_ptr<MainWindow> TestMainWindow::splitReady(MainWindowFixture& fixtur
     return form;
 }
 
-void TestMainWindow::startSplitting_writesBmpPiecesAndSaysDone()
+void MainWindowTest::startSplitting_writesBmpPiecesAndSaysDone()
 {
     MainWindowFixture fixture;
     const auto form = splitReady(fixture, 1);
@@ -253,8 +253,8 @@ void TestMainWindow::startSplitting_writesBmpPiecesAndSaysDone()
     QCOMPARE(QImage(fixture.box.path(QStringLiteral("out/pic1_0006.bmp"))).size(), QSize(10, 10));
     QCOMPARE(fixture.dialogs.errorReports(), QStringList());
     QCOMPARE(fixture.dialogs.messages(), QStringList{QStringLiteral("Done.")});
-    QCOMPARE(fixture.dialogs.shown.last().caption, QStringLiteral("Pantilo"));
-    QCOMPARE(form->mousePointer(), int(pantilo::DefaultPointer));
+    QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Pantilo"));
+    QCOMPARE(form->mousePointer(), pantilo::MousePointer::Default);
     QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(),
              QStringLiteral("Progress Bar"));
     QVERIFY(!form->splitRun().inProgress());
@@ -262,7 +262,7 @@ void TestMainWindow::startSplitting_writesBmpPiecesAndSaysDone()
 
 // The close arrives while the run yields: the run stops there, no piece of a later image
 // is written, no "Done." is shown, and nothing crashes.
-void TestMainWindow::closingDuringRun_stopsWithoutFinishing()
+void MainWindowTest::closingDuringRun_stopsWithoutFinishing()
 {
     MainWindowFixture fixture;
     const auto form = splitReady(fixture, 3);
@@ -282,7 +282,7 @@ void TestMainWindow::closingDuringRun_stopsWithoutFinishing()
 // Esc while the third piece is under way: that piece is finished, the run ends as usual
 // (tool file removed, bar reset) and says how far it came; the Start button tells about Esc
 // only while a run is going.
-void TestMainWindow::escDuringRun_stopsAfterThePieceInHand()
+void MainWindowTest::escDuringRun_stopsAfterThePieceInHand()
 {
     MainWindowFixture fixture;
     const auto form = splitReady(fixture, 3);
@@ -317,12 +317,12 @@ void TestMainWindow::escDuringRun_stopsAfterThePieceInHand()
     QVERIFY(!QFile::exists(fixture.box.path(QStringLiteral("exiftool"))));
     QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(),
              QStringLiteral("Progress Bar"));
-    QCOMPARE(form->mousePointer(), int(pantilo::DefaultPointer));
+    QCOMPARE(form->mousePointer(), pantilo::MousePointer::Default);
     QVERIFY(!form->splitRun().inProgress());
     QVERIFY(form->isVisible());
 }
 
-void TestMainWindow::escWhileIdle_doesNothing()
+void MainWindowTest::escWhileIdle_doesNothing()
 {
     MainWindowFixture fixture;
     const auto form = splitReady(fixture, 1);
@@ -336,7 +336,7 @@ void TestMainWindow::escWhileIdle_doesNothing()
 
 // A folder dropped on the list is walked with the window's yield: closing the window in the
 // middle of the walk ends it there, and nothing is added after the close.
-void TestMainWindow::closingDuringDroppedFolderWalk_stopsTheWalk()
+void MainWindowTest::closingDuringDroppedFolderWalk_stopsTheWalk()
 {
     MainWindowFixture fixture;
     QStringList tree;
@@ -362,7 +362,7 @@ void TestMainWindow::closingDuringDroppedFolderWalk_stopsTheWalk()
     QCOMPARE(form->entryCount(), 0);
 }
 
-void TestMainWindow::listColumn_keepsItsDesignedWidthWhenShown()
+void MainWindowTest::listColumn_keepsItsDesignedWidthWhenShown()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
@@ -373,7 +373,7 @@ void TestMainWindow::listColumn_keepsItsDesignedWidthWhenShown()
     QCOMPARE(list->header()->sectionSize(0), 467);
 }
 
-void TestMainWindow::listEntries_exposeTheirFullPath()
+void MainWindowTest::listEntries_exposeTheirFullPath()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
@@ -386,7 +386,7 @@ void TestMainWindow::listEntries_exposeTheirFullPath()
     QCOMPARE(list->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), path);
 }
 
-void TestMainWindow::openedFiles_joinTheList()
+void MainWindowTest::openedFiles_joinTheList()
 {
     MainWindowFixture fixture;
     const std::unique_ptr<MainWindow> window = fixture.open();
@@ -404,5 +404,5 @@ void TestMainWindow::openedFiles_joinTheList()
     QCOMPARE(list->entryText(before + 2), second);
 }
 
-QTEST_MAIN(TestMainWindow)
+QTEST_MAIN(MainWindowTest)
 #include "tst_mainwindow.moc"

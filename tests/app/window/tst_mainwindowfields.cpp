@@ -9,7 +9,7 @@
 using Write = QPair<QString, QString>;
 using Writes = QList<Write>;
 
-class TestMainWindowFields : public QObject {
+class MainWindowFieldsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -20,7 +20,7 @@ private slots:
     void outputFolderButton();
 };
 
-void TestMainWindowFields::typing_savesEachChange_data()
+void MainWindowFieldsTest::typing_savesEachChange_data()
 {
     QTest::addColumn<QString>("field");
     QTest::newRow("rows") << "txtRows";
@@ -30,7 +30,7 @@ void TestMainWindowFields::typing_savesEachChange_data()
 }
 
 // Typing "12" into the emptied field stores "1", then "12"; deleting both stores "1", "".
-void TestMainWindowFields::typing_savesEachChange()
+void MainWindowFieldsTest::typing_savesEachChange()
 {
     QFETCH(QString, field);
     MainWindowFixture fixture;
@@ -53,7 +53,7 @@ void TestMainWindowFields::typing_savesEachChange()
     QCOMPARE(settings.writes, expected);
 }
 
-void TestMainWindowFields::formatOptions_switchQualityAndSavePairs()
+void MainWindowFieldsTest::formatOptions_switchQualityAndSavePairs()
 {
     MainWindowFixture fixture;
     MemorySettings settings;
@@ -76,7 +76,7 @@ void TestMainWindowFields::formatOptions_switchQualityAndSavePairs()
     QCOMPARE(settings.writes, (Writes{{"Option1", "1"}, {"Option2", "0"}}));
 }
 
-void TestMainWindowFields::outputFolderButton_data()
+void MainWindowFieldsTest::outputFolderButton_data()
 {
     QTest::addColumn<QString>("lastFolder"); // "" = never imported
     QTest::addColumn<QString>("chosen");     // "" = cancelled
@@ -97,7 +97,7 @@ void TestMainWindowFields::outputFolderButton_data()
 
 // The browser opens at the folder of the last import, never at the output folder, and
 // the import's folder is never written here.
-void TestMainWindowFields::outputFolderButton()
+void MainWindowFieldsTest::outputFolderButton()
 {
     QFETCH(QString, lastFolder);
     QFETCH(QString, chosen);
@@ -123,5 +123,5 @@ void TestMainWindowFields::outputFolderButton()
     QCOMPARE(settings.writes, expectedWrites);
 }
 
-QTEST_MAIN(TestMainWindowFields)
+QTEST_MAIN(MainWindowFieldsTest)
 #include "tst_mainwindowfields.moc"

@@ -19,7 +19,7 @@ namespace {
 const QString absent = QStringLiteral("<absent>");
 }
 
-class TestMainWindowStartup : public QObject {
+class MainWindowStartupTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -38,7 +38,7 @@ private slots:
     void sampleList_recordedOnlyWhileEmpty();
 };
 
-void TestMainWindowStartup::emptyStore_opensWithDefaults()
+void MainWindowStartupTest::emptyStore_opensWithDefaults()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
@@ -69,7 +69,7 @@ void TestMainWindowStartup::emptyStore_opensWithDefaults()
         QCOMPARE(fixture.store.value(QLatin1String(key), absent), absent);
 }
 
-void TestMainWindowStartup::storedOptions_selectFormat_data()
+void MainWindowStartupTest::storedOptions_selectFormat_data()
 {
     QTest::addColumn<QString>("option1");
     QTest::addColumn<QString>("option2");
@@ -95,7 +95,7 @@ void TestMainWindowStartup::storedOptions_selectFormat_data()
                                               << "1" << false << true << 0 << "1";
 }
 
-void TestMainWindowStartup::storedOptions_selectFormat()
+void MainWindowStartupTest::storedOptions_selectFormat()
 {
     QFETCH(QString, option1);
     QFETCH(QString, option2);
@@ -127,7 +127,7 @@ void TestMainWindowStartup::storedOptions_selectFormat()
     QCOMPARE(fixture.store.value(QStringLiteral("Option2"), absent), option2Afterwards);
 }
 
-void TestMainWindowStartup::storedTexts_restoredUnchanged_data()
+void MainWindowStartupTest::storedTexts_restoredUnchanged_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
@@ -147,7 +147,7 @@ void TestMainWindowStartup::storedTexts_restoredUnchanged_data()
     QTest::newRow("quality longer than 32767 characters") << "Text4" << QString(32768, u'9');
 }
 
-void TestMainWindowStartup::storedTexts_restoredUnchanged()
+void MainWindowStartupTest::storedTexts_restoredUnchanged()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
@@ -164,7 +164,7 @@ void TestMainWindowStartup::storedTexts_restoredUnchanged()
 }
 
 // The step fails as a whole: the output folder stays empty even with a stored folder.
-void TestMainWindowStartup::desktopUnavailable_reportsStep11Only()
+void MainWindowStartupTest::desktopUnavailable_reportsStep11Only()
 {
     MainWindowFixture fixture;
     fixture.store.setValue(QStringLiteral("Text3"), QStringLiteral("/stored/folder"));
@@ -188,7 +188,7 @@ void TestMainWindowStartup::desktopUnavailable_reportsStep11Only()
     QVERIFY(control<QRadioButton>(*form, "Option2")->isChecked());
 }
 
-void TestMainWindowStartup::nonsenseStoreFile_opensWithDefaults_data()
+void MainWindowStartupTest::nonsenseStoreFile_opensWithDefaults_data()
 {
     QTest::addColumn<QByteArray>("content");
     QByteArray garbage;
@@ -203,7 +203,7 @@ void TestMainWindowStartup::nonsenseStoreFile_opensWithDefaults_data()
     QTest::newRow("a folder in its place") << QByteArray();
 }
 
-void TestMainWindowStartup::nonsenseStoreFile_opensWithDefaults()
+void MainWindowStartupTest::nonsenseStoreFile_opensWithDefaults()
 {
     QFETCH(QByteArray, content);
     MainWindowFixture fixture;
@@ -224,7 +224,7 @@ void TestMainWindowStartup::nonsenseStoreFile_opensWithDefaults()
     QVERIFY(control<QRadioButton>(*form, "Option1")->isChecked());
 }
 
-void TestMainWindowStartup::handPointerFile_data()
+void MainWindowStartupTest::handPointerFile_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("loaded");
@@ -242,7 +242,7 @@ void TestMainWindowStartup::handPointerFile_data()
     QTest::newRow("not a picture") << QByteArray("not a cursor") << false << 1;
 }
 
-void TestMainWindowStartup::handPointerFile()
+void MainWindowStartupTest::handPointerFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, loaded);
@@ -258,23 +258,23 @@ void TestMainWindowStartup::handPointerFile()
     if (reports)
         QVERIFY(fixture.dialogs.errorReports().first().startsWith(
             QStringLiteral("Invalid picture\r\nin Pantilo2021/08/31.Form1.Form_Load at line 3")));
-    form->setMousePointer(pantilo::CustomPointer);
-    QCOMPARE(form->mousePointer(), int(pantilo::CustomPointer));
+    form->setMousePointer(pantilo::MousePointer::Custom);
+    QCOMPARE(form->mousePointer(), pantilo::MousePointer::Custom);
     QCOMPARE(form->cursor().shape(), loaded ? Qt::BitmapCursor : Qt::ArrowCursor);
 }
 
-void TestMainWindowStartup::pointerSetting_showsCursor()
+void MainWindowStartupTest::pointerSetting_showsCursor()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
-    form->setMousePointer(pantilo::HourglassPointer);
+    form->setMousePointer(pantilo::MousePointer::Hourglass);
     QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
-    form->setMousePointer(pantilo::DefaultPointer);
+    form->setMousePointer(pantilo::MousePointer::Default);
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(form->mousePointer(), int(pantilo::DefaultPointer));
+    QCOMPARE(form->mousePointer(), pantilo::MousePointer::Default);
 }
 
-void TestMainWindowStartup::applicationIcon_fromProgramFolder()
+void MainWindowStartupTest::applicationIcon_fromProgramFolder()
 {
     MainWindowFixture fixture;
     QVERIFY(fixture.open()->windowIcon().isNull());
@@ -285,7 +285,7 @@ void TestMainWindowStartup::applicationIcon_fromProgramFolder()
     QVERIFY(fixture.dialogs.shown.isEmpty());
 }
 
-void TestMainWindowStartup::sampleList_recordedOnlyWhileEmpty()
+void MainWindowStartupTest::sampleList_recordedOnlyWhileEmpty()
 {
     MainWindowFixture fixture;
     fixture.box.writeImage(QStringLiteral("program/Samples/one.png"), 4, 4);
@@ -299,5 +299,5 @@ void TestMainWindowStartup::sampleList_recordedOnlyWhileEmpty()
     QVERIFY(fixture.dialogs.shown.isEmpty());
 }
 
-QTEST_MAIN(TestMainWindowStartup)
+QTEST_MAIN(MainWindowStartupTest)
 #include "tst_mainwindowstartup.moc"

@@ -8,7 +8,7 @@
 
 using pantilo::SettingsStore;
 
-class TestSettingsStore : public QObject {
+class SettingsStoreTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -29,7 +29,7 @@ private:
     SandBox m_box;
 };
 
-void TestSettingsStore::userStore_isVendrikFileInUserConfig()
+void SettingsStoreTest::userStore_isVendrikFileInUserConfig()
 {
     QStandardPaths::setTestModeEnabled(true);
     const SettingsStore store;
@@ -38,7 +38,7 @@ void TestSettingsStore::userStore_isVendrikFileInUserConfig()
     QCOMPARE(store.fileName(), configFolder + QStringLiteral("/Vendrik/Vendrik.conf"));
 }
 
-void TestSettingsStore::savedValue_comesBackExactInNextRun_data()
+void SettingsStoreTest::savedValue_comesBackExactInNextRun_data()
 {
     QTest::addColumn<QString>("value");
     QTest::newRow("comma") << QStringLiteral("1,2");
@@ -60,7 +60,7 @@ void TestSettingsStore::savedValue_comesBackExactInNextRun_data()
 }
 
 // The next run reads the value from the file, not from memory.
-void TestSettingsStore::savedValue_comesBackExactInNextRun()
+void SettingsStoreTest::savedValue_comesBackExactInNextRun()
 {
     QFETCH(QString, value);
     const QString file = freshFile(QString::fromLatin1(QTest::currentDataTag()));
@@ -72,7 +72,7 @@ void TestSettingsStore::savedValue_comesBackExactInNextRun()
     QCOMPARE(nextRun.status(), QSettings::NoError);
 }
 
-void TestSettingsStore::save_isOnDiskAtOnceUnderTheSection()
+void SettingsStoreTest::save_isOnDiskAtOnceUnderTheSection()
 {
     const QString file = freshFile(QStringLiteral("section"));
     SettingsStore store(file);
@@ -86,7 +86,7 @@ void TestSettingsStore::save_isOnDiskAtOnceUnderTheSection()
     QVERIFY2(text.contains("txtRows=12"), text.constData());
 }
 
-void TestSettingsStore::read_neverWrites()
+void SettingsStoreTest::read_neverWrites()
 {
     const QString file = freshFile(QStringLiteral("readonly"));
     {
@@ -110,7 +110,7 @@ void TestSettingsStore::read_neverWrites()
     QCOMPARE(after.readAll(), before);
 }
 
-void TestSettingsStore::handEditedFile_readsAsTextOrDefault_data()
+void SettingsStoreTest::handEditedFile_readsAsTextOrDefault_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
@@ -134,7 +134,7 @@ void TestSettingsStore::handEditedFile_readsAsTextOrDefault_data()
         << (QByteArray("[Pantilo%20Software]\n") + garbage) << QStringLiteral("2");
 }
 
-void TestSettingsStore::handEditedFile_readsAsTextOrDefault()
+void SettingsStoreTest::handEditedFile_readsAsTextOrDefault()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
@@ -145,7 +145,7 @@ void TestSettingsStore::handEditedFile_readsAsTextOrDefault()
     QCOMPARE(store.value(QStringLiteral("Text4"), QStringLiteral("85")), QStringLiteral("85"));
 }
 
-void TestSettingsStore::unreadableFile_readsDefaults()
+void SettingsStoreTest::unreadableFile_readsDefaults()
 {
     const QString stored = freshFile(QStringLiteral("unreadable"));
     SettingsStore(stored).setValue(QStringLiteral("txtRows"), QStringLiteral("7"));
@@ -159,12 +159,12 @@ void TestSettingsStore::unreadableFile_readsDefaults()
     QFile::setPermissions(stored, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-void TestSettingsStore::folderInPlaceOfFile_readsDefaults()
+void SettingsStoreTest::folderInPlaceOfFile_readsDefaults()
 {
     m_box.fill({QStringLiteral("folder.conf/")});
     const SettingsStore store(freshFile(QStringLiteral("folder")));
     QCOMPARE(store.value(QStringLiteral("Text4"), QStringLiteral("85")), QStringLiteral("85"));
 }
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+QTEST_GUILESS_MAIN(SettingsStoreTest)
 #include "tst_settingsstore.moc"

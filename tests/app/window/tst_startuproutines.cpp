@@ -7,7 +7,7 @@
 
 using namespace pantilo;
 
-class TestStartupRoutines : public QObject {
+class StartupRoutinesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -21,7 +21,7 @@ private slots:
     void progressBar_textDrawnAsItIs();
 };
 
-void TestStartupRoutines::applicationTitle_data()
+void StartupRoutinesTest::applicationTitle_data()
 {
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("title");
@@ -36,7 +36,7 @@ void TestStartupRoutines::applicationTitle_data()
                                     << "Pantilo";
 }
 
-void TestStartupRoutines::applicationTitle()
+void StartupRoutinesTest::applicationTitle()
 {
     QFETCH(QString, product);
     QFETCH(QString, title);
@@ -44,7 +44,7 @@ void TestStartupRoutines::applicationTitle()
     QVERIFY(title.size() <= 40);
 }
 
-void TestStartupRoutines::defaultOutputFolder_endsWithSeparator()
+void StartupRoutinesTest::defaultOutputFolder_endsWithSeparator()
 {
     QCOMPARE(defaultOutputFolder([] { return QStringLiteral("/home/ann/Desktop"); }),
              QStringLiteral("/home/ann/Desktop/"));
@@ -52,7 +52,7 @@ void TestStartupRoutines::defaultOutputFolder_endsWithSeparator()
     QCOMPARE(desktopFolderPath(DesktopFolderSource()), QString());
 }
 
-void TestStartupRoutines::defaultOutputFolder_noDesktop_isInvalidCall()
+void StartupRoutinesTest::defaultOutputFolder_noDesktop_isInvalidCall()
 {
     for (const DesktopFolderSource& source :
          {DesktopFolderSource([] { return QString(); }), DesktopFolderSource()}) {
@@ -71,7 +71,7 @@ void TestStartupRoutines::defaultOutputFolder_noDesktop_isInvalidCall()
     }
 }
 
-void TestStartupRoutines::browsedFolder_data()
+void StartupRoutinesTest::browsedFolder_data()
 {
     QTest::addColumn<QString>("returned");
     QTest::addColumn<QString>("expected");
@@ -87,14 +87,14 @@ void TestStartupRoutines::browsedFolder_data()
                                            << "/data/a, b ";
 }
 
-void TestStartupRoutines::browsedFolder()
+void StartupRoutinesTest::browsedFolder()
 {
     QFETCH(QString, returned);
     QFETCH(QString, expected);
     QCOMPARE(browsedFolderPath(returned), expected);
 }
 
-void TestStartupRoutines::progressBar_valueAboveMaximumShowsFull()
+void StartupRoutinesTest::progressBar_valueAboveMaximumShowsFull()
 {
     TextProgressBar bar;
     ProgressBarAdapter adapter(bar);
@@ -108,7 +108,7 @@ void TestStartupRoutines::progressBar_valueAboveMaximumShowsFull()
     QCOMPARE(bar.value(), 0);
 }
 
-void TestStartupRoutines::progressBar_textDrawnAsItIs()
+void StartupRoutinesTest::progressBar_textDrawnAsItIs()
 {
     TextProgressBar bar;
     ProgressBarAdapter adapter(bar);
@@ -117,5 +117,5 @@ void TestStartupRoutines::progressBar_textDrawnAsItIs()
     QCOMPARE(bar.text(), QStringLiteral("Processing: 100%p %v%m%%.jpg"));
 }
 
-QTEST_MAIN(TestStartupRoutines)
+QTEST_MAIN(StartupRoutinesTest)
 #include "tst_startuproutines.moc"

@@ -4,7 +4,7 @@
 
 using pantilo::collapseDoubledSeparators;
 
-class TestCollapseSeparators : public QObject {
+class CollapseSeparatorsTest : public QObject {
     Q_OBJECT
 private slots:
     void collapse_data();
@@ -12,7 +12,7 @@ private slots:
     void nativeSeparatorIsTheDefault();
 };
 
-void TestCollapseSeparators::collapse_data()
+void CollapseSeparatorsTest::collapse_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QChar>("separator");
@@ -41,7 +41,7 @@ void TestCollapseSeparators::collapse_data()
     QTest::newRow("native: empty") << QString() << slash << QString();
 }
 
-void TestCollapseSeparators::collapse()
+void CollapseSeparatorsTest::collapse()
 {
     QFETCH(QString, path);
     QFETCH(QChar, separator);
@@ -51,10 +51,10 @@ void TestCollapseSeparators::collapse()
     QCOMPARE(path, before);
 }
 
-void TestCollapseSeparators::nativeSeparatorIsTheDefault()
+void CollapseSeparatorsTest::nativeSeparatorIsTheDefault()
 {
     QCOMPARE(collapseDoubledSeparators("//home//me/a.jpg"), QString("/home/me/a.jpg"));
 }
 
-QTEST_GUILESS_MAIN(TestCollapseSeparators)
+QTEST_GUILESS_MAIN(CollapseSeparatorsTest)
 #include "tst_collapseseparators.moc"

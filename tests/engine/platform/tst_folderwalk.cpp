@@ -52,7 +52,7 @@ auto makeRawFolder(const SandBox& box, const QByteArray& name)
 
 } // namespace
 
-class TestFolderWalk : public QObject {
+class FolderWalkTest : public QObject {
     Q_OBJECT
 private slots:
     void walk_isBreadthFirstLevelByLevel();
@@ -78,7 +78,7 @@ private slots:
     void browseForFolder_dropsTrailingSeparator();
 };
 
-void TestFolderWalk::walk_isBreadthFirstLevelByLevel()
+void FolderWalkTest::walk_isBreadthFirstLevelByLevel()
 {
     SandBox box;
     box.fill({"b/b1/", "a/a2/x.jpg", "a/a1/deep/", "A0/", ".hidden/", "~tilde/"});
@@ -87,14 +87,14 @@ void TestFolderWalk::walk_isBreadthFirstLevelByLevel()
     QCOMPARE(relative(box, walk(box.path() + "/")), expected);
 }
 
-void TestFolderWalk::walk_withoutRecursionTakesOneLevel()
+void FolderWalkTest::walk_withoutRecursionTakesOneLevel()
 {
     SandBox box;
     box.fill({"a/a1/", "b/"});
     QCOMPARE(relative(box, walk(box.path() + "/", false)), QStringList({"/", "/a/", "/b/"}));
 }
 
-void TestFolderWalk::walk_leavesOutUnsafeFolderNames()
+void FolderWalkTest::walk_leavesOutUnsafeFolderNames()
 {
     SandBox box;
     box.fill({"ok/inside.jpg", QString("tab\there/inside.jpg"), QString("del\x7f/inside.jpg"),
@@ -108,7 +108,7 @@ void TestFolderWalk::walk_leavesOutUnsafeFolderNames()
     QCOMPARE(folders, QStringList({"/", QString::fromUtf8("/caf\u00e9/"), "/ok/"}));
 }
 
-void TestFolderWalk::walk_dropsUnreadableFoldersSilently()
+void FolderWalkTest::walk_dropsUnreadableFoldersSilently()
 {
     SandBox box;
     box.fill({"closed/secret/", "open/sub/"});
@@ -127,7 +127,7 @@ void TestFolderWalk::walk_dropsUnreadableFoldersSilently()
     QVERIFY(dialogs.shown.isEmpty());
 }
 
-void TestFolderWalk::walk_linkBackUpIsNotFollowed()
+void FolderWalkTest::walk_linkBackUpIsNotFollowed()
 {
     // Two links back up would list tree's files once per turn, doubling at each level;
     // a link to a folder elsewhere is still walked.
@@ -140,7 +140,7 @@ void TestFolderWalk::walk_linkBackUpIsNotFollowed()
     QCOMPARE(relative(box, folders), QStringList({"/tree/", "/tree/elsewhere/", "/tree/sub/"}));
 }
 
-void TestFolderWalk::walk_yieldsWhileWalking()
+void FolderWalkTest::walk_yieldsWhileWalking()
 {
     SandBox box;
     box.fill({"a/a1/", "a/a2/", "b/", "c/c1/c2/"});
@@ -151,7 +151,7 @@ void TestFolderWalk::walk_yieldsWhileWalking()
     QVERIFY2(yields >= 2 * (folders.size() - 1), qPrintable(QString::number(yields)));
 }
 
-void TestFolderWalk::walk_reportsAFolderVanishedMidWalk()
+void FolderWalkTest::walk_reportsAFolderVanishedMidWalk()
 {
     SandBox box;
     box.fill({"gone/x.jpg", "kept/"});
@@ -170,7 +170,7 @@ void TestFolderWalk::walk_reportsAFolderVanishedMidWalk()
              qPrintable(dialogs.errorReports().first()));
 }
 
-void TestFolderWalk::walkableFolder_data()
+void FolderWalkTest::walkableFolder_data()
 {
     QTest::addColumn<bool>("isRoot");
     QTest::addColumn<int>("attributes");
@@ -186,7 +186,7 @@ void TestFolderWalk::walkableFolder_data()
     QTest::newRow("root reporting 1046") << true << 1046 << true;
 }
 
-void TestFolderWalk::walkableFolder()
+void FolderWalkTest::walkableFolder()
 {
     QFETCH(bool, isRoot);
     QFETCH(int, attributes);
@@ -194,7 +194,7 @@ void TestFolderWalk::walkableFolder()
     QCOMPARE(isWalkableFolder(isRoot, attributes), walkable);
 }
 
-void TestFolderWalk::listFolderFiles_data()
+void FolderWalkTest::listFolderFiles_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QStringList>("expected");
@@ -209,7 +209,7 @@ void TestFolderWalk::listFolderFiles_data()
     QTest::newRow("nothing matches") << "*.zip" << QStringList{};
 }
 
-void TestFolderWalk::listFolderFiles()
+void FolderWalkTest::listFolderFiles()
 {
     QFETCH(QString, pattern);
     QFETCH(QStringList, expected);
@@ -222,7 +222,7 @@ void TestFolderWalk::listFolderFiles()
     QCOMPARE(pantilo::listFolderFiles(box.path("f") + "/", pattern), expected);
 }
 
-void TestFolderWalk::listFolderFiles_returnsAll250Names()
+void FolderWalkTest::listFolderFiles_returnsAll250Names()
 {
     SandBox box;
     QStringList expected;
@@ -236,7 +236,7 @@ void TestFolderWalk::listFolderFiles_returnsAll250Names()
     QCOMPARE(pantilo::listFolderFiles(box.path("absent"), "*.*"), QStringList());
 }
 
-void TestFolderWalk::isExistingFile_data()
+void FolderWalkTest::isExistingFile_data()
 {
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<bool>("exists");
@@ -249,7 +249,7 @@ void TestFolderWalk::isExistingFile_data()
     QTest::newRow("file with trailing separator") << "a.jpg/" << false;
 }
 
-void TestFolderWalk::isExistingFile()
+void FolderWalkTest::isExistingFile()
 {
     QFETCH(QString, relativePath);
     QFETCH(bool, exists);
@@ -262,7 +262,7 @@ void TestFolderWalk::isExistingFile()
     QVERIFY(!pantilo::isExistingFile(QString()));
 }
 
-void TestFolderWalk::unsafeNameChars_data()
+void FolderWalkTest::unsafeNameChars_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("unsafe");
@@ -280,14 +280,14 @@ void TestFolderWalk::unsafeNameChars_data()
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x" << true;
 }
 
-void TestFolderWalk::unsafeNameChars()
+void FolderWalkTest::unsafeNameChars()
 {
     QFETCH(QString, name);
     QFETCH(bool, unsafe);
     QCOMPARE(hasUnsafeNameChars(name), unsafe);
 }
 
-void TestFolderWalk::fileAttributes_data()
+void FolderWalkTest::fileAttributes_data()
 {
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<int>("attributes");
@@ -302,7 +302,7 @@ void TestFolderWalk::fileAttributes_data()
     QTest::newRow("link to a folder") << "dirlink" << 1040;
 }
 
-void TestFolderWalk::fileAttributes()
+void FolderWalkTest::fileAttributes()
 {
     QFETCH(QString, relativePath);
     QFETCH(int, attributes);
@@ -316,7 +316,7 @@ void TestFolderWalk::fileAttributes()
     QCOMPARE(FileAttributes(box.path() + "/" + relativePath), attributes);
 }
 
-void TestFolderWalk::fileAttributes_missingPathRaises53()
+void FolderWalkTest::fileAttributes_missingPathRaises53()
 {
     SandBox box;
     try {
@@ -327,7 +327,7 @@ void TestFolderWalk::fileAttributes_missingPathRaises53()
     }
 }
 
-void TestFolderWalk::browseForFolder_dropsTrailingSeparator_data()
+void FolderWalkTest::browseForFolder_dropsTrailingSeparator_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expected");
@@ -340,7 +340,7 @@ void TestFolderWalk::browseForFolder_dropsTrailingSeparator_data()
     QTest::newRow("cancel") << QString() << QString();
 }
 
-void TestFolderWalk::browseForFolder_dropsTrailingSeparator()
+void FolderWalkTest::browseForFolder_dropsTrailingSeparator()
 {
     QFETCH(QString, answer);
     QFETCH(QString, expected);
@@ -350,5 +350,5 @@ void TestFolderWalk::browseForFolder_dropsTrailingSeparator()
     QCOMPARE(dialogs.shown.first().extra, QString("/start"));
 }
 
-QTEST_GUILESS_MAIN(TestFolderWalk)
+QTEST_GUILESS_MAIN(FolderWalkTest)
 #include "tst_folderwalk.moc"

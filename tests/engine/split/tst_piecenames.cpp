@@ -102,8 +102,8 @@ void PieceNamesTest::unclaimedBaseName()
 
 void PieceNamesTest::errorReport_hasContextLineAndAddress()
 {
-    const QString text =
-        errorReportText(QStringLiteral("Type mismatch"), formContext("PushButton2_Click"), 108);
+    const QString text = errorReportText(QStringLiteral("Type mismatch"),
+                                         mainWindowContext("PushButton2_Click"), 108);
     QCOMPARE(text,
              QStringLiteral("Type mismatch\r\nin Pantilo2021/08/31.Form1.PushButton2_Click at "
                             "line 108\r\rPlease email screenshot of this message to ")

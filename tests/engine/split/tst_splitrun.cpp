@@ -147,8 +147,8 @@ void SplitRunTest::refusedOptions_showOnlyTheFirstFailure()
     QCOMPARE(m_rig->dialogs.messages(), QStringList{message});
     QCOMPARE(m_rig->dialogs.errorReports(), QStringList());
     QVERIFY(m_rig->outputNames().isEmpty());
-    QCOMPARE(m_rig->dialogs.shown.first().caption, QStringLiteral("Pantilo"));
-    QCOMPARE(m_rig->host.pointer, int(DefaultPointer));
+    QCOMPARE(m_rig->dialogs.shown.first().title, QStringLiteral("Pantilo"));
+    QCOMPARE(m_rig->host.pointer, MousePointer::Default);
     QVERIFY(!m_rig->run.inProgress());
     QVERIFY(m_tool.commandLines.isEmpty());
     QVERIFY(!QFile::exists(toolPath()));
@@ -167,7 +167,8 @@ void SplitRunTest::twoEntries_sixPiecesEach_withCommandPairsAndProgress()
     QCOMPARE(m_rig->host.bar.value(), 0);
     QCOMPARE(m_rig->host.bar.text(), QStringLiteral("Progress Bar"));
     QVERIFY(m_rig->host.bar.texts.contains("Processing: Holiday.JPG"));
-    QCOMPARE(m_rig->host.pointerHistory, (QList<int>{HourglassPointer, DefaultPointer}));
+    QCOMPARE(m_rig->host.pointerHistory,
+             (QList<MousePointer>{MousePointer::Hourglass, MousePointer::Default}));
     QStringList expected;
     for (const QString base : {"Holiday", "beach"})
         for (int n = 1; n <= 6; ++n)
@@ -425,11 +426,11 @@ void SplitRunTest::unusableQuality_isRefusedBeforeTheRun()
     m_rig->run.start();
 
     QCOMPARE(m_rig->dialogs.messages(), QStringList{"JPG Quality must be a number from 1 to 100."});
-    QCOMPARE(m_rig->dialogs.shown.first().caption, QStringLiteral("Pantilo"));
+    QCOMPARE(m_rig->dialogs.shown.first().title, QStringLiteral("Pantilo"));
     QVERIFY(m_rig->outputNames().isEmpty());
     QVERIFY(m_tool.commandLines.isEmpty());
     QVERIFY(!QFile::exists(toolPath()));
-    QCOMPARE(m_rig->host.pointer, int(DefaultPointer));
+    QCOMPARE(m_rig->host.pointer, MousePointer::Default);
     QVERIFY(!m_rig->run.inProgress());
 }
 
@@ -557,12 +558,12 @@ void SplitRunTest::stopRequest_endsAfterThePieceInHand()
     QCOMPARE(m_tool.commandLines.size(), 6);
     QVERIFY(m_tool.commandLines.last().endsWith("a_0003.bmp\""));
     QCOMPARE(m_rig->dialogs.messages(), QStringList{"Stopped after 3 of 12 pieces."});
-    QCOMPARE(m_rig->dialogs.shown.last().caption, QStringLiteral("Pantilo"));
+    QCOMPARE(m_rig->dialogs.shown.last().title, QStringLiteral("Pantilo"));
     QCOMPARE(m_tool.finishCalls, 1);
     QVERIFY(!QFile::exists(toolPath()));
     QCOMPARE(m_rig->host.bar.text(), QStringLiteral("Progress Bar"));
     QCOMPARE(m_rig->host.bar.value(), 0);
-    QCOMPARE(m_rig->host.pointer, int(DefaultPointer));
+    QCOMPARE(m_rig->host.pointer, MousePointer::Default);
     QVERIFY(!m_rig->run.inProgress());
 
     m_rig->host.onYield = nullptr; // the next run is not stopped

@@ -41,7 +41,7 @@ qsizetype scanDataStart(const QByteArray& bytes)
 
 } // namespace
 
-class JpegStreamTest : public QObject {
+class JpegBandDecoderTest : public QObject {
     Q_OBJECT
 private slots:
     void streamedCells_equalWholePictureCells_data();
@@ -55,7 +55,7 @@ private slots:
     void otherFormats_takeTheWholePicturePath();
 };
 
-void JpegStreamTest::streamedCells_equalWholePictureCells_data()
+void JpegBandDecoderTest::streamedCells_equalWholePictureCells_data()
 {
     QTest::addColumn<Layout>("layout");
     QTest::addColumn<QSize>("size");
@@ -84,7 +84,7 @@ void JpegStreamTest::streamedCells_equalWholePictureCells_data()
         << Layout::Colour420 << QSize(40, 30) << 2 << 2 << QByteArray("trailing junk");
 }
 
-void JpegStreamTest::streamedCells_equalWholePictureCells()
+void JpegBandDecoderTest::streamedCells_equalWholePictureCells()
 {
     QFETCH(Layout, layout);
     QFETCH(QSize, size);
@@ -109,7 +109,7 @@ void JpegStreamTest::streamedCells_equalWholePictureCells()
     }
 }
 
-void JpegStreamTest::cellsAskedOutOfOrder_stillEqualWholePictureCells()
+void JpegBandDecoderTest::cellsAskedOutOfOrder_stillEqualWholePictureCells()
 {
     SandBox box;
     const QString path = box.path("photo.jpg");
@@ -127,7 +127,7 @@ void JpegStreamTest::cellsAskedOutOfOrder_stillEqualWholePictureCells()
     QVERIFY(held.first() == whole.copy(cutter.cellRect(5, whole.size())));
 }
 
-void JpegStreamTest::brokenFile_raisesInvalidPictureAndKeepsThePreviousPicture_data()
+void JpegBandDecoderTest::brokenFile_raisesInvalidPictureAndKeepsThePreviousPicture_data()
 {
     const QByteArray good =
         jpegfixture::encode(jpegfixture::detailedImage(64, 64), Layout::Colour420);
@@ -147,7 +147,7 @@ void JpegStreamTest::brokenFile_raisesInvalidPictureAndKeepsThePreviousPicture_d
         << jpegfixture::encode(jpegfixture::detailedImage(64, 64), Layout::Progressive).left(900);
 }
 
-void JpegStreamTest::brokenFile_raisesInvalidPictureAndKeepsThePreviousPicture()
+void JpegBandDecoderTest::brokenFile_raisesInvalidPictureAndKeepsThePreviousPicture()
 {
     QFETCH(QByteArray, content);
     SandBox box;
@@ -163,7 +163,7 @@ void JpegStreamTest::brokenFile_raisesInvalidPictureAndKeepsThePreviousPicture()
     QVERIFY(cutter.cell(3) == decodePicture(previous).copy(20, 10, 20, 10));
 }
 
-void JpegStreamTest::fileCutShortAfterLoading_failsItsLaterCells()
+void JpegBandDecoderTest::fileCutShortAfterLoading_failsItsLaterCells()
 {
     SandBox box;
     const QString path = box.path("photo.jpg");
@@ -178,7 +178,7 @@ void JpegStreamTest::fileCutShortAfterLoading_failsItsLaterCells()
     QCOMPARE(errorNumberOf([&] { cutter.cell(0); }), int(InvalidPicture));
 }
 
-void JpegStreamTest::bandDecodedAheadFails_onlyWhenItsCellsAreAskedFor()
+void JpegBandDecoderTest::bandDecodedAheadFails_onlyWhenItsCellsAreAskedFor()
 {
     SandBox box;
     const QString path = box.path("photo.jpg");
@@ -200,7 +200,7 @@ void JpegStreamTest::bandDecodedAheadFails_onlyWhenItsCellsAreAskedFor()
     QCOMPARE(errorNumberOf([&] { cutter.cell(2); }), int(InvalidPicture));
 }
 
-void JpegStreamTest::newPictureWhileABandIsDecodedAhead_givesTheNewPicturesCells()
+void JpegBandDecoderTest::newPictureWhileABandIsDecodedAhead_givesTheNewPicturesCells()
 {
     SandBox box;
     const QString first = box.path("first.jpg");
@@ -220,7 +220,7 @@ void JpegStreamTest::newPictureWhileABandIsDecodedAhead_givesTheNewPicturesCells
     } // destroyed while the band below is decoded ahead: stops and joins the worker
 }
 
-void JpegStreamTest::otherFormats_takeTheWholePicturePath()
+void JpegBandDecoderTest::otherFormats_takeTheWholePicturePath()
 {
     SandBox box;
     const QString png = box.writeImage("picture.bmp", 30, 20, "BMP");
@@ -231,5 +231,5 @@ void JpegStreamTest::otherFormats_takeTheWholePicturePath()
     QVERIFY(cutter.cell(0) == gradientImage(30, 20));
 }
 
-QTEST_GUILESS_MAIN(JpegStreamTest)
+QTEST_GUILESS_MAIN(JpegBandDecoderTest)
 #include "tst_jpegbanddecoder.moc"

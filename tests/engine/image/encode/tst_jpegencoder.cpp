@@ -29,7 +29,7 @@ double meanGrayDifference(const QImage& a, const QImage& b)
 
 } // namespace
 
-class JpegEncodeTest : public QObject {
+class JpegEncoderTest : public QObject {
     Q_OBJECT
 private slots:
     void everyPixelLayout_encodesThePicture_data();
@@ -40,7 +40,7 @@ private slots:
     void nullPicture_raisesEncodeError();
 };
 
-void JpegEncodeTest::everyPixelLayout_encodesThePicture_data()
+void JpegEncoderTest::everyPixelLayout_encodesThePicture_data()
 {
     QTest::addColumn<QImage::Format>("format");
     QTest::addColumn<bool>("grayOut");
@@ -53,7 +53,7 @@ void JpegEncodeTest::everyPixelLayout_encodesThePicture_data()
     QTest::newRow("16-bit rgb, converted") << QImage::Format_RGB16 << false;
 }
 
-void JpegEncodeTest::everyPixelLayout_encodesThePicture()
+void JpegEncoderTest::everyPixelLayout_encodesThePicture()
 {
     QFETCH(QImage::Format, format);
     QFETCH(bool, grayOut);
@@ -64,7 +64,7 @@ void JpegEncodeTest::everyPixelLayout_encodesThePicture()
     QVERIFY(meanGrayDifference(result, source) < 3.0);
 }
 
-void JpegEncodeTest::qualityScale_endsAreAcceptedAndClamped()
+void JpegEncoderTest::qualityScale_endsAreAcceptedAndClamped()
 {
     const QImage source = gradientImage(64, 64);
     const QByteArray lowest = encodeJpegBytes(source, 0);
@@ -76,7 +76,7 @@ void JpegEncodeTest::qualityScale_endsAreAcceptedAndClamped()
     QCOMPARE(encodeJpegBytes(source, -5), lowest);
 }
 
-void JpegEncodeTest::sameQuality_givesThePictureQtsWriterGives()
+void JpegEncoderTest::sameQuality_givesThePictureQtsWriterGives()
 {
     const QImage source = gradientImage(320, 240);
     QByteArray standard; // Qt's own JPEG writer
@@ -92,7 +92,7 @@ void JpegEncodeTest::sameQuality_givesThePictureQtsWriterGives()
     QVERIFY(qAbs(ours.size() - standard.size()) < standard.size() / 10);
 }
 
-void JpegEncodeTest::sharedCellOfAWiderPicture_encodesOnlyTheCell()
+void JpegEncoderTest::sharedCellOfAWiderPicture_encodesOnlyTheCell()
 {
     const QImage whole = gradientImage(300, 100);
     // A cell that reads the whole picture's rows in place, as the cutter hands them out.
@@ -103,10 +103,10 @@ void JpegEncodeTest::sharedCellOfAWiderPicture_encodesOnlyTheCell()
     QVERIFY(meanGrayDifference(result, whole.copy(200, 10, 50, 40)) < 2.0);
 }
 
-void JpegEncodeTest::nullPicture_raisesEncodeError()
+void JpegEncoderTest::nullPicture_raisesEncodeError()
 {
     QVERIFY_THROWS_EXCEPTION(JpegEncodeError, encodeJpegBytes(QImage(), 85));
 }
 
-QTEST_GUILESS_MAIN(JpegEncodeTest)
+QTEST_GUILESS_MAIN(JpegEncoderTest)
 #include "tst_jpegencoder.moc"
