@@ -55,11 +55,6 @@ void drawNumbers(QPainter& painter, const GridCounts& grid, const QSizeF& shownC
 
 } // namespace
 
-QSize cellSize(const GridCounts& grid, const QSize& pictureSize)
-{
-    return {pictureSize.width() / grid.columns, pictureSize.height() / grid.rows};
-}
-
 GridCanvas::GridCanvas(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(120, 90);
@@ -90,7 +85,7 @@ void GridCanvas::paintEvent(QPaintEvent*)
         m_scaled =
             m_picture.image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     painter.drawImage(target.topLeft(), m_scaled);
-    if (m_grid && cellSize(*m_grid, m_picture.fullSize).isValid())
+    if (m_grid && m_grid->pieceGrid().cellSize(m_picture.fullSize).isValid())
         drawGrid(painter, target, *m_grid);
 }
 
@@ -107,7 +102,7 @@ QRect GridCanvas::pictureRect() const
 
 void GridCanvas::drawGrid(QPainter& painter, const QRect& target, const GridCounts& grid) const
 {
-    const QSize cell = cellSize(grid, m_picture.fullSize);
+    const QSize cell = grid.pieceGrid().cellSize(m_picture.fullSize);
     const double sx = double(target.width()) / m_picture.fullSize.width();
     const double sy = double(target.height()) / m_picture.fullSize.height();
     const auto xAt = [&](int column) { return target.left() + column * cell.width() * sx; };

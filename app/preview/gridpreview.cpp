@@ -1,7 +1,6 @@
 #include "app/preview/gridpreview.h"
 
 #include "app/preview/gridcanvas.h"
-#include "engine/errors/conversions.h"
 #include "engine/errors/runtimeerror.h"
 #include "engine/host/settingkeys.h"
 #include "engine/host/settings.h"
@@ -26,33 +25,6 @@ namespace {
 
 constexpr QSize DefaultWindowSize{720, 600};
 constexpr QSize MinimumWindowSize{240, 200};
-
-// A count as the run sets it on the cutter: refused unless the whole text is a number
-// above zero, then the leading number rounded half to even; below 1 the cutter refuses it.
-std::optional<int> countFromField(const QString& text)
-{
-    if (!isPositiveNumber(text))
-        return std::nullopt;
-    try {
-        const qint16 count = roundToInt16(leadingNumberValue(text));
-        return count >= 1 ? std::optional<int>(count) : std::nullopt;
-    } catch (const RuntimeError&) {
-        return std::nullopt;
-    }
-}
-
-// The number of cells the run writes: it goes through cells 0 to the product of the
-// unrounded counts less one, rounded, and no further than the grid has cells.
-int cutCellCount(const QString& rowsText, const QString& columnsText, int gridCells)
-{
-    try {
-        const qint32 lastIndex =
-            roundToInt32(leadingNumberValue(columnsText) * leadingNumberValue(rowsText) - 1);
-        return std::clamp(lastIndex + 1, 0, gridCells);
-    } catch (const RuntimeError&) {
-        return gridCells;
-    }
-}
 
 QString sizeText(const QSize& size)
 {
@@ -82,18 +54,9 @@ PreviewLoad loadPreview(const QString& path, const QSize& bound)
 
 } // namespace
 
-std::optional<GridCounts> gridFromFields(const QString& rowsText, const QString& columnsText)
-{
-    const std::optional<int> rows = countFromField(rowsText);
-    const std::optional<int> columns = countFromField(columnsText);
-    if (!rows || !columns)
-        return std::nullopt;
-    return GridCounts{*rows, *columns, cutCellCount(rowsText, columnsText, *rows * *columns)};
-}
-
 QString gridDescription(const GridCounts& grid, const QSize& pictureSize)
 {
-    const QSize cell = cellSize(grid, pictureSize);
+    const QSize cell = grid.pieceGrid().cellSize(pictureSize);
     const QString counts = QStringLiteral("%1 × %2").arg(grid.rows).arg(grid.columns);
     if (cell.width() < 1 || cell.height() < 1)
         return counts + QStringLiteral(" pieces do not fit in %1 px.").arg(sizeText(pictureSize));
@@ -187,7 +150,7 @@ QString GridPreviewWindow::description() const
 
 void GridPreviewWindow::showGrid()
 {
-    const std::optional<GridCounts> grid = gridFromFields(m_rowsText, m_columnsText);
+    const std::optional<GridCounts> grid = gridOfFields(m_rowsText, m_columnsText);
     m_canvas->setGrid(grid);
     if (m_loading)
         m_description->setText(QStringLiteral("Reading %1…").arg(QFileInfo(m_path).fileName()));

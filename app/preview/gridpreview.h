@@ -22,10 +22,6 @@ namespace pantilo {
 class FileListView;
 class Settings;
 
-// The grid for the texts, converted by the run's rules; nothing when the run would refuse
-// them or could not set them as the cutter's counts.
-std::optional<GridCounts> gridFromFields(const QString& rowsText, const QString& columnsText);
-
 // The line under the picture: "2 × 3 pieces of 333 × 250 px, 1 px dropped at the right".
 QString gridDescription(const GridCounts& grid, const QSize& pictureSize);
 

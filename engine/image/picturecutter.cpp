@@ -23,16 +23,12 @@ PictureCutter& PictureCutter::operator=(PictureCutter&&) noexcept = default;
 
 void PictureCutter::setRows(qint16 rows)
 {
-    if (rows < 1)
-        throw RuntimeError(InvalidPropertyValue);
-    m_rows = rows;
+    m_grid = PieceGrid(rows, m_grid.columns());
 }
 
 void PictureCutter::setColumns(qint16 columns)
 {
-    if (columns < 1)
-        throw RuntimeError(InvalidPropertyValue);
-    m_columns = columns;
+    m_grid = PieceGrid(m_grid.rows(), columns);
 }
 
 namespace {
@@ -101,8 +97,9 @@ void PictureCutter::loadPicture(const QString& path)
     checkPictureFile(path);
     std::unique_ptr<RowSource> source = openRowSource(path);
     if (source) {
-        guardPeakBytes(streamedPeakBytes(source->size(), source->format(), m_rows, m_columns)
-                       + source->heldBytes());
+        guardPeakBytes(
+            streamedPeakBytes(source->size(), source->format(), m_grid.rows(), m_grid.columns())
+            + source->heldBytes());
         if (!source->rewind()) // a progressive file is read whole here, once guarded
             throw RuntimeError(InvalidPicture);
         m_iccProfile = source->iccProfile();
@@ -110,7 +107,7 @@ void PictureCutter::loadPicture(const QString& path)
         m_picture = QImage();
         return;
     }
-    QImage picture = decodePicture(path, m_rows, m_columns);
+    QImage picture = decodePicture(path, m_grid.rows(), m_grid.columns());
     m_iccProfile = sourceIccProfile(path, picture);
     m_picture = std::move(picture);
     m_stream.reset();
@@ -133,16 +130,7 @@ QRect PictureCutter::cellRect(int index, const QSize& pictureSize) const
 {
     if (index > 32767 || index < -32768)
         throw RuntimeError(Overflow);
-    const int cellCount = int(m_rows) * int(m_columns);
-    if (index < 0 || index >= cellCount)
-        throw RuntimeError(InvalidPropertyValue);
-    const int cellWidth = pictureSize.width() / m_columns;
-    const int cellHeight = pictureSize.height() / m_rows;
-    if (cellWidth < 1 || cellHeight < 1)
-        throw RuntimeError(InvalidPropertyValue);
-    const int row = index / m_columns;
-    const int column = index % m_columns;
-    return QRect(column * cellWidth, row * cellHeight, cellWidth, cellHeight);
+    return m_grid.pieceRect(index, pictureSize);
 }
 
 QImage PictureCutter::cell(int index)
@@ -233,7 +221,7 @@ void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
     const QRect first = cellRect(firstIndex, m_stream->size());
     // Every piece written ahead holds a file open until it is named: a very wide grid is
     // written in runs of cells, so that the handles stay well under the process's limit.
-    const int count = qMin(m_columns - firstIndex % m_columns, MaxPiecesWrittenAhead);
+    const int count = qMin(m_grid.columns() - firstIndex % m_grid.columns(), MaxPiecesWrittenAhead);
     const QImage::Format format = m_stream->format();
     const int bytesPerPixel = format == QImage::Format_Grayscale8 ? 1 : 4;
     m_pending.resize(size_t(count));
@@ -253,7 +241,7 @@ void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
         // The strip after this one, decoded while this one is encoded: in this row of cells
         // or at the top of the next.
         const int rest = first.height() - done - height;
-        const bool lastRow = first.y() + first.height() >= m_rows * first.height();
+        const bool lastRow = first.y() + first.height() >= m_grid.rows() * first.height();
         const int nextHeight = rest > 0  ? qMin(StripRows, rest)
                                : lastRow ? 0
                                          : qMin(StripRows, first.height());

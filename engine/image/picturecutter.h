@@ -2,6 +2,7 @@
 
 #include "engine/image/decode/banddecoder.h"
 #include "engine/image/encode/piecestream.h"
+#include "engine/image/piecegrid.h"
 
 #include <QImage>
 #include <QRect>
@@ -13,12 +14,8 @@
 
 namespace pantilo {
 
-// Decodes a picture and hands out the cells of a rows × columns grid.
-//
-// Cells are floor(width ÷ columns) × floor(height ÷ rows) pixels of the picture as it is
-// shown (its EXIF orientation applied) and are numbered row by row from the top left;
-// pixels beyond the last whole cell are left out. A 1000 × 500 picture in 2 rows and 3
-// columns gives six 333 × 250 cells, cell 4 at (333, 250).
+// Decodes a picture and hands out the cells of its grid (see PieceGrid), cut from the
+// picture as it is shown (its EXIF orientation applied).
 class PictureCutter {
 public:
     PictureCutter();
@@ -29,8 +26,9 @@ public:
     // A count below 1 raises invalid property value (380) and keeps the old count.
     void setRows(qint16 rows);
     void setColumns(qint16 columns);
-    qint16 rows() const { return m_rows; }
-    qint16 columns() const { return m_columns; }
+    qint16 rows() const { return qint16(m_grid.rows()); }
+    qint16 columns() const { return qint16(m_grid.columns()); }
+    const PieceGrid& grid() const { return m_grid; }
 
     // Makes the file the picture (its orientation applied, no allocation limit). A JPEG
     // file and a plain PNG file (8-bit, not interlaced, opaque) are checked whole here (a
@@ -84,8 +82,7 @@ private:
     void streamCells(int firstIndex, const PieceSettings& settings);
     void dropPendingPieces();
 
-    qint16 m_rows = 1;
-    qint16 m_columns = 1;
+    PieceGrid m_grid{1, 1};
     QImage m_picture;
     QByteArray m_iccProfile;
     std::unique_ptr<BandDecoder> m_stream;

@@ -2,6 +2,7 @@
 
 #include "engine/errors/conversions.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/split/gridfields.h"
 #include "engine/split/piecenames.h"
 #include "engine/tool/toolfile.h"
 
@@ -86,9 +87,8 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
         return Ending::NoRows;
     bool passed = true;
     trap.step(112, [&] { m_host.setMousePointer(MousePointer::Hourglass); });
-    trap.step(114, [&] { m_cutter.setRows(roundToInt16(leadingNumberValue(m_host.rowsText()))); });
-    trap.step(116,
-              [&] { m_cutter.setColumns(roundToInt16(leadingNumberValue(m_host.columnsText()))); });
+    trap.step(114, [&] { m_cutter.setRows(gridCountOfField(m_host.rowsText())); });
+    trap.step(116, [&] { m_cutter.setColumns(gridCountOfField(m_host.columnsText())); });
     trap.step(118, [&] { m_host.progressBar().setMaximum(m_host.entryCount()); });
     trap.step(124, [&] { passed = isFolderPath(m_host.outputFolderText()) == true; });
     if (!passed)
@@ -166,8 +166,7 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
         }))
         return;
     trap.step(156, [&] {
-        m_lastCellIndex = roundToInt32(
-            leadingNumberValue(m_host.columnsText()) * leadingNumberValue(m_host.rowsText()) - 1);
+        m_lastCellIndex = lastPieceIndexOfFields(m_host.rowsText(), m_host.columnsText());
     });
     if (m_lastCellIndex >= 0 && !cellsHavePixels(trap))
         return;

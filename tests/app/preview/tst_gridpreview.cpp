@@ -149,7 +149,7 @@ void GridPreviewTest::fieldTexts_giveTheGridTheRunCuts()
     QFETCH(QString, rowsText);
     QFETCH(QString, columnsText);
     QFETCH(bool, usable);
-    const std::optional<GridCounts> grid = gridFromFields(rowsText, columnsText);
+    const std::optional<GridCounts> grid = gridOfFields(rowsText, columnsText);
     QCOMPARE(grid.has_value(), usable);
     if (!usable)
         return;
