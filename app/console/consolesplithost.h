@@ -2,7 +2,7 @@
 
 #include "app/console/consolereport.h"
 #include "engine/host/splithost.h"
-#include "engine/image/pieceformat.h"
+#include "engine/image/encode/pieceformat.h"
 
 #include <QStringList>
 
