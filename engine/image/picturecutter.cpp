@@ -23,12 +23,12 @@ PictureCutter& PictureCutter::operator=(PictureCutter&&) noexcept = default;
 
 void PictureCutter::setRows(qint16 rows)
 {
-    m_grid = PieceGrid(rows, m_grid.columns());
+    m_grid = PieceGrid(rows, m_grid.columns()).withOverlap(m_grid.overlap());
 }
 
 void PictureCutter::setColumns(qint16 columns)
 {
-    m_grid = PieceGrid(m_grid.rows(), columns);
+    m_grid = PieceGrid(m_grid.rows(), columns).withOverlap(m_grid.overlap());
 }
 
 namespace {
@@ -97,17 +97,21 @@ void PictureCutter::loadPicture(const QString& path)
     checkPictureFile(path);
     std::unique_ptr<RowSource> source = openRowSource(path);
     if (source) {
+        const QSize size = source->size();
         guardPeakBytes(
-            streamedPeakBytes(source->size(), source->format(), m_grid.rows(), m_grid.columns())
+            streamedPeakBytes(size, source->format(), m_grid.rowsIn(size), m_grid.columnsIn(size))
             + source->heldBytes());
         if (!source->rewind()) // a progressive file is read whole here, once guarded
             throw RuntimeError(InvalidPicture);
         m_iccProfile = source->iccProfile();
         m_stream = std::make_unique<BandDecoder>(std::move(source));
+        keepOverlapRows();
         m_picture = QImage();
         return;
     }
-    QImage picture = decodePicture(path, m_grid.rows(), m_grid.columns());
+    // The guard counts the pieces of a row of the grid; a tiled grid's depend on the size.
+    const QSize stored = m_grid.isTiled() ? QImageReader(path).size() : QSize();
+    QImage picture = decodePicture(path, m_grid.rowsIn(stored), m_grid.columnsIn(stored));
     m_iccProfile = sourceIccProfile(path, picture);
     m_picture = std::move(picture);
     m_stream.reset();
@@ -119,6 +123,22 @@ void PictureCutter::setPicture(const QImage& picture)
     m_picture = picture;
     m_iccProfile.clear();
     m_stream.reset();
+}
+
+void PictureCutter::setGrid(const PieceGrid& grid)
+{
+    dropPendingPieces();
+    m_grid = grid;
+    keepOverlapRows();
+}
+
+// The next row of overlapping pieces begins twice the overlap above the end of the row
+// before it.
+void PictureCutter::keepOverlapRows()
+{
+    if (m_stream)
+        m_stream->setRowsKept(
+            qMin(qint64(m_grid.overlap()) * 2, qint64(m_stream->size().height())));
 }
 
 QSize PictureCutter::pictureSize() const
@@ -137,7 +157,8 @@ QImage PictureCutter::cell(int index)
 {
     if (m_stream) {
         const QRect rect = cellRect(index, m_stream->size());
-        const QImage band = m_stream->band(rect.y(), rect.height());
+        // Rows of overlapping pieces go back up: no band is decoded ahead for them.
+        const QImage band = m_stream->band(rect.y(), rect.height(), m_grid.overlap() > 0 ? 0 : -1);
         return sharedCell(band, QRect(rect.x(), 0, rect.width(), rect.height()));
     }
     if (m_picture.isNull())
@@ -218,33 +239,36 @@ void PictureCutter::writeCell(int index, const QString& path, PieceFormat format
 void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
 {
     dropPendingPieces();
-    const QRect first = cellRect(firstIndex, m_stream->size());
+    const QSize size = m_stream->size();
+    const int columns = m_grid.columnsIn(size);
     // Every piece written ahead holds a file open until it is named: a very wide grid is
     // written in runs of cells, so that the handles stay well under the process's limit.
-    const int count = qMin(m_grid.columns() - firstIndex % m_grid.columns(), MaxPiecesWrittenAhead);
+    const int count = qMin(columns - firstIndex % columns, MaxPiecesWrittenAhead);
+    std::vector<QRect> rects;
+    for (int column = 0; column < count; ++column)
+        rects.push_back(cellRect(firstIndex + column, size));
     const QImage::Format format = m_stream->format();
-    const int bytesPerPixel = format == QImage::Format_Grayscale8 ? 1 : 4;
     m_pending.resize(size_t(count));
     m_pendingFirst = firstIndex;
     m_pendingSettings = settings;
     int open = 0;
-    for (PendingPiece& piece : m_pending) {
+    for (int column = 0; column < count; ++column) {
+        PendingPiece& piece = m_pending[size_t(column)];
         try {
-            piece.stream = PieceStream::open(settings, first.size(), format);
+            piece.stream = PieceStream::open(settings, rects[size_t(column)].size(), format);
             ++open;
         } catch (...) {
             piece.error = pieceError(settings.format);
         }
     }
+    const QRect& first = rects.front();
+    const int nextRowHeight = nextRowFirstStripHeight(firstIndex);
     for (int done = 0; open > 0 && done < first.height(); done += StripRows) {
         const int height = qMin(StripRows, first.height() - done);
         // The strip after this one, decoded while this one is encoded: in this row of cells
         // or at the top of the next.
         const int rest = first.height() - done - height;
-        const bool lastRow = first.y() + first.height() >= m_grid.rows() * first.height();
-        const int nextHeight = rest > 0  ? qMin(StripRows, rest)
-                               : lastRow ? 0
-                                         : qMin(StripRows, first.height());
+        const int nextHeight = rest > 0 ? qMin(StripRows, rest) : nextRowHeight;
         QImage strip;
         try {
             strip = m_stream->band(first.y() + done, height, nextHeight);
@@ -255,21 +279,43 @@ void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
             dropPendingPieces();
             throw;
         }
-        for (int column = 0; column < count; ++column) {
-            PendingPiece& piece = m_pending[size_t(column)];
-            if (!piece.stream)
-                continue;
-            const int x = first.x() + column * first.width();
-            try {
-                piece.stream->writeRows(strip.constScanLine(0) + qsizetype(x) * bytesPerPixel,
-                                        strip.bytesPerLine(), height);
-            } catch (...) {
-                piece.error = pieceError(settings.format);
-                piece.stream.reset();
-                --open;
-            }
+        open -= writeStrip(strip, height, rects);
+    }
+}
+
+// The height of the first strip of the row of cells below that of firstIndex, to be decoded
+// ahead: none below the last row, and none when that strip begins above the end of this row.
+int PictureCutter::nextRowFirstStripHeight(int firstIndex) const
+{
+    const QSize size = m_stream->size();
+    const int columns = m_grid.columnsIn(size);
+    const qint64 nextRowFirst = (qint64(firstIndex) / columns + 1) * columns;
+    if (m_grid.overlap() > 0 || nextRowFirst >= m_grid.pieceCount(size))
+        return 0;
+    return qMin(StripRows, m_grid.pieceRect(nextRowFirst, size).height());
+}
+
+// Writes the strip's rows into each open piece of the row; the number of pieces that failed
+// (and were closed) doing so.
+int PictureCutter::writeStrip(const QImage& strip, int height, const std::vector<QRect>& rects)
+{
+    const int bytesPerPixel = strip.format() == QImage::Format_Grayscale8 ? 1 : 4;
+    int failed = 0;
+    for (size_t column = 0; column < rects.size(); ++column) {
+        PendingPiece& piece = m_pending[column];
+        if (!piece.stream)
+            continue;
+        try {
+            piece.stream->writeRows(strip.constScanLine(0)
+                                        + qsizetype(rects[column].x()) * bytesPerPixel,
+                                    strip.bytesPerLine(), height);
+        } catch (...) {
+            piece.error = pieceError(m_pendingSettings.format);
+            piece.stream.reset();
+            ++failed;
         }
     }
+    return failed;
 }
 
 void PictureCutter::dropPendingPieces()

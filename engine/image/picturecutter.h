@@ -29,6 +29,8 @@ public:
     qint16 rows() const { return qint16(m_grid.rows()); }
     qint16 columns() const { return qint16(m_grid.columns()); }
     const PieceGrid& grid() const { return m_grid; }
+    // The grid of the pieces (see PieceGrid): rows × columns or tiles, with an overlap.
+    void setGrid(const PieceGrid& grid);
 
     // Makes the file the picture (its orientation applied, no allocation limit). A JPEG
     // file and a plain PNG file (8-bit, not interlaced, opaque) are checked whole here (a
@@ -80,6 +82,9 @@ private:
         std::exception_ptr error;
     };
     void streamCells(int firstIndex, const PieceSettings& settings);
+    int nextRowFirstStripHeight(int firstIndex) const;
+    int writeStrip(const QImage& strip, int height, const std::vector<QRect>& rects);
+    void keepOverlapRows();
     void dropPendingPieces();
 
     PieceGrid m_grid{1, 1};

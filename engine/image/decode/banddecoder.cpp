@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pantilo {
@@ -21,6 +23,9 @@ struct BandDecoder::State {
     int nextRow = 0; // the next row the source hands out
     QImage band;
     int bandTop = -1;
+    QImage kept;      // the last rowsKept rows handed out, or fewer at the top
+    int keptTop = -1; // the picture's row of kept's first row
+    int rowsKept = 0;
     std::vector<uchar> scratch;      // one row for rows skipped
     std::vector<uchar*> rowPointers; // where the rows of one step go
 
@@ -66,6 +71,8 @@ struct BandDecoder::State {
     }
     bool restart();
     bool decodeRows(uchar* first, qsizetype stride, int top, int height);
+    int copyKeptRows(int top, int height);
+    void keepTail();
     void fillBand(int top, int height);
     bool takeAhead(int top, int height);
     void startAhead(int top, int height);
@@ -105,6 +112,13 @@ bool BandDecoder::failed() const
     return m_state->failed;
 }
 
+void BandDecoder::setRowsKept(int rows)
+{
+    m_state->rowsKept = qMax(0, rows);
+    m_state->kept = QImage();
+    m_state->keptTop = -1;
+}
+
 QImage BandDecoder::band(int top, int height, int nextHeight)
 {
     State& state = *m_state;
@@ -116,6 +130,7 @@ QImage BandDecoder::band(int top, int height, int nextHeight)
         return state.band;
     if (!state.takeAhead(top, height))
         state.fillBand(top, height);
+    state.keepTail();
     if (nextHeight != 0)
         state.startAhead(top + height, nextHeight < 0 ? height : nextHeight);
     return state.band;
@@ -169,9 +184,49 @@ void BandDecoder::State::fillBand(int top, int height)
         throw std::bad_alloc();
     scratch.resize(size_t(band.bytesPerLine()));
     rowPointers.resize(RowsPerStep);
-    if (!decodeRows(band.bits(), band.bytesPerLine(), top, height))
+    const int copied = copyKeptRows(top, height);
+    if (copied < height
+        && !decodeRows(band.scanLine(copied), band.bytesPerLine(), top + copied, height - copied))
         fail();
     bandTop = top;
+}
+
+// Copies the band's first rows from the rows kept when they end where decoding stands, so
+// that decoding goes on from there; the number of rows copied.
+int BandDecoder::State::copyKeptRows(int top, int height)
+{
+    if (kept.isNull() || !started || top >= nextRow || top < keptTop
+        || keptTop + kept.height() != nextRow)
+        return 0;
+    const int rows = std::min(nextRow - top, height);
+    const qsizetype bytes = std::min(kept.bytesPerLine(), band.bytesPerLine());
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(band.scanLine(row), kept.constScanLine(top - keptTop + row), size_t(bytes));
+    return rows;
+}
+
+// Keeps the last rowsKept rows up to the end of the current band: from the band, and from
+// the rows kept before when the band is shorter and follows them.
+void BandDecoder::State::keepTail()
+{
+    if (rowsKept == 0)
+        return;
+    const int end = bandTop + band.height();
+    const bool follows = !kept.isNull() && keptTop <= bandTop && keptTop + kept.height() >= bandTop;
+    const int first = std::max(follows ? keptTop : bandTop, end - rowsKept);
+    // The band alone fills the tail in the common case: the old tail's memory then serves.
+    const bool reuse = first >= bandTop && kept.isDetached() && kept.height() == end - first;
+    QImage tail = reuse ? std::exchange(kept, QImage()) : newBand(end - first);
+    if (tail.isNull())
+        throw std::bad_alloc();
+    const qsizetype bytes = std::min(tail.bytesPerLine(), band.bytesPerLine());
+    for (int row = first; row < end; ++row) {
+        const uchar* from =
+            row >= bandTop ? band.constScanLine(row - bandTop) : kept.constScanLine(row - keptTop);
+        std::memcpy(tail.scanLine(row - first), from, size_t(bytes));
+    }
+    kept = tail;
+    keptTop = first;
 }
 
 // Waits for the band decoded ahead. True when it is the band asked for, which then becomes

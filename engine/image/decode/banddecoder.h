@@ -38,6 +38,11 @@ public:
     // nextHeight rows high (-1: as high as this one; 0: none is decoded ahead).
     QImage band(int top, int height, int nextHeight = -1);
     bool failed() const;
+    // Keeps a copy of the last rows handed out, so that a band that begins up to that many
+    // rows above the rows decoded so far (the next row of overlapping pieces) is taken from
+    // them instead of decoding the picture again from its top. Ask for no band ahead
+    // (nextHeight 0) before going back up.
+    void setRowsKept(int rows);
 
 private:
     struct State;
