@@ -148,8 +148,6 @@ QSize PictureCutter::pictureSize() const
 
 QRect PictureCutter::cellRect(int index, const QSize& pictureSize) const
 {
-    if (index > 32767 || index < -32768)
-        throw RuntimeError(Overflow);
     return m_grid.pieceRect(index, pictureSize);
 }
 

@@ -49,7 +49,8 @@ public:
     const QByteArray& iccProfile() const { return m_iccProfile; }
 
     // The rectangle of cell index within a picture of the given size; raises 380 for an
-    // index outside the grid or a cell of zero size, overflow (6) above 32767.
+    // index outside the grid or a cell of zero size. Pieces are numbered past 32767: a grid of
+    // 182 × 182 has 33,124 of them.
     QRect cellRect(int index, const QSize& pictureSize) const;
     // Cell index of the picture; it shares the pixels of the picture (or band) it was cut
     // from. A streamed file that fails to decode further raises 481 from then on.

@@ -71,6 +71,7 @@ private slots:
     void pieces_matchTheirRectangles_data();
     void pieces_matchTheirRectangles();
     void overlappingBands_comeFromTheRowsKept();
+    void piecesPast32767_areCut();
 };
 
 void OverlappingPiecesTest::pieces_matchTheirRectangles_data()
@@ -139,6 +140,20 @@ void OverlappingPiecesTest::overlappingBands_comeFromTheRowsKept()
             QCOMPARE(band.pixel(3, row) & 0xffffff, quint32(top + row));
     }
     QCOMPARE(rewinds, 0);
+}
+
+void OverlappingPiecesTest::piecesPast32767_areCut()
+{
+    QImage picture(182, 182, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x, y, 7));
+    PictureCutter cutter;
+    cutter.setRows(182);
+    cutter.setColumns(182);
+    cutter.setPicture(picture);
+    QCOMPARE(cutter.cellRect(33123, picture.size()), QRect(181, 181, 1, 1));
+    QCOMPARE(cutter.cell(32768).pixel(0, 0), qRgb(8, 180, 7));
 }
 
 QTEST_GUILESS_MAIN(OverlappingPiecesTest)
