@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,31 +12,11 @@
 
 namespace pantilo {
 
-void writeFileAtomically(const QByteArray& bytes, const QString& path)
-{
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throw RuntimeError(errorNumberForErrno(errno ? errno : EACCES));
-    errno = 0;
-    // The write only fills a buffer; a full disk shows at the flush, which commit() would
-    // not report (it would rename an empty file into place).
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int writeErrno = errno;
-        file.cancelWriting();
-        throw RuntimeError(errorNumberForErrno(writeErrno ? writeErrno : ENOSPC));
-    }
-    errno = 0;
-    if (!file.commit())
-        throw RuntimeError(errorNumberForErrno(errno ? errno : ENOSPC));
-}
-
 namespace {
 
 [[noreturn]] void failWithErrno(int fallback)
 {
-    throw RuntimeError(errorNumberForErrno(errno ? errno : fallback));
+    throw errorForErrno(errno ? errno : fallback);
 }
 
 // Hands the bytes to writeSome(part, length, done) until all are written: a write may take
@@ -161,6 +140,17 @@ void PendingFile::discard()
     if (m_descriptor >= 0)
         ::close(m_descriptor);
     m_descriptor = -1;
+}
+
+void writeFileAtomically(const QByteArray& bytes, const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder =
+        slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+    PendingFile file;
+    file.open(folder);
+    file.write(bytes.constData(), bytes.size());
+    file.commit(path);
 }
 
 } // namespace pantilo
