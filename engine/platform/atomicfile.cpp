@@ -1,8 +1,8 @@
 #include "engine/platform/atomicfile.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/nativepath.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -41,7 +41,7 @@ QByteArray temporaryName(const QString& folder)
 {
     const QString name = QStringLiteral("/.pantilo-%1")
                              .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
-    return QFile::encodeName(folder + name);
+    return nativePath(folder + name);
 }
 
 // An unnamed file is named through its entry under /proc (linking a descriptor directly
@@ -63,7 +63,7 @@ void PendingFile::open(const QString& folder)
 {
     discard();
     m_folder = folder;
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QByteArray encoded = nativePath(folder);
     errno = 0;
     if (unnamedFilesCanBeNamed()) {
         m_descriptor = ::open(encoded.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -103,7 +103,7 @@ void PendingFile::writeAt(const char* bytes, qint64 size, qint64 offset)
 
 void PendingFile::commit(const QString& path)
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = nativePath(path);
     errno = 0;
     // As a saved file is: on the disk before its name is.
     bool done = ::fdatasync(m_descriptor) == 0;

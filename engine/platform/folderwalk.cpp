@@ -3,6 +3,7 @@
 #include "engine/platform/collapseseparators.h"
 #include "engine/platform/directorylisting.h"
 #include "engine/platform/fileattributes.h"
+#include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
 
 #include <QDir>
@@ -140,7 +141,7 @@ bool isExistingFile(const QString& path)
     if (path.isEmpty())
         return false;
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 QStringList listFolderFiles(const QString& folder, const QString& pattern)

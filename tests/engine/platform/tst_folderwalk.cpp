@@ -1,6 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/fileattributes.h"
 #include "engine/platform/folderwalk.h"
+#include "engine/platform/nativepath.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/ordinaryuser.h"
 #include "tests/support/sandbox.h"
@@ -60,6 +61,7 @@ private slots:
     void walk_leavesOutUnsafeFolderNames();
     void walk_dropsUnreadableFoldersSilently();
     void walk_linkBackUpIsNotFollowed();
+    void matchingFiles_findsNamesThatAreNotUtf8();
     void walk_yieldsWhileWalking();
     void walk_reportsAFolderVanishedMidWalk();
     void walkableFolder_data();
@@ -138,6 +140,20 @@ void FolderWalkTest::walk_linkBackUpIsNotFollowed()
     QVERIFY(QFile::link(box.path("other"), box.path("tree/elsewhere")));
     const QStringList folders = walk(box.path("tree") + "/");
     QCOMPARE(relative(box, folders), QStringList({"/tree/", "/tree/elsewhere/", "/tree/sub/"}));
+}
+
+void FolderWalkTest::matchingFiles_findsNamesThatAreNotUtf8()
+{
+    SandBox box;
+    const QByteArray path = QFile::encodeName(box.path()) + "/\xff\xfe.jpg";
+    ::close(::open(path.constData(), O_CREAT | O_WRONLY, 0644));
+    const auto removeRawFile = qScopeGuard([path] { ::unlink(path.constData()); });
+
+    const QStringList found = matchingFilesOfFolders({box.path() + "/"}, {"*.jpg"}, nullptr);
+
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(nativePath(found.first()), path);
+    QVERIFY(pantilo::isExistingFile(found.first()));
 }
 
 void FolderWalkTest::walk_yieldsWhileWalking()
