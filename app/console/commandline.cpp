@@ -5,6 +5,7 @@
 #include "app/console/inputfiles.h"
 #include "engine/image/picturecutter.h"
 #include "engine/platform/folderwalk.h"
+#include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/exiftoolrunner.h"
@@ -12,7 +13,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -76,6 +76,10 @@ struct Options {
                                              "it must exist."),
                               QStringLiteral("FOLDER"),
                               QStringLiteral(".")};
+    QCommandLineOption noClobber{
+        {QStringLiteral("n"), QStringLiteral("no-clobber")},
+        QStringLiteral("Replace no file already in the output folder: a picture whose pieces "
+                       "would is written as 'NAME (2)_0001' and so on.")};
     QCommandLineOption noMetadata{
         QStringLiteral("no-metadata"),
         QStringLiteral("Do not copy the pictures' metadata into the pieces.")};
@@ -92,7 +96,7 @@ struct Options {
 
     QList<QCommandLineOption> splitOptions() const
     {
-        return {rows, columns, format, quality, output, noMetadata, extension, verbose};
+        return {rows, columns, format, quality, output, noClobber, noMetadata, extension, verbose};
     }
 };
 
@@ -180,8 +184,7 @@ QString readRequest(const QCommandLineParser& parser, const Options& options, Sp
     if (!ok || quality < 1 || quality > 100)
         return invalidValue(QStringLiteral("quality"), parser.value(options.quality),
                             QStringLiteral("a whole number from 1 to 100"));
-    const QString output =
-        QDir::cleanPath(QFileInfo(parser.value(options.output)).absoluteFilePath());
+    const QString output = absoluteCleanPath(parser.value(options.output));
     if (isFolderPath(output) != true)
         return QStringLiteral("output folder '%1' %2")
             .arg(parser.value(options.output), pathExists(output)
@@ -197,7 +200,8 @@ QString readRequest(const QCommandLineParser& parser, const Options& options, Sp
     request.inputs = parser.positionalArguments();
     if (request.inputs.isEmpty())
         return QStringLiteral("no files given");
-    request.fields = SplitFields{*rows, *columns, *format, quality, output};
+    request.fields =
+        SplitFields{*rows, *columns, *format, quality, output, !parser.isSet(options.noClobber)};
     request.metadata = !parser.isSet(options.noMetadata);
     request.verbose = parser.isSet(options.verbose);
     return {};
@@ -238,7 +242,7 @@ void catchStopSignals()
 int usageError(const QString& reason)
 {
     std::fprintf(stderr, "pantilo: %s\nTry 'pantilo --help' for more information.\n",
-                 reason.toLocal8Bit().constData());
+                 printableText(reason).toUtf8().constData());
     return UsageError;
 }
 
@@ -286,6 +290,10 @@ int split(const SplitRequest& request)
     NoToolRunner skippedTool;
     ToolRunner& tool = request.metadata ? static_cast<ToolRunner&>(exifTool) : skippedTool;
     SplitRun run(host, dialogs, cutter, tool);
+    dialogs.setPictureInHand([&] {
+        return PictureInHand{host.currentEntry(), cutter.pictureSize(), fields.rows, fields.columns,
+                             fields.format};
+    });
     host.setOnYield([&run] {
         if (stopSignal != 0)
             run.requestStop();
@@ -365,6 +373,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     return parsed;
 }
 
+QStringList argumentsFromNative(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(pathFromNative(QByteArray(argv[i])));
+    return arguments;
+}
+
 int runCommandLine(const QStringList& arguments)
 {
     const ParsedCommandLine parsed = parseCommandLine(arguments);
@@ -387,7 +403,7 @@ QStringList filesToOpen(const QStringList& arguments)
             optionsEnded = true;
             continue;
         }
-        const QString path = QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+        const QString path = absoluteCleanPath(argument);
         if (isExistingFile(path))
             files.append(path);
     }

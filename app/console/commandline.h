@@ -35,6 +35,10 @@ struct ParsedCommandLine {
 };
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
+// The arguments of main() as they are: a file name that is not UTF-8 keeps its bytes (see
+// nativePath), which QCoreApplication::arguments() would replace.
+QStringList argumentsFromNative(int argc, char* argv[]);
+
 // The command-line mode: needs a QCoreApplication, no display, and no stored options of
 // the window. Returns the exit status.
 int runCommandLine(const QStringList& arguments);

@@ -1,17 +1,28 @@
 #pragma once
 
 #include "app/console/consolereport.h"
+#include "app/console/plainerrors.h"
 #include "engine/host/dialogs.h"
+
+#include <functional>
 
 namespace pantilo {
 
 // The dialogs of the command line: nothing is asked, and every report the split run or the
-// folder walk would show in a box becomes a line of the console report.
+// folder walk would show in a box becomes a line of the console report, its failures told
+// in plain words.
 class ConsoleDialogs : public Dialogs {
 public:
     explicit ConsoleDialogs(ConsoleReport& report) : m_report(report) {}
 
+    // Tells what the run knows of the picture being split, for the failures' wording.
+    void setPictureInHand(std::function<PictureInHand()> pictureInHand)
+    {
+        m_pictureInHand = std::move(pictureInHand);
+    }
+
     void message(const QString& text, const QString& title, MessageIcon icon) override;
+    void showErrorReport(const QString& text, int errorNumber, int systemError) override;
     bool askYesNo(const QString&, const QString&) override { return false; }
     QString askForText(const QString&, const QString&, const QString&) override { return {}; }
     QStringList openFileNames(const QString&, const QString&) override { return {}; }
@@ -20,6 +31,7 @@ public:
 
 private:
     ConsoleReport& m_report;
+    std::function<PictureInHand()> m_pictureInHand;
 };
 
 } // namespace pantilo

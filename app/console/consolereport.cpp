@@ -1,5 +1,7 @@
 #include "app/console/consolereport.h"
 
+#include "engine/platform/nativepath.h"
+
 #include <algorithm>
 
 namespace pantilo {
@@ -15,7 +17,31 @@ QString twoDigits(qint64 n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+QString escapedCode(const char* prefix, int code, int width)
+{
+    return QLatin1String(prefix) + QStringLiteral("%1").arg(code, width, 16, QLatin1Char('0'));
+}
+
 } // namespace
+
+QString printableText(const QString& text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar letter = text.at(i);
+        const char16_t code = letter.unicode();
+        if (const int byte = escapedByteAt(text, i); byte >= 0)
+            printable += escapedCode("\\x", byte, 2);
+        else if (code < 0x20 || code == 0x7f)
+            printable += escapedCode("\\x", code, 2);
+        else if (code >= 0x80 && code <= 0x9f)
+            printable += escapedCode("\\u", code, 4);
+        else
+            printable += letter;
+    }
+    return printable;
+}
 
 QString durationText(qint64 milliseconds)
 {
@@ -164,7 +190,7 @@ void ConsoleReport::clearBar()
 void ConsoleReport::writeLine(const QString& text)
 {
     clearBar();
-    std::fputs((text + u'\n').toLocal8Bit().constData(), m_stream);
+    std::fputs((printableText(text) + u'\n').toUtf8().constData(), m_stream);
     std::fflush(m_stream);
     if (m_position > 0)
         drawBar(true);

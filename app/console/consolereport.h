@@ -70,4 +70,10 @@ QString progressLine(int picturesDone, int pictureCount, qint64 piecesDone, qint
 // "00:12", "59:59", "1:00:00".
 QString durationText(qint64 milliseconds);
 
+// The text as a terminal may be given it: a file name can hold any byte but "/" and NUL,
+// and its control characters (an escape sequence, a carriage return, a newline that would
+// start a false report line) are written as "\x1b", C1 controls as "\u009b", and the bytes
+// of a name that is not UTF-8 as "\xff".
+QString printableText(const QString& text);
+
 } // namespace pantilo

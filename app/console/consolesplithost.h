@@ -17,6 +17,7 @@ struct SplitFields {
     PieceFormat format = PieceFormat::Jpeg;
     int quality = 85;
     QString outputFolder;
+    bool replaceExisting = true; // false: pieces never replace files already in the folder
 };
 
 // A progress bar that only keeps what the run sets: the console draws its own.
@@ -52,9 +53,12 @@ public:
     QString qualityText() const override { return QString::number(m_fields.quality); }
     bool saveAsBmp() const override { return m_fields.format == PieceFormat::Bmp; }
     bool saveAsPng() const override { return m_fields.format == PieceFormat::Png; }
+    bool replacesExistingFiles() const override { return m_fields.replaceExisting; }
     ProgressBar& progressBar() override { return m_bar; }
     void yield() override;
     void pieceWritten() override { m_report.pieceDone(); }
+    // The path of the picture being split; empty before the first.
+    QString currentEntry() const { return m_entries.value(m_reportedPosition - 1); }
     // Called at every yield of the run, where it can be asked to stop.
     void setOnYield(std::function<void()> onYield) { m_onYield = std::move(onYield); }
 

@@ -3,17 +3,9 @@
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/pathroutines.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace pantilo {
 
 namespace {
-
-QString fullPath(const QString& argument)
-{
-    return QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
-}
 
 void addFolder(InputFiles& files, const QString& argument, const QString& folder,
                const QStringList& patterns, Dialogs& dialogs, ConsoleReport& report)
@@ -49,7 +41,7 @@ InputFiles collectInputFiles(const QStringList& arguments, const QStringList& ex
         patterns.append(extension == u'*' ? extension : QStringLiteral("*.") + extension);
     InputFiles files;
     for (const QString& argument : arguments) {
-        const QString path = fullPath(argument);
+        const QString path = absoluteCleanPath(argument);
         if (isFolderPath(path) == true) {
             addFolder(files, argument, path, patterns, dialogs, report);
         } else {

@@ -40,8 +40,8 @@ void StepTrap::report(const RuntimeError& error, int line)
 {
     if (m_grouped && !addIfNew(m_reportedInGroup, {line, error.number()}))
         return;
-    m_dialogs.message(errorReportText(error.description(), m_context, line),
-                      QStringLiteral("Application Error"), MessageIcon::Exclamation);
+    m_dialogs.showErrorReport(errorReportText(error.description(), m_context, line), error.number(),
+                              error.systemError());
 }
 
 void StepTrap::startGroup()

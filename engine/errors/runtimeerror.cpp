@@ -38,10 +38,10 @@ QString standardDescription(int number)
     }
 }
 
-RuntimeError::RuntimeError(int number, QString description)
+RuntimeError::RuntimeError(int number, QString description, int systemError)
     : m_number(number),
       m_description(description.isEmpty() ? standardDescription(number) : std::move(description)),
-      m_what(m_description.toUtf8())
+      m_systemError(systemError), m_what(m_description.toUtf8())
 {
 }
 
@@ -72,6 +72,11 @@ int errorNumberForErrno(int errnoValue)
     default:
         return PathFileAccessError;
     }
+}
+
+RuntimeError errorForErrno(int errnoValue)
+{
+    return RuntimeError(errorNumberForErrno(errnoValue), {}, errnoValue);
 }
 
 } // namespace pantilo

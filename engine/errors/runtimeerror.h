@@ -32,15 +32,19 @@ QString standardDescription(int number);
 // shows the common error report and resumes with its next statement.
 class RuntimeError : public std::exception {
 public:
-    explicit RuntimeError(int number, QString description = {});
+    // systemError: the errno value of the failed system call behind the error, 0 when none.
+    explicit RuntimeError(int number, QString description = {}, int systemError = 0);
 
     int number() const noexcept { return m_number; }
     const QString& description() const noexcept { return m_description; }
+    // Kept for messages that can say more than the number does (the command line's).
+    int systemError() const noexcept { return m_systemError; }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     int m_number;
     QString m_description;
+    int m_systemError;
     QByteArray m_what;
 };
 
@@ -52,5 +56,8 @@ namespace pantilo {
 // 76 path not found, 70 permission denied (read-only file systems too), 61 disk full,
 // 75 for the rest.
 int errorNumberForErrno(int errnoValue);
+
+// The run-time error of a failed file operation, its errno value kept.
+RuntimeError errorForErrno(int errnoValue);
 
 } // namespace pantilo

@@ -27,6 +27,13 @@ public:
     virtual QString browseForFolder(const QString& prompt, const QString& startFolder) = 0;
     // Shows a folder in the desktop's file manager.
     virtual void openFolder(const QString& path) = 0;
+    // The common error report of a failed statement, with the error's number and the errno
+    // value behind it (0 when none) for a host that words errors its own way: by default a
+    // message box titled "Application Error" with the exclamation icon.
+    virtual void showErrorReport(const QString& text, int /*errorNumber*/, int /*systemError*/)
+    {
+        message(text, QStringLiteral("Application Error"), MessageIcon::Exclamation);
+    }
 
     // The title of every plain message and question. Start-up derives it from the
     // product name; until then it is the short name.

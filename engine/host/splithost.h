@@ -46,6 +46,9 @@ public:
     virtual bool saveAsBmp() const = 0;
     // PNG pieces instead of JPEG when BMP is not chosen; the window offers no PNG.
     virtual bool saveAsPng() const { return false; }
+    // False when pieces must not replace files already in the output folder (the command
+    // line's --no-clobber); the window replaces them.
+    virtual bool replacesExistingFiles() const { return true; }
 
     virtual ProgressBar& progressBar() = 0;
 

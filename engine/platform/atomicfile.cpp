@@ -1,10 +1,9 @@
 #include "engine/platform/atomicfile.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/nativepath.h"
 
-#include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,31 +12,11 @@
 
 namespace pantilo {
 
-void writeFileAtomically(const QByteArray& bytes, const QString& path)
-{
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throw RuntimeError(errorNumberForErrno(errno ? errno : EACCES));
-    errno = 0;
-    // The write only fills a buffer; a full disk shows at the flush, which commit() would
-    // not report (it would rename an empty file into place).
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int writeErrno = errno;
-        file.cancelWriting();
-        throw RuntimeError(errorNumberForErrno(writeErrno ? writeErrno : ENOSPC));
-    }
-    errno = 0;
-    if (!file.commit())
-        throw RuntimeError(errorNumberForErrno(errno ? errno : ENOSPC));
-}
-
 namespace {
 
 [[noreturn]] void failWithErrno(int fallback)
 {
-    throw RuntimeError(errorNumberForErrno(errno ? errno : fallback));
+    throw errorForErrno(errno ? errno : fallback);
 }
 
 // Hands the bytes to writeSome(part, length, done) until all are written: a write may take
@@ -62,7 +41,7 @@ QByteArray temporaryName(const QString& folder)
 {
     const QString name = QStringLiteral("/.pantilo-%1")
                              .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
-    return QFile::encodeName(folder + name);
+    return nativePath(folder + name);
 }
 
 // An unnamed file is named through its entry under /proc (linking a descriptor directly
@@ -84,7 +63,7 @@ void PendingFile::open(const QString& folder)
 {
     discard();
     m_folder = folder;
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QByteArray encoded = nativePath(folder);
     errno = 0;
     if (unnamedFilesCanBeNamed()) {
         m_descriptor = ::open(encoded.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -124,7 +103,7 @@ void PendingFile::writeAt(const char* bytes, qint64 size, qint64 offset)
 
 void PendingFile::commit(const QString& path)
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = nativePath(path);
     errno = 0;
     // As a saved file is: on the disk before its name is.
     bool done = ::fdatasync(m_descriptor) == 0;
@@ -161,6 +140,17 @@ void PendingFile::discard()
     if (m_descriptor >= 0)
         ::close(m_descriptor);
     m_descriptor = -1;
+}
+
+void writeFileAtomically(const QByteArray& bytes, const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder =
+        slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+    PendingFile file;
+    file.open(folder);
+    file.write(bytes.constData(), bytes.size());
+    file.commit(path);
 }
 
 } // namespace pantilo

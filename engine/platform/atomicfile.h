@@ -5,9 +5,10 @@
 
 namespace pantilo {
 
-// Writes encoded bytes to path through a temporary file in the same folder, renamed into
-// place only when complete, replacing a file of that name. Failures raise RuntimeError
-// (70, 76, 61, 75) and leave nothing behind.
+// Writes encoded bytes to path as a PendingFile in the path's folder, committed when
+// complete: whatever stood at the path (a file, a link, a named pipe) is replaced by the
+// new file, never written through. Failures raise RuntimeError (70, 76, 61, 75, with the
+// system's error kept) and leave nothing behind.
 void writeFileAtomically(const QByteArray& bytes, const QString& path);
 
 } // namespace pantilo
@@ -15,10 +16,11 @@ void writeFileAtomically(const QByteArray& bytes, const QString& path);
 namespace pantilo {
 
 // A file written in a folder under no name there until it is complete, then given its
-// name in one step, replacing a file of that name: nothing partial is ever seen under a
-// name, and a file never committed (even when the program ends abruptly) leaves nothing
-// behind where the file system allows unnamed files (otherwise a hidden temporary file
-// that the destructor removes).
+// name in one step by a rename, replacing whatever has that name (a link is replaced, not
+// followed; a file linked elsewhere keeps its other names and its bytes): nothing partial is ever
+// seen under a name, and a file never committed (even when the program ends abruptly) leaves
+// nothing behind where the file system allows unnamed files (otherwise a hidden temporary file that
+// the destructor removes).
 class PendingFile {
 public:
     PendingFile() = default;

@@ -1,9 +1,7 @@
 #include "engine/platform/directorylisting.h"
 
 #include "engine/errors/runtimeerror.h"
-
-#include <QFile>
-#include <QStringDecoder>
+#include "engine/platform/nativepath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,9 +31,8 @@ int listingErrorNumber(int errnoValue)
 DirectoryEntry entryFor(const QByteArray& folder, const QByteArray& name)
 {
     DirectoryEntry entry;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    entry.name = decoder.decode(name);
-    entry.validName = !decoder.hasError();
+    entry.name = pathFromNative(name);
+    entry.validName = !hasEscapedBytes(entry.name);
     struct stat info {};
     const QByteArray path = folder + name;
     entry.isFolder = ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -66,7 +63,7 @@ QString wildcardExpression(const QString& pattern)
 DirectoryListing readDirectory(const QString& folder)
 {
     DirectoryListing listing;
-    QByteArray folderBytes = QFile::encodeName(folder);
+    QByteArray folderBytes = nativePath(folder);
     if (!folderBytes.endsWith('/'))
         folderBytes += '/';
     DIR* directory = ::opendir(folderBytes.constData());
@@ -106,7 +103,14 @@ Wildcard::Wildcard(const QString& pattern)
 
 bool Wildcard::matches(const QString& name) const
 {
-    return m_matchesAll || m_expression.match(name).hasMatch();
+    if (m_matchesAll)
+        return true;
+    // The expression matches whole characters only: a byte that is no UTF-8 stands for one.
+    QString letters = name;
+    for (qsizetype i = 0; i < letters.size(); ++i)
+        if (escapedByteAt(name, i) >= 0)
+            letters[i] = QChar::ReplacementCharacter;
+    return m_expression.match(letters).hasMatch();
 }
 
 } // namespace pantilo

@@ -1,8 +1,7 @@
 #include "engine/platform/fileattributes.h"
 
 #include "engine/errors/runtimeerror.h"
-
-#include <QFile>
+#include "engine/platform/nativepath.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,7 +15,7 @@ namespace {
 // The path without its trailing separators; the root stays "/".
 QByteArray withoutTrailingSeparators(const QString& path)
 {
-    QByteArray bytes = QFile::encodeName(path);
+    QByteArray bytes = nativePath(path);
     while (bytes.size() > 1 && bytes.endsWith('/'))
         bytes.chop(1);
     return bytes;

@@ -3,13 +3,16 @@
 #include "engine/platform/collapseseparators.h"
 #include "engine/platform/directorylisting.h"
 #include "engine/platform/fileattributes.h"
+#include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -77,23 +80,67 @@ bool leadsBackUp(const QString& folder, const QString& name)
            && (here == target || here.startsWith(target.endsWith(u'/') ? target : target + u'/'));
 }
 
+// One walk: its report and the folders it has met. Links can lead to a folder from many
+// places (two links each way between two folders make endless paths), so each real folder,
+// known by its device and inode, is taken once: under the path that the walk's order meets
+// first.
+struct Walk {
+    StepTrap trap;
+    const Yield& yield;
+    QSet<std::pair<quint64, quint64>> foldersMet;
+
+    // False when the folder was met before; a folder that cannot be examined is taken, its
+    // listing will tell what is wrong.
+    bool meetsFirstTime(const QString& folder)
+    {
+        struct stat info {};
+        if (::stat(nativePath(folder).constData(), &info) != 0)
+            return true;
+        const qsizetype before = foldersMet.size();
+        foldersMet.insert({quint64(info.st_dev), quint64(info.st_ino)});
+        return foldersMet.size() != before;
+    }
+};
+
 // Appends the admitted subfolders of folder to found. A folder that cannot be read (70)
 // or no longer exists (76) leaves the given list.
-void collectSubfolders(const QString& folder, QStringList& found, QStringList& given,
-                       StepTrap& trap, const Yield& yield)
+void collectSubfolders(const QString& folder, QStringList& found, QStringList& given, Walk& walk)
 {
     const DirectoryListing listing = readDirectory(folder);
     for (const DirectoryEntry& entry : listing.entries) {
         if (!entry.isFolder)
             continue;
-        yieldNow(yield);
-        if (isAdmittedFolderName(entry) && !leadsBackUp(folder, entry.name))
-            found.append(folder + entry.name + pathSeparator());
+        yieldNow(walk.yield);
+        const QString subfolder = folder + entry.name + pathSeparator();
+        if (isAdmittedFolderName(entry) && !leadsBackUp(folder, entry.name)
+            && walk.meetsFirstTime(subfolder))
+            found.append(subfolder);
     }
     if (listing.errorNumber == PermissionDenied || listing.errorNumber == PathNotFound)
         given.removeOne(folder);
     else if (listing.errorNumber != 0)
-        trap.report(RuntimeError(listing.errorNumber), ListSubfoldersLine);
+        walk.trap.report(RuntimeError(listing.errorNumber), ListSubfoldersLine);
+}
+
+void expandLevel(QStringList& folders, bool recurse, Walk& walk)
+{
+    QStringList found;
+    const QStringList given = folders; // the loop may drop unreadable folders from the list
+    for (const QString& folder : given) {
+        if (isFolderPath(folder) != true || folder.size() >= folderLengthLimit)
+            continue;
+        yieldNow(walk.yield);
+        if (walkableAsStatement(walk.trap, WalkTestLine, folder))
+            collectSubfolders(folder, found, folders, walk);
+    }
+    if (recurse && !found.isEmpty())
+        expandLevel(found, true, walk);
+    for (const QString& folder : std::as_const(found)) {
+        if (isFolderPath(folder) == true)
+            yieldNow(walk.yield);
+        if (walkableAsStatement(walk.trap, AdmitLine, folder))
+            folders.append(folder);
+    }
 }
 
 void runFileStatement(StepTrap* trap, const std::function<void()>& statement)
@@ -140,7 +187,7 @@ bool isExistingFile(const QString& path)
     if (path.isEmpty())
         return false;
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 QStringList listFolderFiles(const QString& folder, const QString& pattern)
@@ -178,24 +225,10 @@ bool isWalkableFolder(bool isRootFolder, int attributes)
 
 void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs, const Yield& yield)
 {
-    StepTrap trap(dialogs, walkContext());
-    QStringList found;
-    const QStringList given = folders; // the loop may drop unreadable folders from the list
-    for (const QString& folder : given) {
-        if (isFolderPath(folder) != true || folder.size() >= folderLengthLimit)
-            continue;
-        yieldNow(yield);
-        if (walkableAsStatement(trap, WalkTestLine, folder))
-            collectSubfolders(folder, found, folders, trap, yield);
-    }
-    if (recurse && !found.isEmpty())
-        expandSubfolders(found, true, dialogs, yield);
-    for (const QString& folder : std::as_const(found)) {
-        if (isFolderPath(folder) == true)
-            yieldNow(yield);
-        if (walkableAsStatement(trap, AdmitLine, folder))
-            folders.append(folder);
-    }
+    Walk walk{StepTrap(dialogs, walkContext()), yield, {}};
+    for (const QString& folder : std::as_const(folders))
+        walk.meetsFirstTime(folder);
+    expandLevel(folders, recurse, walk);
 }
 
 QStringList matchingFilesOfFolders(const QStringList& folders, const QStringList& patterns,

@@ -46,7 +46,8 @@ bool isWalkableFolder(bool isRootFolder, int attributes);
 // by level: breadth first when recurse is true, only the first level otherwise. Folders
 // that cannot be read are dropped from the list silently; other errors are reported
 // under AddFolder.expandSubfolders and the walk goes on. Yields at each folder and
-// each subfolder.
+// each subfolder. A folder that links lead to from several places is taken once, under the
+// first path the walk meets it by.
 void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs,
                       const Yield& yield = processPendingEvents);
 

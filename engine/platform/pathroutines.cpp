@@ -1,11 +1,14 @@
 #include "engine/platform/pathroutines.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/nativepath.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +19,7 @@ bool pathExists(const QString& path)
     if (path.isEmpty())
         return false;
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::stat(nativePath(path).constData(), &info) == 0;
 }
 
 std::optional<bool> isFolderPath(const QString& path)
@@ -24,9 +27,22 @@ std::optional<bool> isFolderPath(const QString& path)
     if (path.isEmpty())
         return std::nullopt;
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(nativePath(path).constData(), &info) != 0)
         return std::nullopt;
     return S_ISDIR(info.st_mode);
+}
+
+QString absoluteCleanPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    if (path.startsWith(pathSeparator()))
+        return QDir::cleanPath(path);
+    QByteArray current(PATH_MAX, '\0');
+    if (!::getcwd(current.data(), size_t(current.size())))
+        return QDir::cleanPath(QDir::currentPath() + pathSeparator() + path);
+    current.truncate(qsizetype(qstrlen(current.constData())));
+    return QDir::cleanPath(pathFromNative(current) + pathSeparator() + path);
 }
 
 QString fileNameOfPath(const QString& path)
@@ -38,7 +54,7 @@ void deleteFileQuiet(const QString& path, const Yield& yield)
 {
     if (yield)
         yield();
-    if (::unlink(QFile::encodeName(path).constData()) == 0)
+    if (::unlink(nativePath(path).constData()) == 0)
         return;
     try {
         deleteFileForced(path);
@@ -48,7 +64,7 @@ void deleteFileQuiet(const QString& path, const Yield& yield)
 
 void deleteFileForced(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nativePath(path);
     struct stat info {};
     if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         throw RuntimeError(FileNotFound);

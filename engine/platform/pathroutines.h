@@ -23,6 +23,11 @@ bool pathExists(const QString& path);
 // be examined. Callers compare with true, so a missing path is not a folder.
 std::optional<bool> isFolderPath(const QString& path);
 
+// The path made absolute (from the current folder) and clean ("a/../b/" gives
+// "<current>/b"), by the text alone: links are not resolved, and a name that is not UTF-8
+// keeps its bytes (see nativePath).
+QString absoluteCleanPath(const QString& path);
+
 // The characters after the last separator; the whole text when it has none.
 QString fileNameOfPath(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "engine/split/piecenames.h"
 
+#include "engine/platform/directorylisting.h"
 #include "engine/platform/pathroutines.h"
 
 namespace pantilo {
@@ -27,13 +28,63 @@ QString pieceStem(const QString& outputFolder, const QString& baseName)
     return outputFolder + pathSeparator() + baseName;
 }
 
+std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,
+                                   const QSet<QString>& ownStems)
+{
+    if (host.replacesExistingFiles())
+        return std::nullopt;
+    const QString extension = host.saveAsBmp()   ? QStringLiteral(".bmp")
+                              : host.saveAsPng() ? QStringLiteral(".png")
+                                                 : QStringLiteral(".jpg");
+    return KeptFiles{extension, pieceCount, ownStems};
+}
+
+namespace {
+
+// Whether a candidate's pieces would take names already used, and by whom.
+bool isClaimed(const QString& folder, const QString& candidate, const QSet<QString>& stemsWritten,
+               const std::optional<KeptFiles>& kept)
+{
+    const QString stem = pieceStem(folder, candidate);
+    if (stemsWritten.contains(stem))
+        return true;
+    if (!kept || kept->ownStems.contains(stem))
+        return false;
+    // The entry wrote under an earlier candidate's name: this one was passed over then.
+    if (!kept->ownStems.isEmpty())
+        return true;
+    return folderHoldsPiecesOf(folder, candidate, kept->extension, kept->pieceCount);
+}
+
+} // namespace
+
 QString unclaimedBaseName(const QString& outputFolder, const QString& baseName,
-                          const QSet<QString>& stemsWritten)
+                          const QSet<QString>& stemsWritten, const std::optional<KeptFiles>& kept)
 {
     QString candidate = baseName;
-    for (qint64 copy = 2; stemsWritten.contains(pieceStem(outputFolder, candidate)); ++copy)
+    for (qint64 copy = 2; isClaimed(outputFolder, candidate, stemsWritten, kept); ++copy)
         candidate = QStringLiteral("%1 (%2)").arg(baseName).arg(copy);
     return candidate;
+}
+
+bool folderHoldsPiecesOf(const QString& outputFolder, const QString& baseName,
+                         const QString& extension, qint64 pieceCount)
+{
+    const QString prefix = baseName + u'_';
+    for (const DirectoryEntry& entry : readDirectory(outputFolder).entries) {
+        const QString& name = entry.name;
+        if (name.size() <= prefix.size() + extension.size() || !name.startsWith(prefix)
+            || !name.endsWith(extension))
+            continue;
+        const QString number =
+            name.mid(prefix.size(), name.size() - prefix.size() - extension.size());
+        bool isNumber = false;
+        const qint64 value = number.toLongLong(&isNumber);
+        if (isNumber && value >= 1 && value <= pieceCount
+            && number == padWithZeros(qint32(value), 4))
+            return true;
+    }
+    return false;
 }
 
 } // namespace pantilo

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/host/splithost.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace pantilo {
 
@@ -25,7 +29,28 @@ QString pieceStem(const QString& outputFolder, const QString& baseName);
 // same run wrote: baseName itself when no stem of stemsWritten is that folder's baseName,
 // else the first free of "baseName (2)", "baseName (3)", ... Two cameras' IMG_0001.JPG
 // give IMG_0001_0001.jpg ... and IMG_0001 (2)_0001.jpg ...
+// What a run that keeps the files already in the output folder must not replace.
+struct KeptFiles {
+    QString extension;      // of the pieces, with its dot: ".jpg"
+    qint64 pieceCount = 0;  // of the entry, so pieces _0001 to _<pieceCount>
+    QSet<QString> ownStems; // where this entry wrote already: its own pieces, not kept
+};
+
+// What a run of the host keeps: nothing when it replaces the folder's files.
+std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,
+                                   const QSet<QString>& ownStems);
+
+// With kept files, a base name is also passed over when the folder holds a file that one of
+// the entry's pieces would replace ("IMG_0001_0003.jpg" for the 2 x 2 JPEG pieces of
+// IMG_0001), unless the entry wrote there already. The folder is read only until the
+// entry's first piece is written.
 QString unclaimedBaseName(const QString& outputFolder, const QString& baseName,
-                          const QSet<QString>& stemsWritten);
+                          const QSet<QString>& stemsWritten,
+                          const std::optional<KeptFiles>& kept = std::nullopt);
+
+// True when the folder holds a file of a piece name of baseName: baseName + "_" + a number
+// from 1 to pieceCount padded as pieceBase pads it + extension.
+bool folderHoldsPiecesOf(const QString& outputFolder, const QString& baseName,
+                         const QString& extension, qint64 pieceCount);
 
 } // namespace pantilo

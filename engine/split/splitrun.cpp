@@ -213,7 +213,8 @@ bool SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
             throw RuntimeError(SubscriptOutOfRange);
         const QString folder = m_host.outputFolderText();
         const QString baseName =
-            unclaimedBaseName(folder, m_nameParts.first(), m_stemsOfEarlierEntries);
+            unclaimedBaseName(folder, m_nameParts.first(), m_stemsOfEarlierEntries,
+                              keptFiles(m_host, qint64(m_lastCellIndex) + 1, m_stemsOfThisEntry));
         m_pieceStem = pieceStem(folder, baseName);
         m_pieceBase = pieceBase(folder, baseName, index + 1);
     });

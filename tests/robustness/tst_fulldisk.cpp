@@ -1,46 +1,14 @@
 #include "engine/errors/runtimeerror.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/mount.h>
-
 using namespace pantilo;
 
 namespace {
-
-// A tmpfs of a given size, mounted for the life of the object. Needs the right to mount
-// (root); isMounted() tells whether that worked.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const QByteArray& size)
-    {
-        const QByteArray options = "size=" + size + ",mode=0755";
-        m_mounted = m_folder.isValid()
-                    && ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs", 0,
-                               options.constData())
-                           == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
-    }
-    bool isMounted() const { return m_mounted; }
-    QString path() const { return m_folder.path(); }
-    bool makeReadOnly()
-    {
-        return ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs",
-                       MS_REMOUNT | MS_RDONLY, nullptr)
-               == 0;
-    }
-
-private:
-    QTemporaryDir m_folder;
-    bool m_mounted = false;
-};
 
 QString pieceName(int number, const QString& extension)
 {

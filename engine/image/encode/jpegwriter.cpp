@@ -26,6 +26,12 @@ void failJpegSave(int status)
     throw RuntimeError(InvalidCall, jpegSaveErrorText(status));
 }
 
+void failJpegFileWrite(const RuntimeError& writeError)
+{
+    throw RuntimeError(InvalidCall, jpegSaveErrorText(imagingStatusForError(writeError.number())),
+                       writeError.systemError());
+}
+
 QString jpegSaveErrorText(int status)
 {
     return QStringLiteral("Cannot save the image. GDI+ Error:") + QString::number(status);
@@ -58,7 +64,7 @@ void savePictureAsJpeg(const QImage& picture, const QString& path, quint8 qualit
     try {
         writeFileAtomically(bytes, path);
     } catch (const RuntimeError& error) {
-        failJpegSave(imagingStatusForError(error.number()));
+        failJpegFileWrite(error);
     }
 }
 

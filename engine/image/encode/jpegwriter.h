@@ -5,6 +5,8 @@
 
 namespace pantilo {
 
+class RuntimeError;
+
 // Status numbers of the imaging library whose messages the program keeps, 0 meaning success.
 enum ImagingStatus : int {
     ImagingOk = 0,
@@ -32,5 +34,7 @@ void savePictureAsJpeg(const QImage& picture, const QString& path, quint8 qualit
 
 // Raises run-time error 5 "Cannot save the image. GDI+ Error:<status>".
 [[noreturn]] void failJpegSave(int status);
+// The same for a failed file write, its system error kept.
+[[noreturn]] void failJpegFileWrite(const RuntimeError& writeError);
 
 } // namespace pantilo

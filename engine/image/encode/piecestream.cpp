@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace pantilo {
@@ -83,7 +84,7 @@ struct JpegPieceState {
     jpeg_destination_mgr destination;
     PendingFile file;
     std::vector<JOCTET> buffer = std::vector<JOCTET>(JpegOutputChunk);
-    int writeError = 0; // the file write's run-time error, 0 when the encoder failed
+    std::optional<RuntimeError> writeError; // the file write's, none when the encoder failed
     bool created = false;
 
     JpegPieceState() = default;
@@ -107,7 +108,7 @@ bool flushJpegOutput(JpegPieceState* state, size_t size)
     try {
         state->file.write(reinterpret_cast<const char*>(state->buffer.data()), qint64(size));
     } catch (const RuntimeError& error) {
-        state->writeError = error.number();
+        state->writeError = error;
         return false;
     }
     return true;
@@ -174,7 +175,7 @@ public:
         try {
             m_state->file.open(settings.folder);
         } catch (const RuntimeError& error) {
-            failJpegSave(imagingStatusForError(error.number()));
+            failJpegFileWrite(error);
         }
         m_state->info.err = installJpegErrors(m_state->errors);
         m_state->destination.init_destination = initJpegOutput;
@@ -200,7 +201,7 @@ public:
         try {
             m_state->file.commit(path);
         } catch (const RuntimeError& error) {
-            failJpegSave(imagingStatusForError(error.number()));
+            failJpegFileWrite(error);
         }
     }
 
@@ -209,7 +210,7 @@ private:
     {
         m_state->file.discard();
         if (m_state->writeError)
-            failJpegSave(imagingStatusForError(m_state->writeError));
+            failJpegFileWrite(*m_state->writeError);
         failJpegSave(m_state->errors.outOfMemory ? ImagingOutOfMemory : ImagingGenericError);
     }
 

@@ -1,6 +1,7 @@
 #include "app/console/commandline.h"
 #include "app/console/consolereport.h"
 #include "engine/tool/exiftoolrunner.h"
+#include "tests/app/console/pantiloprocess.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/splitrunrig.h"
 
@@ -16,52 +17,6 @@
 #include <signal.h>
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QStringList errLines() const { return err.split(u'\n', Qt::SkipEmptyParts); }
-};
-
-// Starts the built program as a user would from a shell on a machine without a display: no
-// DISPLAY, no Qt platform chosen. TEMP points into the test's sandbox, so that the tool
-// folder of the run can be checked for leftovers.
-// A launcher, when given, starts the program: its first item is run with the rest, the
-// program and the arguments.
-void startPantilo(QProcess& process, const QStringList& arguments, const QString& workFolder,
-                  const QString& temp, const QStringList& launcher = {})
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
-    environment.insert(QStringLiteral("TEMP"), temp);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workFolder);
-    if (launcher.isEmpty())
-        process.start(QStringLiteral(PANTILO_PROGRAM), arguments);
-    else
-        process.start(launcher.first(),
-                      launcher.mid(1) + QStringList{QStringLiteral(PANTILO_PROGRAM)} + arguments);
-}
-
-Outcome runPantilo(const QStringList& arguments, const QString& workFolder, const QString& temp)
-{
-    QProcess process;
-    startPantilo(process, arguments, workFolder, temp);
-    Outcome outcome;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    outcome.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return outcome;
-}
-
-QStringList fileNames(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
 
 QString exifTool(const QStringList& arguments)
 {

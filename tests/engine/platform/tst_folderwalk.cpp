@@ -1,6 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/fileattributes.h"
 #include "engine/platform/folderwalk.h"
+#include "engine/platform/nativepath.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/ordinaryuser.h"
 #include "tests/support/sandbox.h"
@@ -60,6 +61,9 @@ private slots:
     void walk_leavesOutUnsafeFolderNames();
     void walk_dropsUnreadableFoldersSilently();
     void walk_linkBackUpIsNotFollowed();
+    void walk_takesEachRealFolderOnce_data();
+    void walk_takesEachRealFolderOnce();
+    void matchingFiles_findsNamesThatAreNotUtf8();
     void walk_yieldsWhileWalking();
     void walk_reportsAFolderVanishedMidWalk();
     void walkableFolder_data();
@@ -138,6 +142,62 @@ void FolderWalkTest::walk_linkBackUpIsNotFollowed()
     QVERIFY(QFile::link(box.path("other"), box.path("tree/elsewhere")));
     const QStringList folders = walk(box.path("tree") + "/");
     QCOMPARE(relative(box, folders), QStringList({"/tree/", "/tree/elsewhere/", "/tree/sub/"}));
+}
+
+void FolderWalkTest::walk_takesEachRealFolderOnce_data()
+{
+    QTest::addColumn<QStringList>("links"); // "where=target" pairs, the target relative
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("files");
+    const QStringList everyFolder{"/", "/a/", "/b/", "/c/", "/c/d/"};
+    const QStringList everyFile{"/a/x.jpg", "/b/y.jpg", "/c/d/z.jpg"};
+    QTest::newRow("one link each way")
+        << QStringList{"a/l1=../b", "b/m1=../a"} << everyFolder << everyFile;
+    QTest::newRow("two links each way")
+        << QStringList{"a/l1=../b", "a/l2=../b", "b/m1=../a", "b/m2=../a"} << everyFolder
+        << everyFile;
+    QTest::newRow("a link met before the folder it leads to")
+        << QStringList{"a/l=../c/d"} << QStringList{"/", "/a/", "/b/", "/c/", "/a/l/"}
+        << QStringList{"/a/x.jpg", "/b/y.jpg", "/a/l/z.jpg"};
+    QTest::newRow("two links to one folder outside")
+        << QStringList{"a/l=../c/d", "b/m=../c/d"} << QStringList{"/a/", "/b/", "/a/l/"}
+        << QStringList{"/a/x.jpg", "/b/y.jpg", "/a/l/z.jpg"};
+}
+
+void FolderWalkTest::walk_takesEachRealFolderOnce()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, files);
+    SandBox box;
+    box.fill({"a/x.jpg", "b/y.jpg", "c/d/z.jpg"});
+    for (const QString& link : std::as_const(links)) {
+        const QByteArray where = QFile::encodeName(box.path(link.section(u'=', 0, 0)));
+        QVERIFY(::symlink(link.section(u'=', 1).toUtf8().constData(), where.constData()) == 0);
+    }
+    // The walk starts at the sandbox, or at a and b when c is outside it.
+    QStringList start{box.path() + "/"};
+    if (!folders.contains("/"))
+        start = QStringList{box.path("a/"), box.path("b/")};
+    FakeDialogs dialogs;
+    expandSubfolders(start, true, dialogs, {});
+
+    QCOMPARE(relative(box, start), folders);
+    QCOMPARE(relative(box, matchingFilesOfFolders(start, {"*.jpg"}, nullptr)), files);
+}
+
+void FolderWalkTest::matchingFiles_findsNamesThatAreNotUtf8()
+{
+    SandBox box;
+    const QByteArray path = QFile::encodeName(box.path()) + "/\xff\xfe.jpg";
+    ::close(::open(path.constData(), O_CREAT | O_WRONLY, 0644));
+    const auto removeRawFile = qScopeGuard([path] { ::unlink(path.constData()); });
+
+    const QStringList found = matchingFilesOfFolders({box.path() + "/"}, {"*.jpg"}, nullptr);
+
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(nativePath(found.first()), path);
+    QVERIFY(pantilo::isExistingFile(found.first()));
 }
 
 void FolderWalkTest::walk_yieldsWhileWalking()

@@ -1,5 +1,6 @@
 #include "engine/errors/errorreport.h"
 #include "engine/split/piecenames.h"
+#include "tests/support/sandbox.h"
 
 #include <QTest>
 
@@ -14,6 +15,8 @@ private slots:
     void pieceBase();
     void unclaimedBaseName_data();
     void unclaimedBaseName();
+    void unclaimedBaseName_keepingTheFolderFiles_data();
+    void unclaimedBaseName_keepingTheFolderFiles();
     void errorReport_hasContextLineAndAddress();
 };
 
@@ -98,6 +101,58 @@ void PieceNamesTest::unclaimedBaseName()
     QFETCH(QString, unclaimed);
     const QSet<QString> stems(stemsWritten.begin(), stemsWritten.end());
     QCOMPARE(pantilo::unclaimedBaseName(folder, baseName, stems), unclaimed);
+}
+
+void PieceNamesTest::unclaimedBaseName_keepingTheFolderFiles_data()
+{
+    QTest::addColumn<QStringList>("files");        // already in the folder
+    QTest::addColumn<QStringList>("earlierStems"); // base names earlier entries wrote
+    QTest::addColumn<QStringList>("ownStems");     // base names this entry wrote
+    QTest::addColumn<int>("pieceCount");
+    QTest::addColumn<QString>("unclaimed");
+    const QStringList none;
+    QTest::newRow("empty folder") << none << none << none << 4 << "a";
+    QTest::newRow("first piece there") << QStringList{"a_0001.jpg"} << none << none << 4 << "a (2)";
+    QTest::newRow("last piece there") << QStringList{"a_0004.jpg"} << none << none << 4 << "a (2)";
+    QTest::newRow("number past the grid") << QStringList{"a_0005.jpg"} << none << none << 4 << "a";
+    QTest::newRow("five digits") << QStringList{"a_10000.jpg"} << none << none << 10000 << "a (2)";
+    QTest::newRow("number not padded as pieces are")
+        << QStringList{"a_1.jpg", "a_00001.jpg"} << none << none << 4 << "a";
+    QTest::newRow("another format")
+        << QStringList{"a_0001.png", "a_0001.jpg.bak"} << none << none << 4 << "a";
+    QTest::newRow("other names") << QStringList{"ab_0001.jpg", "a_b_0001.jpg", "A_0001.jpg"} << none
+                                 << none << 4 << "a";
+    QTest::newRow("folder of a piece's name")
+        << QStringList{"a_0002.jpg/"} << none << none << 4 << "a (2)";
+    QTest::newRow("copies there too")
+        << QStringList{"a_0001.jpg", "a (2)_0003.jpg"} << none << none << 4 << "a (3)";
+    QTest::newRow("earlier entry and the folder")
+        << QStringList{"a (2)_0001.jpg"} << QStringList{"a"} << none << 4 << "a (3)";
+    QTest::newRow("the entry's own pieces")
+        << QStringList{"a_0001.jpg"} << none << QStringList{"a"} << 4 << "a";
+    QTest::newRow("own pieces under a copy's name") << QStringList{"a_0001.jpg", "a (2)_0001.jpg"}
+                                                    << none << QStringList{"a (2)"} << 4 << "a (2)";
+}
+
+void PieceNamesTest::unclaimedBaseName_keepingTheFolderFiles()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, earlierStems);
+    QFETCH(QStringList, ownStems);
+    QFETCH(int, pieceCount);
+    QFETCH(QString, unclaimed);
+    SandBox box;
+    box.fill(files);
+    const auto stemsOf = [&](const QStringList& baseNames) {
+        QSet<QString> stems;
+        for (const QString& baseName : baseNames)
+            stems.insert(pieceStem(box.path(), baseName));
+        return stems;
+    };
+    const KeptFiles kept{QStringLiteral(".jpg"), pieceCount, stemsOf(ownStems)};
+    QCOMPARE(
+        pantilo::unclaimedBaseName(box.path(), QStringLiteral("a"), stemsOf(earlierStems), kept),
+        unclaimed);
 }
 
 void PieceNamesTest::errorReport_hasContextLineAndAddress()

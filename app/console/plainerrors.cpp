@@ -1,0 +1,61 @@
+#include "app/console/plainerrors.h"
+
+#include "engine/errors/runtimeerror.h"
+#include "engine/image/checks/databounds.h"
+
+#include <cstring>
+
+namespace pantilo {
+
+namespace {
+
+// The largest width and height a JPEG file can declare.
+constexpr int largestJpegSide = 65500;
+
+QSize cellSize(const PictureInHand& picture)
+{
+    if (picture.rows < 1 || picture.columns < 1 || picture.size.isEmpty())
+        return {};
+    return {picture.size.width() / picture.columns, picture.size.height() / picture.rows};
+}
+
+QString sizeText(int width, int height)
+{
+    return QStringLiteral("%1 \u00d7 %2").arg(width).arg(height);
+}
+
+} // namespace
+
+QString plainDescription(const QString& description, int errorNumber, int systemError,
+                         const PictureInHand& picture)
+{
+    if (systemError != 0)
+        return QStringLiteral("cannot write the pieces: ")
+               + QString::fromLocal8Bit(std::strerror(systemError));
+    const QSize cell = cellSize(picture);
+    if (errorNumber == InvalidPropertyValue && cell.isValid()
+        && (cell.width() < 1 || cell.height() < 1))
+        return QStringLiteral("%1 is finer than the picture (%2 px)")
+            .arg(sizeText(picture.rows, picture.columns),
+                 sizeText(picture.size.width(), picture.size.height()));
+    if (errorNumber == InvalidCall && picture.format == PieceFormat::Jpeg
+        && (cell.width() > largestJpegSide || cell.height() > largestJpegSide))
+        return QStringLiteral("a JPEG piece can be at most 65,500 px a side; these would be "
+                              "%1 px (choose more rows or columns, or --format png)")
+            .arg(sizeText(cell.width(), cell.height()));
+    if (errorNumber == InvalidPicture && picture.truncated)
+        return QStringLiteral("the file is truncated: its data ends before the picture does");
+    return description;
+}
+
+bool isTruncatedPicture(const QString& path)
+{
+    try {
+        checkDataSuffices(path);
+    } catch (const RuntimeError& error) {
+        return error.number() == InvalidPicture;
+    }
+    return false;
+}
+
+} // namespace pantilo
