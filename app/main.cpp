@@ -24,7 +24,7 @@ int runWithoutWindow(int argc, char* argv[])
     // without one Qt would take 100 dpi. The pieces keep the window's usual 96.
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     QCoreApplication application(argc, argv);
-    return pantilo::runCommandLine(QCoreApplication::arguments());
+    return pantilo::runCommandLine(pantilo::argumentsFromNative(argc, argv));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/image/pieceformat.h"
+#include "engine/image/encode/pieceformat.h"
 
 #include <QSize>
 #include <QString>
