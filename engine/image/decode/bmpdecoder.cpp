@@ -75,9 +75,9 @@ bool knownLayout(const Header& header)
         return header.bits == 1 || header.bits == 4 || header.bits == 8 || header.bits == 16
                || header.bits == 24 || header.bits == 32;
     case Rle8:
-        return header.bits == 8 && !header.topDown;
+        return header.bits == 8;
     case Rle4:
-        return header.bits == 4 && !header.topDown;
+        return header.bits == 4;
     case BitFields:
     case AlphaBitFields:
         return header.bits == 16 || header.bits == 32;
@@ -303,6 +303,8 @@ QImage BmpDecoder::read() const
 {
     const State& state = *m_state;
     const Header& header = state.header;
+    if (header.runLength() && header.topDown) // the format has no such thing
+        return QImage();
     std::vector<QRgb> palette;
     if (header.bits <= 8) {
         palette = readPalette(state.data, state.size, header);
