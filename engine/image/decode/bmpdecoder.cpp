@@ -19,10 +19,14 @@ constexpr qint64 InfoHeaderBytes = 40;
 
 enum Compression : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
 
-// One channel of a pixel read through its bit mask, scaled to 8 bits by rounding.
+// One channel of a pixel read through its bit mask, scaled to 8 bits by repeating its bits
+// (5 bits abcde give abcdeabc), as ImageMagick does for 5 and 6 bits: 0 stays 0 and the
+// largest level becomes 255. The same as rounding v × 255 ÷ 15 for 4 bits, 1 and 2 bits;
+// within one of it otherwise. A mask wider than 8 bits is scaled by rounding.
 struct Channel {
     quint32 mask = 0;
     int shift = 0;
+    int bits = 0;        // the width from the mask's lowest set bit to its highest
     quint32 maximum = 0; // the mask shifted down: its largest value
 
     static Channel of(quint32 mask)
@@ -34,6 +38,8 @@ struct Channel {
         while (((mask >> channel.shift) & 1) == 0)
             ++channel.shift;
         channel.maximum = mask >> channel.shift;
+        while (channel.bits < 32 && (channel.maximum >> channel.bits) != 0)
+            ++channel.bits;
         return channel;
     }
     bool eightBits() const { return maximum == 0xFF; }
@@ -41,8 +47,13 @@ struct Channel {
     {
         if (maximum == 0)
             return 0;
-        const quint64 value = (pixel & mask) >> shift;
-        return uint((value * 255 + maximum / 2) / maximum);
+        const quint32 value = (pixel & mask) >> shift;
+        if (bits > 8)
+            return uint((quint64(value) * 255 + maximum / 2) / maximum);
+        uint out = 0;
+        for (int at = 8 - bits; at > -bits; at -= bits)
+            out |= at >= 0 ? value << at : value >> -at;
+        return out & 0xFF;
     }
 };
 

@@ -10,7 +10,7 @@ namespace pantilo {
 //   bitmap) take palette entry 0, as other decoders give them, instead of whatever memory
 //   held;
 // - 16 bits a pixel, and bit fields narrower or wider than 8 bits: each channel is scaled
-//   to 8 bits by rounding (v × 255 ÷ 31 for 5 bits), so that white stays 255;
+//   to 8 bits by repeating its bits, as ImageMagick does, so that white stays 255;
 // - the 52- and 56-byte headers (with bit masks, the second with an alpha mask).
 // Pixels come as 32-bit RGB, or 32-bit ARGB when an alpha mask is given. Every size and
 // offset is checked against the file; a file that breaks them decodes to a null image.
