@@ -5,6 +5,7 @@
 // key, chunks of any kind.
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -164,6 +165,22 @@ inline QByteArray pngChunksOf(const QByteArray& png, const QList<QByteArray>& ty
         at += 12 + qsizetype(length);
     }
     return chunks;
+}
+
+// The picture in 32-bit ARGB, each 16-bit level taken to the nearest 8-bit one
+// (v ÷ 257 rounded), as ImageMagick gives its 16-bit levels in 8 bits.
+inline QImage nearestEightBits(const QImage& picture)
+{
+    QImage out(picture.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgba64 level = picture.pixelColor(x, y).rgba64();
+            const auto near = [](quint16 v) { return qRound(v / 257.0); };
+            out.setPixel(x, y,
+                         qRgba(near(level.red()), near(level.green()), near(level.blue()),
+                               near(level.alpha())));
+        }
+    return out;
 }
 
 } // namespace formatfixture

@@ -57,9 +57,15 @@ QByteArray delta(int right, int up)
     return QByteArray("\0\2", 2) + char(right) + char(up);
 }
 
-// A channel of `bits` bits scaled to 8 as ImageMagick and Pillow give it.
+// A channel of `bits` bits scaled to 8 as ImageMagick gives 5 and 6 bits: its bits
+// repeated (abcde to abcdeabc). For 1 and 4 bits that is v × 255 ÷ (2^bits − 1), where
+// ImageMagick leaves the low bits empty (white 240, opaque alpha 128).
 int scaled(uint value, int bits)
 {
+    if (bits == 5)
+        return int(value << 3 | value >> 2);
+    if (bits == 6)
+        return int(value << 2 | value >> 4);
     return qRound(value * 255.0 / ((1u << bits) - 1));
 }
 
@@ -121,8 +127,8 @@ class OwnDecodersTest : public QObject {
 private slots:
     void runLengthBmp_skippedPixelsTakePaletteEntryZero_data();
     void runLengthBmp_skippedPixelsTakePaletteEntryZero();
-    void bitFieldBmp_channelsAreScaledByRounding_data();
-    void bitFieldBmp_channelsAreScaledByRounding();
+    void bitFieldBmp_channelsAreScaledToEightBits_data();
+    void bitFieldBmp_channelsAreScaledToEightBits();
     void colourKeyedPng16_keyIsTransparentAndTheRestOpaque_data();
     void colourKeyedPng16_keyIsTransparentAndTheRestOpaque();
     void malformedFile_raisesInvalidPicture_data();
@@ -160,8 +166,7 @@ void OwnDecodersTest::checkDecoded(const QByteArray& file, const char* name, con
         cutter.writeCell(index, piece + ".bmp", PieceFormat::Bmp, 0);
         cutter.writeCell(index, piece + ".jpg", PieceFormat::Jpeg, 90);
         QCOMPARE(asExpected(QImage(piece + ".png")), cell);
-        const QImage opaque = cell.convertToFormat(cell.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                          : QImage::Format_RGB32);
+        const QImage opaque = formatfixture::nearestEightBits(cell);
         const QImage bmp = QImage(piece + ".bmp").convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < cell.height(); ++y)
             for (int x = 0; x < cell.width(); ++x)
@@ -210,7 +215,7 @@ void OwnDecodersTest::runLengthBmp_skippedPixelsTakePaletteEntryZero()
     checkDecoded(file, "runs.bmp", fromIndices(expected));
 }
 
-void OwnDecodersTest::bitFieldBmp_channelsAreScaledByRounding_data()
+void OwnDecodersTest::bitFieldBmp_channelsAreScaledToEightBits_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QImage>("expected");
@@ -289,7 +294,7 @@ void OwnDecodersTest::bitFieldBmp_channelsAreScaledByRounding_data()
     QTest::newRow("56-byte header, 32-bit with alpha") << formatfixture::bmpFile(bmp) << argb;
 }
 
-void OwnDecodersTest::bitFieldBmp_channelsAreScaledByRounding()
+void OwnDecodersTest::bitFieldBmp_channelsAreScaledToEightBits()
 {
     QFETCH(QByteArray, file);
     QFETCH(QImage, expected);

@@ -193,6 +193,12 @@ void PieceFilesTest::bmpPieces_are24BitForEverySource_data()
         << "e.png" << encoded(picture.convertToFormat(QImage::Format_Grayscale8), "PNG");
     QTest::newRow("16-bit gray png")
         << "f.png" << formatfixture::png16(picture.size(), 0, false, ramp16(picture.size(), 1));
+    std::vector<std::vector<quint16>> halfway(10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 24 * 3; ++x) // just under, at and just over half-way
+            halfway[size_t(y)].push_back(quint16(257 * ((x * 5 + y * 11) % 255) + 127 + x % 3));
+    QTest::newRow("16-bit png between 8-bit levels")
+        << "h.png" << formatfixture::png16(picture.size(), 2, false, halfway);
     QTest::newRow("rgb png with alpha")
         << "g.png" << encoded(picture.convertToFormat(QImage::Format_ARGB32), "PNG");
 }
@@ -203,7 +209,8 @@ void PieceFilesTest::bmpPieces_are24BitForEverySource()
     QFETCH(QByteArray, source);
     SandBox box;
     box.writeFile(name, source);
-    const QImage whole = decodePicture(box.path(name)).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = formatfixture::nearestEightBits(decodePicture(box.path(name)))
+                             .convertToFormat(QImage::Format_RGB32);
     const QStringList pieces = cut(box, box.path(name), PieceFormat::Bmp);
     for (int index = 0; index < 2; ++index) {
         const QByteArray bytes = fileBytes(pieces[index]);
