@@ -133,6 +133,8 @@ private slots:
     void colourKeyedPng16_keyIsTransparentAndTheRestOpaque();
     void malformedFile_raisesInvalidPicture_data();
     void malformedFile_raisesInvalidPicture();
+    void damagedAnywhere_decodesOrRaises_data();
+    void damagedAnywhere_decodesOrRaises();
 
 private:
     void checkDecoded(const QByteArray& file, const char* name, const QImage& expected);
@@ -400,6 +402,70 @@ void OwnDecodersTest::malformedFile_raisesInvalidPicture()
     QCOMPARE(raised([&] { decodePreview(path, QSize(100, 100)); }), int(InvalidPicture));
     PictureCutter cutter;
     QCOMPARE(raised([&] { cutter.loadPicture(path); }), int(InvalidPicture));
+}
+
+void OwnDecodersTest::damagedAnywhere_decodesOrRaises_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("sizeAt"); // the width and height fields, 8 bytes
+    QTest::newRow("RLE8 with a delta")
+        << rleBmp(8, 4, 8,
+                  run(8, 1) + run(2, 2) + delta(3, 1) + QByteArray("\0\3\1\2\3\0", 6) + endOfLine
+                      + run(8, 1) + endOfBitmap)
+        << "runs.bmp" << 18;
+    QTest::newRow("RLE4 with absolute indices")
+        << rleBmp(8, 4, 4,
+                  run(8, 0x12) + endOfLine + QByteArray("\0\5\x31\x20\x30\0", 6) + delta(2, 1)
+                      + run(2, 0x33) + endOfBitmap)
+        << "runs4.bmp" << 18;
+    QTest::newRow("565 bit fields") << sixteenBitBmp(
+        40, 3, {5, 6, 5, 0}, {0xF800, 0x07E0, 0x001F}, 6, 3, [](int x, int y) {
+            return MaskedPixel{uint(x), uint(y), 3, 0};
+        }) << "fields.bmp" << 18;
+    QTest::newRow("56-byte header, a444") << sixteenBitBmp(
+        56, 3, {4, 4, 4, 4}, {0x0F00, 0x00F0, 0x000F, 0xF000}, 5, 3, [](int x, int y) {
+            return MaskedPixel{uint(x), uint(y), 3, 9};
+        }) << "v3.bmp" << 18;
+    std::vector<std::vector<quint16>> rows(3, std::vector<quint16>(9, 0x4321));
+    QTest::newRow("keyed 16-bit png, interlaced") << formatfixture::withChunks(
+        formatfixture::png16(QSize(3, 3), 2, true, rows),
+        formatfixture::pngChunk("tRNS", QByteArray("\x43\x21\x43\x21\x43\x21", 6)))
+                                                  << "keyed.png" << 16;
+}
+
+// Cut short at every byte, and every byte set to 0 and to 255 in turn (offsets, counts,
+// masks, run codes): each decodes, or raises 481 or 7; none reads outside the file. The
+// size fields are only cleared: a run-length picture claiming millions of pixels is the
+// size guard's matter, and decoding it would only take time here.
+void OwnDecodersTest::damagedAnywhere_decodesOrRaises()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, name);
+    QFETCH(int, sizeAt);
+    SandBox box;
+    const QString path = box.path(name);
+    QList<QByteArray> damaged;
+    for (qsizetype at = 0; at < file.size(); ++at) {
+        damaged << file.left(at);
+        for (const char value : {'\0', '\xFF'}) {
+            if (value != '\0' && at >= sizeAt && at < sizeAt + 8)
+                continue;
+            QByteArray changed = file;
+            changed[at] = value;
+            damaged << changed;
+        }
+    }
+    for (const QByteArray& bytes : damaged) {
+        box.writeFile(name, bytes);
+        try {
+            const QImage picture = decodePicture(path);
+            QVERIFY(!picture.isNull());
+        } catch (const RuntimeError& error) {
+            QVERIFY2(error.number() == InvalidPicture || error.number() == OutOfMemory,
+                     qPrintable(QString::number(error.number())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(OwnDecodersTest)
