@@ -3,12 +3,12 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/imageguard.h"
 #include "engine/image/decode/picturedecoder.h"
+#include "engine/image/decode/pngrowsource.h"
 #include "engine/image/encode/bmpwriter.h"
 #include "engine/image/encode/jpegencoder.h"
 #include "engine/image/encode/jpegwriter.h"
 #include "engine/image/encode/pngwriter.h"
 
-#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -34,7 +34,8 @@ void PictureCutter::setColumns(qint16 columns)
 namespace {
 
 // A cell that shares the source's pixels; the source stays alive as long as the cell.
-// Carries what QImage::copy would carry besides the pixels.
+// Carries its colour table and resolution; the colour description goes to each piece's
+// writer apart, and the source's text goes nowhere.
 QImage sharedCell(const QImage& source, const QRect& rect)
 {
     if (source.depth() < 8) { // cells of 1-bit pictures don't start on a byte
@@ -56,9 +57,6 @@ QImage sharedCell(const QImage& source, const QRect& rect)
     cell.setColorTable(source.colorTable());
     cell.setDotsPerMeterX(source.dotsPerMeterX());
     cell.setDotsPerMeterY(source.dotsPerMeterY());
-    cell.setColorSpace(source.colorSpace());
-    for (const QString& key : source.textKeys())
-        cell.setText(key, source.text(key));
     return cell;
 }
 
@@ -104,6 +102,7 @@ void PictureCutter::loadPicture(const QString& path)
         if (!source->rewind()) // a progressive file is read whole here, once guarded
             throw RuntimeError(InvalidPicture);
         m_iccProfile = source->iccProfile();
+        m_pngColourChunks = pngColourChunks(path);
         m_stream = std::make_unique<BandDecoder>(std::move(source));
         keepOverlapRows();
         m_picture = QImage();
@@ -113,6 +112,7 @@ void PictureCutter::loadPicture(const QString& path)
     const QSize stored = m_grid.isTiled() ? QImageReader(path).size() : QSize();
     QImage picture = decodePicture(path, m_grid.rowsIn(stored), m_grid.columnsIn(stored));
     m_iccProfile = sourceIccProfile(path, picture);
+    m_pngColourChunks = pngColourChunks(path);
     m_picture = std::move(picture);
     m_stream.reset();
 }
@@ -122,6 +122,7 @@ void PictureCutter::setPicture(const QImage& picture)
     dropPendingPieces();
     m_picture = picture;
     m_iccProfile.clear();
+    m_pngColourChunks.clear();
     m_stream.reset();
 }
 
@@ -207,7 +208,7 @@ void PictureCutter::writeCell(int index, const QString& path, PieceFormat format
             savePictureAsJpeg(cell(index), path, quality, m_iccProfile);
             break;
         case PieceFormat::Png:
-            writePng(cell(index), path);
+            writePng(cell(index), path, {m_iccProfile, m_pngColourChunks});
             break;
         }
         return;

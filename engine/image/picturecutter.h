@@ -45,7 +45,7 @@ public:
     // The whole picture; null while a file is streamed.
     const QImage& picture() const { return m_picture; }
     QSize pictureSize() const;
-    // The colour profile of the file loaded last, embedded in its JPEG pieces.
+    // The colour profile of the file loaded last, embedded in its JPEG and PNG pieces.
     const QByteArray& iccProfile() const { return m_iccProfile; }
 
     // The rectangle of cell index within a picture of the given size; raises 380 for an
@@ -91,6 +91,7 @@ private:
     PieceGrid m_grid{1, 1};
     QImage m_picture;
     QByteArray m_iccProfile;
+    QByteArray m_pngColourChunks; // a PNG source's gAMA, cHRM and sRGB, for its PNG pieces
     std::unique_ptr<BandDecoder> m_stream;
     // The row of cells written ahead, by cell index, and the settings it was written with.
     std::vector<PendingPiece> m_pending;

@@ -186,14 +186,28 @@ inline QByteArray encode(const QImage& picture, Layout layout, int quality = 85,
     });
 }
 
+// How the Orientation tag is stored: SHORT as the standard says, or LONG as some cameras
+// write it; in little-endian (II) or big-endian (MM) order.
+enum class OrientationEntry { ShortLittle, ShortBig, LongLittle, LongBig };
+
 // The file with an EXIF segment right after its start marker that holds only the
-// Orientation tag (1 to 8), little-endian.
-inline QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
+// Orientation tag (1 to 8).
+inline QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation,
+                                  OrientationEntry entry = OrientationEntry::ShortLittle)
 {
-    QByteArray exif("Exif\0\0II*\0\x08\0\0\0", 14); // TIFF header, first IFD at 8
-    exif.append("\x01\0", 2);                       // one entry
-    exif.append("\x12\x01\x03\0\x01\0\0\0", 8);     // Orientation, SHORT, count 1
-    exif.append(char(orientation & 0xFF)).append(char(orientation >> 8)).append(2, '\0');
+    const bool big = entry == OrientationEntry::ShortBig || entry == OrientationEntry::LongBig;
+    const bool isLong = entry == OrientationEntry::LongLittle || entry == OrientationEntry::LongBig;
+    const auto number = [big](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(value >> (8 * (big ? bytes - 1 - i : i))));
+        return out;
+    };
+    QByteArray exif("Exif\0\0", 6);
+    exif.append(big ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4)).append(number(8, 4));
+    exif.append(number(1, 2)); // one entry: Orientation, count 1
+    exif.append(number(0x0112, 2)).append(number(isLong ? 4 : 3, 2)).append(number(1, 4));
+    exif.append(isLong ? number(orientation, 4) : number(orientation, 2) + QByteArray(2, '\0'));
     exif.append(4, '\0'); // no next IFD
     const int length = int(exif.size()) + 2;
     QByteArray segment("\xFF\xE1", 2);

@@ -4,7 +4,9 @@
 #include "engine/image/checks/databounds.h"
 #include "engine/image/checks/imageguard.h"
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/exiforientation.h"
 #include "engine/image/decode/jpegrowsource.h"
+#include "engine/image/decode/owndecoder.h"
 #include "engine/image/decode/pngrowsource.h"
 #include "engine/image/decode/turnedrowsource.h"
 #include "engine/platform/pathroutines.h"
@@ -30,6 +32,22 @@ std::unique_ptr<RowSource> openStoredRowSource(const QString& path)
     return PngRowSource::open(path);
 }
 
+// The picture as stored, through the image reader (no allocation limit); raises 53 or 481
+// when it cannot be decoded.
+QImage readStoredPicture(const QString& path, int rows, int columns, bool turned)
+{
+    QImageReader::setAllocationLimit(0);
+    QImageReader reader(path);
+    reader.setAutoTransform(false); // the program turns it, as it reads the orientation
+    guardPeakBytes(
+        wholePicturePeakBytes(reader.size(), headerFormat(reader), rows, columns, turned));
+    QImage picture = reader.read();
+    if (picture.isNull())
+        throw RuntimeError(reader.error() == QImageReader::FileNotFoundError ? FileNotFound
+                                                                             : InvalidPicture);
+    return picture;
+}
+
 } // namespace
 
 void checkPictureFile(const QString& path)
@@ -46,7 +64,7 @@ std::unique_ptr<RowSource> openRowSource(const QString& path)
     std::unique_ptr<RowSource> source = openStoredRowSource(path);
     if (!source)
         return nullptr;
-    const QImageIOHandler::Transformations turning = QImageReader(path).transformation();
+    const QImageIOHandler::Transformations turning = pictureTransformation(path);
     if (turning == QImageIOHandler::TransformationNone)
         return source;
     return std::make_unique<TurnedRowSource>(std::move(source), turning);
@@ -55,22 +73,23 @@ std::unique_ptr<RowSource> openRowSource(const QString& path)
 QImage decodePicture(const QString& path, int rows, int columns)
 {
     checkPictureFile(path);
-    QImageReader::setAllocationLimit(0);
-    QImageReader reader(path);
-    reader.setAutoTransform(true); // cut the picture as it is shown
-    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
-    guardPeakBytes(
-        wholePicturePeakBytes(reader.size(), headerFormat(reader), rows, columns, turned));
-    QImage picture;
+    const QImageIOHandler::Transformations turning = pictureTransformation(path);
+    const bool turned = turning != QImageIOHandler::TransformationNone;
+    QImage stored;
     try {
-        picture = reader.read();
+        if (const std::unique_ptr<OwnDecoder> own = openOwnDecoder(path)) {
+            guardPeakBytes(
+                wholePicturePeakBytes(own->size(), own->format(), rows, columns, turned));
+            stored = own->read();
+            if (stored.isNull())
+                throw RuntimeError(InvalidPicture);
+        } else {
+            stored = readStoredPicture(path, rows, columns, turned);
+        }
+        return orientedPicture(std::move(stored), turning);
     } catch (const std::bad_alloc&) {
         throw RuntimeError(OutOfMemory);
     }
-    if (picture.isNull())
-        throw RuntimeError(reader.error() == QImageReader::FileNotFoundError ? FileNotFound
-                                                                             : InvalidPicture);
-    return picture;
 }
 
 QImage decodePicture(const QString& path)

@@ -225,6 +225,30 @@ bool PngRowSource::readRows(uchar* const* rows, int count)
     return state.started;
 }
 
+QByteArray pngColourChunks(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
+    if (!data || !hasPngSignature(data, size))
+        return {};
+    QByteArray chunks;
+    // They come before the data, as the format requires.
+    for (qint64 position = 8; position + 12 <= size;) {
+        const qint64 length = qFromBigEndian<quint32>(data + position);
+        const auto* type = reinterpret_cast<const char*>(data + position + 4);
+        if (position + 12 + length > size || std::memcmp(type, "IDAT", 4) == 0)
+            break;
+        if (std::memcmp(type, "gAMA", 4) == 0 || std::memcmp(type, "cHRM", 4) == 0
+            || std::memcmp(type, "sRGB", 4) == 0)
+            chunks.append(reinterpret_cast<const char*>(data + position), 12 + length);
+        position += 12 + length;
+    }
+    return chunks;
+}
+
 QByteArray pngIccProfile(const QString& path)
 {
     const std::unique_ptr<PngRowSource> source = PngRowSource::openHeader(path);

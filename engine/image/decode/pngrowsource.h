@@ -42,4 +42,8 @@ private:
 // The colour profile of a PNG file's iCCP chunk; empty when it has none.
 QByteArray pngIccProfile(const QString& path);
 
+// A PNG file's other chunks that describe its colour (gAMA, cHRM, sRGB), each whole with
+// its length and checksum, in the file's order; empty when it has none or is no PNG file.
+QByteArray pngColourChunks(const QString& path);
+
 } // namespace pantilo

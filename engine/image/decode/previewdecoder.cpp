@@ -4,7 +4,9 @@
 #include "engine/image/checks/databounds.h"
 #include "engine/image/checks/imageguard.h"
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/exiforientation.h"
 #include "engine/image/decode/jpegrowsource.h"
+#include "engine/image/decode/owndecoder.h"
 #include "engine/image/encode/jpegerrors.h"
 #include "engine/platform/pathroutines.h"
 
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QTransform>
 
 #include <cerrno>
 #include <cstdio>
@@ -35,18 +36,6 @@ constexpr J_COLOR_SPACE Rgb32Space = JCS_EXT_XRGB;
 bool turnsSideways(QImageIOHandler::Transformations transformation)
 {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
-}
-
-// Mirrors, flips and turns as the image reader's automatic transform does: mirror and flip
-// first, then a quarter turn clockwise.
-QImage orient(QImage image, QImageIOHandler::Transformations transformation)
-{
-    image =
-        std::move(image).mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
-                                  transformation.testFlag(QImageIOHandler::TransformationFlip));
-    if (turnsSideways(transformation))
-        image = image.transformed(QTransform().rotate(90));
-    return image;
 }
 
 QSize shrunkToFit(const QSize& size, const QSize& bound)
@@ -145,6 +134,23 @@ QImage decodeJpegReduced(const QString& path, const QSize& storedBound, QSize& s
     return image;
 }
 
+// The whole picture in stored orientation from the program's own decoder, which cannot
+// decode reduced.
+QImage readOwn(const OwnDecoder& decoder, QSize& storedSize)
+{
+    guardDecodedSize(decoder.size(), decoder.format());
+    QImage image;
+    try {
+        image = decoder.read();
+    } catch (const std::bad_alloc&) {
+        throw RuntimeError(OutOfMemory);
+    }
+    if (image.isNull())
+        throw RuntimeError(InvalidPicture);
+    storedSize = image.size();
+    return image;
+}
+
 // The reduced picture in stored orientation through the image reader.
 QImage readReduced(QImageReader& reader, const QSize& storedBound, QSize& storedSize)
 {
@@ -196,20 +202,22 @@ PreviewPicture decodePreview(const QString& path, const QSize& bound)
     // instead of showing the grey that libjpeg fills in.
     if (jpeg && examineJpegFile(path) != JpegShape::Complete)
         throw RuntimeError(InvalidPicture);
-    QImageReader reader(path);
-    const QImageIOHandler::Transformations transformation = reader.transformation();
+    const QImageIOHandler::Transformations transformation = pictureTransformation(path);
     const QSize storedBound = turnsSideways(transformation) ? bound.transposed() : bound;
     QSize storedSize;
     QImage image;
     if (jpeg)
         image = decodeJpegReduced(path, storedBound, storedSize);
-    if (image.isNull())
-        image = readReduced(reader, storedBound, storedSize);
+    if (image.isNull()) {
+        const std::unique_ptr<OwnDecoder> own = openOwnDecoder(path);
+        QImageReader reader(path);
+        image = own ? readOwn(*own, storedSize) : readReduced(reader, storedBound, storedSize);
+    }
     // libjpeg's scale gives a picture at least as large as the fit; bring it down to it.
     const QSize fit = shrunkToFit(image.size(), storedBound);
     if (fit != image.size())
         image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return {orient(std::move(image), transformation),
+    return {orientedPicture(std::move(image), transformation),
             turnsSideways(transformation) ? storedSize.transposed() : storedSize};
 }
 

@@ -1,11 +1,10 @@
 #include "engine/image/encode/piecestream.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/encode/bmpwriter.h"
 #include "engine/image/encode/jpegencoder.h"
 #include "engine/image/encode/jpegwriter.h"
 #include "engine/platform/atomicfile.h"
-
-#include <QtEndian>
 
 #include <algorithm>
 #include <optional>
@@ -15,27 +14,13 @@ namespace pantilo {
 
 namespace {
 
-constexpr int BmpFileHeaderBytes = 14;
-constexpr int BmpInfoHeaderBytes = 40;
-
-qint64 bmpStride(int width, bool gray)
-{
-    return (qint64(width) * (gray ? 1 : 3) + 3) / 4 * 4;
-}
-
-void putLittle32(QByteArray& bytes, int offset, quint32 value)
-{
-    qToLittleEndian(value, bytes.data() + offset);
-}
-
 // Rows are stored bottom-up: each batch of rows goes, reversed, where it belongs.
 class BmpPieceStream : public PieceStream {
 public:
     BmpPieceStream(const PieceSettings& settings, QSize size, QImage::Format format)
-        : m_size(size), m_gray(format == QImage::Format_Grayscale8),
-          m_stride(bmpStride(size.width(), m_gray))
+        : m_size(size), m_format(format), m_stride(bmpStride(size.width()))
     {
-        const QByteArray header = bmpHeader(size, format, settings.dotsPerMeter);
+        const QByteArray header = bmpHeader(size, settings.dotsPerMeter);
         m_dataOffset = header.size();
         m_file.open(settings.folder);
         m_file.write(header.constData(), header.size());
@@ -44,19 +29,9 @@ public:
     void writeRows(const uchar* first, qsizetype stride, int count) override
     {
         m_block.assign(size_t(m_stride * count), 0);
-        for (int row = 0; row < count; ++row) {
-            const uchar* in = first + row * stride;
-            uchar* out = m_block.data() + (count - 1 - row) * m_stride;
-            if (m_gray) {
-                std::copy(in, in + m_size.width(), out);
-                continue;
-            }
-            for (int x = 0; x < m_size.width(); ++x, in += 4, out += 3) { // B, G, R, X
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-            }
-        }
+        for (int row = 0; row < count; ++row)
+            packBmpRow(first + row * stride, m_format, m_size.width(),
+                       m_block.data() + (count - 1 - row) * m_stride);
         const qint64 lastRow = m_size.height() - 1 - (m_rowsWritten + count - 1);
         m_file.writeAt(reinterpret_cast<const char*>(m_block.data()), qint64(m_block.size()),
                        m_dataOffset + lastRow * m_stride);
@@ -68,7 +43,7 @@ public:
 private:
     PendingFile m_file;
     QSize m_size;
-    bool m_gray;
+    QImage::Format m_format;
     qint64 m_stride;
     qint64 m_dataOffset = 0;
     int m_rowsWritten = 0;
@@ -219,35 +194,6 @@ private:
 };
 
 } // namespace
-
-QByteArray bmpHeader(QSize size, QImage::Format format, QSize dotsPerMeter)
-{
-    const bool gray = format == QImage::Format_Grayscale8;
-    const int paletteBytes = gray ? 256 * 4 : 0;
-    const int dataOffset = BmpFileHeaderBytes + BmpInfoHeaderBytes + paletteBytes;
-    const qint64 imageBytes = bmpStride(size.width(), gray) * size.height();
-    QByteArray header(dataOffset, '\0');
-    header[0] = 'B';
-    header[1] = 'M';
-    putLittle32(header, 2, quint32(dataOffset + imageBytes));
-    putLittle32(header, 10, quint32(dataOffset));
-    putLittle32(header, 14, BmpInfoHeaderBytes);
-    putLittle32(header, 18, quint32(size.width()));
-    putLittle32(header, 22, quint32(size.height()));
-    header[26] = 1;             // planes
-    header[28] = gray ? 8 : 24; // bits a pixel
-    putLittle32(header, 34, quint32(imageBytes));
-    putLittle32(header, 38, quint32(dotsPerMeter.width()));
-    putLittle32(header, 42, quint32(dotsPerMeter.height()));
-    if (gray) {
-        putLittle32(header, 46, 256); // colours used
-        putLittle32(header, 50, 256); // colours that matter
-        for (int level = 0; level < 256; ++level)
-            for (int channel = 0; channel < 3; ++channel)
-                header[BmpFileHeaderBytes + BmpInfoHeaderBytes + level * 4 + channel] = char(level);
-    }
-    return header;
-}
 
 std::unique_ptr<PieceStream> PieceStream::open(const PieceSettings& settings, QSize size,
                                                QImage::Format format)

@@ -40,8 +40,4 @@ public:
     virtual void commit(const QString& path) = 0;
 };
 
-// What the file holds for a piece of that size and layout: its header, and for 8-bit
-// gray its palette, as writeBmp writes them.
-QByteArray bmpHeader(QSize size, QImage::Format format, QSize dotsPerMeter);
-
 } // namespace pantilo

@@ -15,8 +15,10 @@
 
 using namespace pantilo;
 using jpegfixture::Layout;
+using jpegfixture::OrientationEntry;
 
 Q_DECLARE_METATYPE(jpegfixture::Layout)
+Q_DECLARE_METATYPE(jpegfixture::OrientationEntry)
 
 namespace {
 
@@ -73,29 +75,44 @@ void OrientationAndProfileTest::everyOrientation_cutsThePictureAsShown_data()
 {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<Layout>("layout");
-    QTest::newRow("1 upright") << 1 << Layout::Colour420;
-    QTest::newRow("2 mirrored") << 2 << Layout::Colour420;
-    QTest::newRow("3 upside down") << 3 << Layout::Colour420;
-    QTest::newRow("4 mirrored upside down") << 4 << Layout::Colour420;
-    QTest::newRow("5 transposed") << 5 << Layout::Colour420;
-    QTest::newRow("6 turned right") << 6 << Layout::Colour420;
-    QTest::newRow("7 transversed") << 7 << Layout::Colour420;
-    QTest::newRow("8 turned left") << 8 << Layout::Colour420;
-    QTest::newRow("3 upside down, gray") << 3 << Layout::Gray;
-    QTest::newRow("7 transversed, gray") << 7 << Layout::Gray;
-    QTest::newRow("6 turned right, progressive") << 6 << Layout::Progressive;
+    QTest::addColumn<OrientationEntry>("entry");
+    const auto shortLittle = OrientationEntry::ShortLittle;
+    QTest::newRow("1 upright") << 1 << Layout::Colour420 << shortLittle;
+    QTest::newRow("2 mirrored") << 2 << Layout::Colour420 << shortLittle;
+    QTest::newRow("3 upside down") << 3 << Layout::Colour420 << shortLittle;
+    QTest::newRow("4 mirrored upside down") << 4 << Layout::Colour420 << shortLittle;
+    QTest::newRow("5 transposed") << 5 << Layout::Colour420 << shortLittle;
+    QTest::newRow("6 turned right") << 6 << Layout::Colour420 << shortLittle;
+    QTest::newRow("7 transversed") << 7 << Layout::Colour420 << shortLittle;
+    QTest::newRow("8 turned left") << 8 << Layout::Colour420 << shortLittle;
+    QTest::newRow("3 upside down, gray") << 3 << Layout::Gray << shortLittle;
+    QTest::newRow("7 transversed, gray") << 7 << Layout::Gray << shortLittle;
+    QTest::newRow("6 turned right, progressive") << 6 << Layout::Progressive << shortLittle;
+    // Some cameras store the tag as LONG; viewers and ExifTool read it all the same.
+    QTest::newRow("6 turned right, SHORT big-endian")
+        << 6 << Layout::Colour420 << OrientationEntry::ShortBig;
+    QTest::newRow("6 turned right, LONG big-endian")
+        << 6 << Layout::Colour420 << OrientationEntry::LongBig;
+    QTest::newRow("8 turned left, LONG big-endian, gray")
+        << 8 << Layout::Gray << OrientationEntry::LongBig;
+    QTest::newRow("3 upside down, LONG big-endian, progressive")
+        << 3 << Layout::Progressive << OrientationEntry::LongBig;
+    QTest::newRow("5 transposed, LONG little-endian")
+        << 5 << Layout::Colour420 << OrientationEntry::LongLittle;
 }
 
 void OrientationAndProfileTest::everyOrientation_cutsThePictureAsShown()
 {
     QFETCH(int, orientation);
     QFETCH(Layout, layout);
+    QFETCH(OrientationEntry, entry);
     SandBox box;
     QVERIFY(QDir().mkpath(box.path("out")));
     const QByteArray plain = jpegfixture::encode(jpegfixture::detailedImage(96, 60), layout);
     QVERIFY(jpegfixture::write(box.path("plain.jpg"), plain));
     const QString path = box.path("photo.jpg");
-    QVERIFY(jpegfixture::write(path, jpegfixture::withOrientation(plain, quint16(orientation))));
+    QVERIFY(
+        jpegfixture::write(path, jpegfixture::withOrientation(plain, quint16(orientation), entry)));
     const QImage expected = shown(decodePicture(box.path("plain.jpg")), orientation);
 
     QCOMPARE(decodePicture(path), expected);

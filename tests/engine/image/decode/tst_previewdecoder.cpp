@@ -11,6 +11,9 @@
 #include <vector>
 
 using namespace pantilo;
+using jpegfixture::OrientationEntry;
+
+Q_DECLARE_METATYPE(jpegfixture::OrientationEntry)
 
 namespace {
 
@@ -178,20 +181,36 @@ void PreviewDecoderTest::orientationTag_turnsThePictureAsTheReaderDoes_data()
 {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<bool>("reduced");
+    QTest::addColumn<OrientationEntry>("entry");
     for (int orientation = 1; orientation <= 8; ++orientation) {
-        QTest::addRow("orientation %d", orientation) << orientation << false;
-        QTest::addRow("orientation %d, reduced", orientation) << orientation << true;
+        QTest::addRow("orientation %d", orientation)
+            << orientation << false << OrientationEntry::ShortLittle;
+        QTest::addRow("orientation %d, reduced", orientation)
+            << orientation << true << OrientationEntry::ShortLittle;
     }
+    // Stored as LONG, as some cameras write it.
+    QTest::newRow("orientation 6, LONG big-endian") << 6 << false << OrientationEntry::LongBig;
+    QTest::newRow("orientation 8, LONG big-endian, reduced")
+        << 8 << true << OrientationEntry::LongBig;
+    QTest::newRow("orientation 5, LONG little-endian")
+        << 5 << false << OrientationEntry::LongLittle;
 }
 
 void PreviewDecoderTest::orientationTag_turnsThePictureAsTheReaderDoes()
 {
     QFETCH(int, orientation);
     QFETCH(bool, reduced);
-    const QString path = m_box.path(QStringLiteral("turned%1.jpg").arg(orientation));
-    QVERIFY(jpegfixture::write(
-        path, jpegfixture::withOrientation(jpegBytes(quarters(256, 128)), quint16(orientation))));
-    QImageReader reader(path);
+    QFETCH(OrientationEntry, entry);
+    const QByteArray plain = jpegBytes(quarters(256, 128));
+    const QString path =
+        m_box.path(QStringLiteral("turned%1-%2.jpg").arg(orientation).arg(int(entry)));
+    QVERIFY(
+        jpegfixture::write(path, jpegfixture::withOrientation(plain, quint16(orientation), entry)));
+    // What the image reader shows for the tag as the standard stores it.
+    const QString reference = m_box.path(QStringLiteral("reference%1.jpg").arg(orientation));
+    QVERIFY(
+        jpegfixture::write(reference, jpegfixture::withOrientation(plain, quint16(orientation))));
+    QImageReader reader(reference);
     reader.setAutoTransform(true);
     const QImage seen = reader.read();
     QVERIFY(!seen.isNull());

@@ -1,0 +1,336 @@
+#include "engine/image/decode/bmpdecoder.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace pantilo {
+
+namespace {
+
+constexpr qint64 FileHeaderBytes = 14;
+constexpr qint64 InfoHeaderBytes = 40;
+
+enum Compression : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
+
+// One channel of a pixel read through its bit mask, scaled to 8 bits by repeating its bits
+// (5 bits abcde give abcdeabc), as ImageMagick does for 5 and 6 bits: 0 stays 0 and the
+// largest level becomes 255. The same as rounding v × 255 ÷ 15 for 4 bits, 1 and 2 bits;
+// within one of it otherwise. A mask wider than 8 bits is scaled by rounding.
+struct Channel {
+    quint32 mask = 0;
+    int shift = 0;
+    int bits = 0;        // the width from the mask's lowest set bit to its highest
+    quint32 maximum = 0; // the mask shifted down: its largest value
+
+    static Channel of(quint32 mask)
+    {
+        Channel channel;
+        channel.mask = mask;
+        if (mask == 0)
+            return channel;
+        while (((mask >> channel.shift) & 1) == 0)
+            ++channel.shift;
+        channel.maximum = mask >> channel.shift;
+        while (channel.bits < 32 && (channel.maximum >> channel.bits) != 0)
+            ++channel.bits;
+        return channel;
+    }
+    bool eightBits() const { return maximum == 0xFF; }
+    uint scaled(quint32 pixel) const
+    {
+        if (maximum == 0)
+            return 0;
+        const quint32 value = (pixel & mask) >> shift;
+        if (bits > 8)
+            return uint((quint64(value) * 255 + maximum / 2) / maximum);
+        uint out = 0;
+        for (int at = 8 - bits; at > -bits; at -= bits)
+            out |= at >= 0 ? value << at : value >> -at;
+        return out & 0xFF;
+    }
+};
+
+struct Header {
+    qint64 headerBytes = 0;
+    qint64 dataOffset = 0;
+    qint64 width = 0;
+    qint64 height = 0; // rows, whichever way they are stored
+    bool topDown = false;
+    int bits = 0;
+    quint32 compression = Rgb;
+    quint32 colours = 0;
+    std::array<Channel, 4> channels; // red, green, blue, alpha (no mask: opaque)
+    qint64 paletteOffset = 0;
+
+    bool runLength() const { return compression == Rle8 || compression == Rle4; }
+    bool hasAlpha() const { return channels[3].mask != 0; }
+};
+
+quint32 little32(const uchar* data, qint64 offset)
+{
+    return qFromLittleEndian<quint32>(data + offset);
+}
+
+// Whether the bits and the compression go together.
+bool knownLayout(const Header& header)
+{
+    switch (header.compression) {
+    case Rgb:
+        return header.bits == 1 || header.bits == 4 || header.bits == 8 || header.bits == 16
+               || header.bits == 24 || header.bits == 32;
+    case Rle8:
+        return header.bits == 8;
+    case Rle4:
+        return header.bits == 4;
+    case BitFields:
+    case AlphaBitFields:
+        return header.bits == 16 || header.bits == 32;
+    default:
+        return false;
+    }
+}
+
+// The bit masks: after a 40-byte header, or inside a longer one; the format's defaults
+// for uncompressed pixels.
+bool readMasks(const uchar* data, qint64 size, Header& header)
+{
+    std::array<quint32, 4> masks{};
+    const bool fields = header.compression == BitFields || header.compression == AlphaBitFields;
+    const qint64 masksAt = FileHeaderBytes + InfoHeaderBytes;
+    if (fields) {
+        const int count = header.headerBytes >= 56 || header.compression == AlphaBitFields ? 4 : 3;
+        if (masksAt + 4 * count > size)
+            return false;
+        for (int i = 0; i < count; ++i)
+            masks[size_t(i)] = little32(data, masksAt + 4 * i);
+        if (header.headerBytes == InfoHeaderBytes)
+            header.paletteOffset += 4 * count;
+    } else if (header.bits == 16) {
+        masks = {0x7C00, 0x03E0, 0x001F, 0};
+    } else {
+        masks = {0xFF0000, 0x00FF00, 0x0000FF, 0};
+    }
+    for (size_t i = 0; i < masks.size(); ++i)
+        header.channels[i] = Channel::of(masks[i]);
+    return true;
+}
+
+bool readHeader(const uchar* data, qint64 size, Header& header)
+{
+    if (size < FileHeaderBytes + InfoHeaderBytes || data[0] != 'B' || data[1] != 'M')
+        return false;
+    header.headerBytes = little32(data, 14);
+    const qint64 known[] = {40, 52, 56, 108, 124};
+    if (std::find(std::begin(known), std::end(known), header.headerBytes) == std::end(known)
+        || FileHeaderBytes + header.headerBytes > size)
+        return false;
+    header.dataOffset = little32(data, 10);
+    header.width = qint32(little32(data, 18));
+    const qint64 height = qint32(little32(data, 22));
+    header.topDown = height < 0;
+    header.height = qAbs(height);
+    header.bits = qFromLittleEndian<quint16>(data + 28);
+    header.compression = little32(data, 30);
+    header.colours = little32(data, 46);
+    header.paletteOffset = FileHeaderBytes + header.headerBytes;
+    return header.width > 0 && header.height > 0 && knownLayout(header)
+           && readMasks(data, size, header);
+}
+
+// The cases the image reader gets wrong or refuses.
+bool decodedHere(const Header& header)
+{
+    if (header.runLength() || header.bits == 16 || header.headerBytes == 52
+        || header.headerBytes == 56)
+        return true;
+    if (header.compression != BitFields && header.compression != AlphaBitFields)
+        return false;
+    for (const Channel& channel : header.channels)
+        if (channel.mask != 0 && !channel.eightBits())
+            return true;
+    return false;
+}
+
+// The palette, padded with opaque black to every index the pixels can name; empty when
+// the file holds none.
+std::vector<QRgb> readPalette(const uchar* data, qint64 size, const Header& header)
+{
+    const qint64 entries = qint64(1) << header.bits;
+    qint64 count = header.colours > 0 && header.colours < entries ? header.colours : entries;
+    count = qMin(count, (size - header.paletteOffset) / 4);
+    if (count <= 0)
+        return {};
+    std::vector<QRgb> palette(size_t(entries), qRgb(0, 0, 0));
+    for (qint64 i = 0; i < count; ++i) {
+        const uchar* entry = data + header.paletteOffset + 4 * i; // blue, green, red, unused
+        palette[size_t(i)] = qRgb(entry[2], entry[1], entry[0]);
+    }
+    return palette;
+}
+
+QRgb maskedPixel(const Header& header, quint32 pixel)
+{
+    const auto& c = header.channels;
+    const uint alpha = header.hasAlpha() ? c[3].scaled(pixel) : 255;
+    return qRgba(int(c[0].scaled(pixel)), int(c[1].scaled(pixel)), int(c[2].scaled(pixel)),
+                 int(alpha));
+}
+
+void readRow(const Header& header, const std::vector<QRgb>& palette, const uchar* in, QRgb* out)
+{
+    for (qint64 x = 0; x < header.width; ++x) {
+        switch (header.bits) {
+        case 16:
+            out[x] = maskedPixel(header, qFromLittleEndian<quint16>(in + 2 * x));
+            break;
+        case 24:
+            out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+            break;
+        case 32:
+            out[x] = maskedPixel(header, little32(in, 4 * x));
+            break;
+        default: { // 1, 4 or 8 bits of an index, the leftmost pixel in the high bits
+            const qint64 bit = x * header.bits;
+            const int shift = 8 - header.bits - int(bit % 8);
+            out[x] = palette[(in[bit / 8] >> shift) & ((1 << header.bits) - 1)];
+        }
+        }
+    }
+}
+
+// Rows padded to four bytes from the data offset on; the last row's padding may be missing.
+bool readUncompressed(const uchar* data, qint64 size, const Header& header,
+                      const std::vector<QRgb>& palette, QImage& picture)
+{
+    const qint64 rowBits = header.width * header.bits;
+    const qint64 stride = (rowBits + 31) / 32 * 4;
+    if (header.dataOffset + stride * (header.height - 1) + (rowBits + 7) / 8 > size)
+        return false;
+    for (qint64 y = 0; y < header.height; ++y) {
+        const qint64 stored = header.topDown ? y : header.height - 1 - y;
+        readRow(header, palette, data + header.dataOffset + stored * stride,
+                reinterpret_cast<QRgb*>(picture.scanLine(int(y))));
+    }
+    return true;
+}
+
+// Decodes the runs into a picture filled with palette entry 0. Rows count from the bottom;
+// pixels past the right edge or above the top are dropped. Data that ends early ends the
+// picture as an end-of-bitmap code would.
+void readRunLength(const uchar* data, qint64 size, const Header& header,
+                   const std::vector<QRgb>& palette, QImage& picture)
+{
+    const bool four = header.compression == Rle4;
+    const auto index = [four](const uchar* bytes, qint64 i) {
+        return four ? (i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F) : bytes[i];
+    };
+    qint64 x = 0;
+    qint64 y = 0;
+    const auto put = [&](qint64 column, int value) {
+        if (column < header.width)
+            reinterpret_cast<QRgb*>(picture.scanLine(int(header.height - 1 - y)))[column] =
+                palette[size_t(value)];
+    };
+    qint64 at = header.dataOffset;
+    while (y < header.height && at + 2 <= size) {
+        const uchar count = data[at];
+        const uchar code = data[at + 1];
+        at += 2;
+        if (count > 0) { // a run of one index, or of two alternating ones for RLE4
+            const uchar pair[2] = {code, code};
+            for (qint64 i = 0; i < count && x + i < header.width; ++i)
+                put(x + i, index(pair, four ? i % 2 : 0));
+            x += count;
+        } else if (code == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (code == 1) { // end of bitmap
+            return;
+        } else if (code == 2) { // move right and up
+            if (at + 2 > size)
+                return;
+            x += data[at];
+            y += data[at + 1];
+            at += 2;
+        } else { // code indices as they are, padded to an even byte count
+            const qint64 bytes = four ? (code + 1) / 2 : code;
+            if (at + bytes > size)
+                return;
+            for (qint64 i = 0; i < code && x + i < header.width; ++i)
+                put(x + i, index(data + at, i));
+            x += code;
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+}
+
+} // namespace
+
+struct BmpDecoder::State {
+    QFile file;
+    const uchar* data = nullptr;
+    qint64 size = 0;
+    Header header;
+};
+
+BmpDecoder::BmpDecoder() : m_state(std::make_unique<State>()) {}
+BmpDecoder::~BmpDecoder() = default;
+
+std::unique_ptr<BmpDecoder> BmpDecoder::open(const QString& path)
+{
+    std::unique_ptr<BmpDecoder> decoder(new BmpDecoder());
+    State& state = *decoder->m_state;
+    state.file.setFileName(path);
+    if (!state.file.open(QIODevice::ReadOnly))
+        return nullptr;
+    state.size = state.file.size();
+    state.data = state.size > 0 ? state.file.map(0, state.size) : nullptr;
+    if (!state.data || !readHeader(state.data, state.size, state.header)
+        || !decodedHere(state.header))
+        return nullptr;
+    return decoder;
+}
+
+QSize BmpDecoder::size() const
+{
+    const Header& header = m_state->header;
+    return QSize(int(qMin<qint64>(header.width, INT_MAX)),
+                 int(qMin<qint64>(header.height, INT_MAX)));
+}
+
+QImage::Format BmpDecoder::format() const
+{
+    return m_state->header.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
+QImage BmpDecoder::read() const
+{
+    const State& state = *m_state;
+    const Header& header = state.header;
+    if (header.runLength() && header.topDown) // the format has no such thing
+        return QImage();
+    std::vector<QRgb> palette;
+    if (header.bits <= 8) {
+        palette = readPalette(state.data, state.size, header);
+        if (palette.empty())
+            return QImage();
+    }
+    QImage picture(size(), format());
+    if (picture.isNull())
+        throw std::bad_alloc();
+    if (header.runLength()) {
+        picture.fill(palette[0]);
+        readRunLength(state.data, state.size, header, palette, picture);
+        return picture;
+    }
+    return readUncompressed(state.data, state.size, header, palette, picture) ? picture : QImage();
+}
+
+} // namespace pantilo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/image/decode/owndecoder.h"
+
+namespace pantilo {
+
+// The BMP files whose pixels the program decodes itself, because the image reader gets
+// them wrong or refuses them:
+// - run-length compressed (RLE8, RLE4): pixels the runs skip (delta, end of line, end of
+//   bitmap) take palette entry 0, as other decoders give them, instead of whatever memory
+//   held;
+// - 16 bits a pixel, and bit fields narrower or wider than 8 bits: each channel is scaled
+//   to 8 bits by repeating its bits, as ImageMagick does, so that white stays 255;
+// - the 52- and 56-byte headers (with bit masks, the second with an alpha mask).
+// Pixels come as 32-bit RGB, or 32-bit ARGB when an alpha mask is given. Every size and
+// offset is checked against the file; a file that breaks them decodes to a null image.
+class BmpDecoder : public OwnDecoder {
+public:
+    // Null for any file the image reader decodes right (or that is no BMP file).
+    static std::unique_ptr<BmpDecoder> open(const QString& path);
+    ~BmpDecoder() override;
+    BmpDecoder(const BmpDecoder&) = delete;
+    BmpDecoder& operator=(const BmpDecoder&) = delete;
+
+    QSize size() const override;
+    QImage::Format format() const override;
+    // Rows stored bottom-up come top-down, as in every picture.
+    QImage read() const override;
+
+private:
+    BmpDecoder();
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace pantilo
