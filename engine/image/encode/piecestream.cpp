@@ -6,7 +6,6 @@
 #include "engine/image/encode/jpegwriter.h"
 #include "engine/platform/atomicfile.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
