@@ -44,7 +44,7 @@ public:
     virtual QString outputFolderText() const = 0;
     virtual QString qualityText() const = 0;
     virtual bool saveAsBmp() const = 0;
-    // PNG pieces instead of JPEG when BMP is not chosen; the window offers no PNG.
+    // PNG pieces instead of JPEG when BMP is not chosen.
     virtual bool saveAsPng() const { return false; }
 
     virtual ProgressBar& progressBar() = 0;
