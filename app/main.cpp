@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 QStringList argumentsOf(int argc, char* argv[])
@@ -27,12 +30,42 @@ int runWithoutWindow(int argc, char* argv[])
     return pantilo::runCommandLine(pantilo::argumentsFromNative(argc, argv));
 }
 
+bool isSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// The window needs a display, or a platform or display chosen by hand (QT_QPA_PLATFORM,
+// Qt's -platform or -display option); without any Qt would abort loading its platform.
+bool windowCanOpen(const QStringList& arguments)
+{
+    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
+        return true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString name = arguments.at(i).section(u'=', 0, 0);
+        while (name.startsWith(u'-'))
+            name.remove(0, 1);
+        if (arguments.at(i).startsWith(u'-')
+            && (name == QLatin1String("platform") || name == QLatin1String("display")))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (pantilo::wantsCommandLineMode(argumentsOf(argc, argv)))
+    const QStringList arguments = argumentsOf(argc, argv);
+    if (pantilo::wantsCommandLineMode(arguments))
         return runWithoutWindow(argc, argv);
+    if (!windowCanOpen(arguments)) {
+        std::fputs("pantilo: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+                   "not set); pantilo --split ... cuts pictures without one, see pantilo --help\n",
+                   stderr);
+        return 2;
+    }
 
     QApplication application(argc, argv);
     // No application display name: Qt would append it to every window title.

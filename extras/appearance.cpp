@@ -19,17 +19,15 @@ namespace pantilo {
 
 namespace {
 
-// The platform's colour for the face of buttons and 3-D elements.
+// The platform's colour for the face of buttons and 3-D elements, and the text drawn on it.
 QColor buttonFaceColour()
 {
     return QApplication::palette().color(QPalette::Active, QPalette::Button);
 }
 
-void setBackColour(QWidget& widget, const QColor& colour)
+QColor buttonTextColour()
 {
-    QPalette palette = widget.palette();
-    palette.setColor(widget.backgroundRole(), colour);
-    widget.setPalette(palette);
+    return QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
 }
 
 bool takesSkinColour(const QWidget* widget)
@@ -53,6 +51,14 @@ QString readStyleSheet(const QString& path)
 
 } // namespace
 
+void setBackgroundAndText(QWidget& widget, const QColor& background, const QColor& text)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(widget.backgroundRole(), background);
+    palette.setColor(widget.foregroundRole(), text);
+    widget.setPalette(palette);
+}
+
 QString skinFilePath(const QString& programFolder)
 {
     return programFolder + QStringLiteral("/x/o.cjs");
@@ -75,10 +81,11 @@ void applySkin(QWidget& window, const QString& programFolder)
     if (!isNormalFile(skinFile))
         return;
     const QColor buttonFace = buttonFaceColour();
-    setBackColour(window, buttonFace);
+    const QColor buttonText = buttonTextColour();
+    setBackgroundAndText(window, buttonFace, buttonText);
     for (QWidget* control : window.findChildren<QWidget*>()) {
         if (takesSkinColour(control))
-            setBackColour(*control, buttonFace);
+            setBackgroundAndText(*control, buttonFace, buttonText);
     }
     window.setStyleSheet(readStyleSheet(skinFile));
 }

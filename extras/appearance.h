@@ -16,9 +16,14 @@ QString skinFilePath(const QString& programFolder);
 // and dangling links are not normal files either.
 bool isNormalFile(const QString& path);
 
+// Gives the widget a background colour together with the colour of its text, so that no
+// text is left in the system palette's colour on a background chosen here (white text on
+// white under a dark colour scheme).
+void setBackgroundAndText(QWidget& widget, const QColor& background, const QColor& text);
+
 // Applies the skin file <programFolder>/x/o.cjs to the window when it is there: the
-// window, its frames, option buttons, check boxes and labels take the button-face colour,
-// then the file's style sheet is applied to the window.
+// window, its frames, option buttons, check boxes and labels take the button-face colour
+// with the button text colour, then the file's style sheet is applied to the window.
 // Raises RuntimeError when the file cannot be read; colours already changed stay changed.
 void applySkin(QWidget& window, const QString& programFolder);
 

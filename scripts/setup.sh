@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Installs what the build needs (only what is missing) and builds Pantilo into build/.
-# Usage: scripts/setup.sh [extra cmake arguments]
+# Usage: scripts/setup.sh [--program-only] [extra cmake arguments]
+#   --program-only  builds the program alone (no tests, benchmarks or manual page), and
+#                   installs only what that needs: the quick way to a first start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+program_only=false
+if [ "${1:-}" = --program-only ]; then
+    program_only=true
+    shift
+fi
+
 packages=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libpng-dev libisal-dev pkg-config
-          libimage-exiftool-perl dpkg-dev
-          fonts-liberation xvfb xauth clang-format)
+          libimage-exiftool-perl fonts-liberation)
+# The checks: the package build and its lint, the virtual display, the format check.
+$program_only || packages+=(dpkg-dev lintian xvfb xauth clang-format)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -22,4 +31,8 @@ fi
 
 build_dir=${PANTILO_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja "$@"
-cmake --build "$build_dir" --parallel "$(nproc)"
+if $program_only; then
+    cmake --build "$build_dir" --parallel "$(nproc)" --target pantilo
+else
+    cmake --build "$build_dir" --parallel "$(nproc)"
+fi

@@ -40,13 +40,27 @@ expect -f usr/share/man/man1/pantilo.1.gz "the manual page is missing"
 expect -f usr/share/applications/pantilo.desktop "the menu entry is missing"
 expect -f usr/share/icons/hicolor/256x256/apps/pantilo.png "the menu entry's icon is missing"
 expect -f usr/share/metainfo/com.example.pantilo.metainfo.xml "the AppStream metainfo is missing"
+expect -f usr/share/doc/pantilo/copyright "the copyright file is missing"
+expect -f usr/share/doc/pantilo/changelog.Debian.gz "the Debian changelog is missing"
 grep -qx 'Exec=/usr/bin/pantilo %F' "$root/usr/share/applications/pantilo.desktop" 2>/dev/null ||
     problems+=("pantilo.desktop: Exec is not '/usr/bin/pantilo %F'")
 declared=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
 for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-image-formats-plugins \
     libimage-exiftool-perl libjpeg62-turbo libpng16-16 libisal2 fonts-liberation; do
-    grep -qx "$package" <<<"$declared" || problems+=("Depends: $package is not declared")
+    # (a library renamed for 64-bit time carries "t64" from Debian 13 on)
+    grep -Eqx "${package}(t64)?" <<<"$declared" || problems+=("Depends: $package is not declared")
 done
+for twice in $(sort <<<"$declared" | uniq -d); do
+    problems+=("Depends: $twice is declared more than once")
+done
+# What a Debian maintainer checks first: an error fails the check, warnings are listed.
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1; then
+    problems+=("lintian reports errors:" "$(grep '^E:' "$scratch/lintian.log" || cat "$scratch/lintian.log")")
+fi
+if grep -q '^W:' "$scratch/lintian.log"; then
+    echo "package check: lintian's warnings (not failing the check):"
+    grep '^W:' "$scratch/lintian.log" | sed 's/^/  /'
+fi
 # The unpacked program splits without a display, reading nothing but its own folder.
 mkdir "$scratch/pieces"
 if ! env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/pantilo" --split \
@@ -60,4 +74,4 @@ if ((${#problems[@]})); then
     printf '  %s\n' "${problems[@]}" >&2
     exit 1
 fi
-echo "package check: $(basename "$deb") holds the program, its data, the manual page, the menu entry, its icon and the metainfo"
+echo "package check: $(basename "$deb") holds the program, its data, the manual page, the menu entry, its icon, the metainfo, its copyright and changelog, and lintian finds no error"

@@ -7,8 +7,10 @@
 #include "filelist/addfiles.h"
 #include "filelist/folderimport.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,6 +43,7 @@ MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironme
     new GridPreviewController(*m_fileList, *m_rowsEdit, *m_columnsEdit, m_settings, this);
     connectOptionFields();
     connectButtons();
+    createOpenOutputFolderAction();
     watchPointerHover();
     runStartup();
     centreOnScreen();
@@ -76,6 +79,10 @@ bool MainWindow::saveAsBmp() const
 {
     return m_bmpOption->isChecked();
 }
+bool MainWindow::saveAsPng() const
+{
+    return m_pngOption->isChecked();
+}
 
 void MainWindow::yield()
 {
@@ -108,6 +115,29 @@ void MainWindow::connectButtons()
     m_fileList->setDropRunner([this](const std::function<void()>& task) { runClosable(task); });
     auto* stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stopKey, &QShortcut::activated, this, &MainWindow::stopSplitting);
+}
+
+// Beside "Preview Grid" in the list's context menu, and a shortcut anywhere in the window:
+// the output folder in the desktop's file manager, to see the pieces of a run.
+void MainWindow::createOpenOutputFolderAction()
+{
+    m_openOutputFolderAction = new QAction(QStringLiteral("Open Output Folder"), m_fileList);
+    m_openOutputFolderAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    m_openOutputFolderAction->setShortcutContext(Qt::WindowShortcut);
+    m_fileList->addAction(m_openOutputFolderAction);
+    connect(m_openOutputFolderAction, &QAction::triggered, this, &MainWindow::openOutputFolder);
+}
+
+// A folder that is not there yet (typed by hand, or removed) is said so, not opened.
+void MainWindow::openOutputFolder()
+{
+    const QString folder = m_outputFolderEdit->text();
+    if (!QFileInfo(folder).isDir()) {
+        m_dialogs.message(QStringLiteral("The output folder \"%1\" does not exist.").arg(folder),
+                          m_dialogs.applicationTitle(), MessageIcon::None);
+        return;
+    }
+    m_dialogs.openFolder(folder);
 }
 
 void MainWindow::addFiles()

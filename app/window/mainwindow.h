@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window/anchoredlayout.h"
 #include "app/window/startuproutines.h"
 #include "app/window/textprogressbar.h"
 #include "engine/host/dialogs.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +55,7 @@ public:
     QString outputFolderText() const override;
     QString qualityText() const override;
     bool saveAsBmp() const override;
+    bool saveAsPng() const override;
     ProgressBar& progressBar() override { return m_progress; }
     // Processes pending events; once the window has been closed it ends the task that
     // yielded by unwinding it back to its click handler.
@@ -69,15 +72,22 @@ public:
     bool hasCustomPointer() const { return m_hasCustomCursor; }
     bool isClosing() const { return m_closing; }
     const SplitRun& splitRun() const { return m_splitRun; }
+    // "Open Output Folder" in the list's context menu, also Ctrl+Shift+O.
+    QAction* openOutputFolderAction() const { return m_openOutputFolderAction; }
+
+    // The size the window opens at, and its smallest.
+    static QSize designedSize();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // mainwindowlayout.cpp
     void createControls();
     void createButtons();
     void createFrames();
+    void createFormatFrame();
     void arrangeTabOrder();
     void setAccessibleNames();
     void watchPointerHover();
@@ -88,6 +98,8 @@ private:
     void connectOptionFields();
     void bmpOptionChosen();
     void jpegOptionChosen();
+    void pngOptionChosen();
+    void saveFormat(bool bmp, bool jpeg, bool png);
     void chooseOutputFolder();
     // mainwindow.cpp
     void connectButtons();
@@ -97,6 +109,8 @@ private:
     void importFolder();
     void clearList();
     void addSampleFiles();
+    void createOpenOutputFolderAction();
+    void openOutputFolder();
     void runClosable(const std::function<void()>& task);
     void centreOnScreen();
 
@@ -120,7 +134,10 @@ private:
     QLineEdit* m_qualityEdit = nullptr;
     QRadioButton* m_bmpOption = nullptr;
     QRadioButton* m_jpegOption = nullptr;
+    QRadioButton* m_pngOption = nullptr;
     TextProgressBar* m_progressBar = nullptr;
+    QAction* m_openOutputFolderAction = nullptr;
+    AnchoredLayout m_layout; // the controls' designed places and their share of extra room
 
     Settings& m_settings;
     Dialogs& m_dialogs;

@@ -1,7 +1,9 @@
 // The designed layout of the main window: positions and sizes in twips, frames, fonts,
-// tab order and the names assistive tools announce.
+// tab order and the names assistive tools announce, and how the controls share the room of
+// an enlarged window.
 #include "app/window/mainwindow.h"
 
+#include "app/window/anchoredlayout.h"
 #include "app/window/twips.h"
 #include "extras/appearance.h"
 
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 
 #include <limits>
 
@@ -35,124 +38,194 @@ QFont buttonFont()
     return font;
 }
 
+// How the controls share the room of a window enlarged beyond its design: the list takes
+// all of it, the rows below move down and stretch across, the buttons in pairs take half
+// each, and the output folder's field widens with its frame.
+constexpr Anchors stretchBoth{0, 1, 0, 1};
+constexpr Anchors acrossBelow{0, 1, 1, 1};
+constexpr Anchors leftHalfBelow{0, 0.5, 1, 1};
+constexpr Anchors rightHalfBelow{0.5, 1, 1, 1};
+constexpr Anchors acrossInFrame{0, 1, 0, 0};
+constexpr Anchors rightInFrame{1, 1, 0, 0};
+
+// The text without its mnemonic marks: what the control shows and what assistive tools
+// announce ("&&" is a shown "&").
+QString shownText(const QString& caption)
+{
+    QString text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i;
+        text += caption.at(i);
+    }
+    return text;
+}
+
 template <typename Control>
-Control* place(Control* control, const char* name, const QRect& twipsRect)
+Control* place(AnchoredLayout& layout, Control* control, const char* name, const QRect& twipsRect,
+               const Anchors& anchors = {})
 {
     control->setObjectName(QLatin1String(name));
-    control->setGeometry(
-        rectFromTwips(twipsRect.x(), twipsRect.y(), twipsRect.width(), twipsRect.height()));
+    layout.add(control,
+               rectFromTwips(twipsRect.x(), twipsRect.y(), twipsRect.width(), twipsRect.height()),
+               anchors);
     return control;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect twipsRect)
+// Enter clicks the button that has the focus, as Space does: a plain window gives its
+// buttons no default behaviour of their own.
+QPushButton* button(AnchoredLayout& layout, QWidget* parent, const char* name,
+                    const QString& caption, QRect twipsRect, const Anchors& anchors)
 {
-    auto* pushButton = place(new QPushButton(caption, parent), name, twipsRect);
+    auto* pushButton = place(layout, new QPushButton(caption, parent), name, twipsRect, anchors);
     pushButton->setFont(buttonFont());
+    pushButton->setAutoDefault(true);
+    pushButton->setAccessibleName(shownText(caption));
     return pushButton;
 }
 
+QRadioButton* option(AnchoredLayout& layout, QWidget* parent, const char* name,
+                     const QString& caption, QRect twipsRect)
+{
+    auto* radio = place(layout, new QRadioButton(caption, parent), name, twipsRect);
+    radio->setAccessibleName(shownText(caption));
+    return radio;
+}
+
+QGroupBox* frame(AnchoredLayout& layout, QWidget* parent, const char* name, const QString& caption,
+                 QRect twipsRect)
+{
+    auto* group = place(layout, new QGroupBox(caption, parent), name, twipsRect, acrossBelow);
+    group->setAccessibleName(shownText(caption));
+    return group;
+}
+
 // No length limit: a stored text comes back whole, and is never saved back cut.
-QLineEdit* field(QWidget* parent, const char* name, const QString& text, QRect twipsRect)
+QLineEdit* field(AnchoredLayout& layout, QWidget* parent, const char* name, const QString& text,
+                 QRect twipsRect, const Anchors& anchors = {})
 {
     auto* edit = new QLineEdit(parent);
     edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setText(text);
-    return place(edit, name, twipsRect);
+    return place(layout, edit, name, twipsRect, anchors);
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption, QRect twipsRect,
-              QWidget* buddy)
+QLabel* label(AnchoredLayout& layout, QWidget* parent, const char* name, const QString& caption,
+              QRect twipsRect, QWidget* buddy)
 {
-    auto* text = place(new QLabel(caption, parent), name, twipsRect);
+    auto* text = new QLabel(caption, parent);
+    text->setObjectName(QLatin1String(name));
     text->setBuddy(buddy);
+    text->setAccessibleName(shownText(caption));
     // The design's widths are tight; where the font renders wider, the caption still shows
     // whole (the space up to the next control allows it).
-    text->resize(qMax(text->width(), text->sizeHint().width()), text->height());
+    QRect pixels =
+        rectFromTwips(twipsRect.x(), twipsRect.y(), twipsRect.width(), twipsRect.height());
+    pixels.setWidth(qMax(pixels.width(), text->sizeHint().width()));
+    layout.add(text, pixels);
     return text;
 }
 
 } // namespace
 
+QSize MainWindow::designedSize()
+{
+    return {pixelsFromTwips(clientWidth), pixelsFromTwips(clientHeight)};
+}
+
+// The window opens at its designed size and may grow (never shrink) from there.
 void MainWindow::createControls()
 {
-    setFixedSize(pixelsFromTwips(clientWidth), pixelsFromTwips(clientHeight));
+    setMinimumSize(designedSize());
+    resize(designedSize());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Form1"));
     setFont(windowFont());
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    setBackgroundAndText(*this, Qt::white, Qt::black);
     setAutoFillBackground(true);
 
-    m_fileList =
-        place(new FileListView(m_dialogs, *this, this), "ListView1", {120, 120, 7800, 1995});
+    m_fileList = place(m_layout, new FileListView(m_dialogs, *this, this), "ListView1",
+                       {120, 120, 7800, 1995}, stretchBoth);
     createButtons();
     createFrames();
-    place(m_progressBar, "ProgressBar1", {120, 6590, 7800, 405});
+    place(m_layout, m_progressBar, "ProgressBar1", {120, 6590, 7800, 405}, acrossBelow);
     m_progressBar->setFormat(QStringLiteral("Progress Bar"));
     m_progressBar->setValue(0);
     arrangeTabOrder();
     setAccessibleNames();
 }
 
+// Each caption marks its mnemonic with "&": Alt and the letter presses the button.
 void MainWindow::createButtons()
 {
-    m_addFilesButton =
-        button(this, "PushButton1", QStringLiteral("Add Image File(s)"), {120, 2210, 3840, 405});
+    m_addFilesButton = button(m_layout, this, "PushButton1", QStringLiteral("&Add Image File(s)"),
+                              {120, 2210, 3840, 405}, leftHalfBelow);
     m_addFolderButton =
-        button(this, "PushButton4", QStringLiteral("Add All Image File(s) In Folder"),
-               {4080, 2210, 3840, 405});
-    m_clearListButton =
-        button(this, "PushButton5", QStringLiteral("Clear List"), {120, 2720, 3840, 405});
-    m_addSamplesButton = button(this, "PushButton6", QStringLiteral("Load Sample/Example Files"),
-                                {4080, 2720, 3840, 405});
-    m_startButton =
-        button(this, "PushButton2", QStringLiteral("Start Splitting"), {120, 6070, 7800, 405});
+        button(m_layout, this, "PushButton4", QStringLiteral("A&dd All Image File(s) In Folder"),
+               {4080, 2210, 3840, 405}, rightHalfBelow);
+    m_clearListButton = button(m_layout, this, "PushButton5", QStringLiteral("&Clear List"),
+                               {120, 2720, 3840, 405}, leftHalfBelow);
+    m_addSamplesButton =
+        button(m_layout, this, "PushButton6", QStringLiteral("&Load Sample/Example Files"),
+               {4080, 2720, 3840, 405}, rightHalfBelow);
+    m_startButton = button(m_layout, this, "PushButton2", QStringLiteral("&Start Splitting"),
+                           {120, 6070, 7800, 405}, acrossBelow);
 }
 
 void MainWindow::createFrames()
 {
-    m_gridFrame = place(new QGroupBox(QStringLiteral("Row and Column Option"), this), "Frame1",
+    m_gridFrame = frame(m_layout, this, "Frame1", QStringLiteral("Row and Column Option"),
                         {120, 3165, 7800, 795});
-    m_rowsEdit = field(m_gridFrame, "txtRows", QStringLiteral("2"), {850, 300, 780, 345});
-    m_columnsEdit = field(m_gridFrame, "txtCols", QStringLiteral("3"), {2760, 300, 780, 345});
+    m_rowsEdit = field(m_layout, m_gridFrame, "txtRows", QStringLiteral("2"), {850, 300, 780, 345});
+    m_columnsEdit =
+        field(m_layout, m_gridFrame, "txtCols", QStringLiteral("3"), {2760, 300, 780, 345});
     // The two labels share one designed name and tell themselves apart by an index.
-    m_rowsLabel =
-        label(m_gridFrame, "Label1", QStringLiteral("Rows:"), {240, 345, 525, 225}, m_rowsEdit);
+    m_rowsLabel = label(m_layout, m_gridFrame, "Label1", QStringLiteral("&Rows:"),
+                        {240, 345, 525, 225}, m_rowsEdit);
     m_rowsLabel->setProperty("Index", 0);
-    m_columnsLabel = label(m_gridFrame, "Label1", QStringLiteral("Columns:"), {1840, 345, 795, 225},
-                           m_columnsEdit);
+    m_columnsLabel = label(m_layout, m_gridFrame, "Label1", QStringLiteral("C&olumns:"),
+                           {1840, 345, 795, 225}, m_columnsEdit);
     m_columnsLabel->setProperty("Index", 1);
+    createFormatFrame();
 
-    m_formatFrame = place(new QGroupBox(QStringLiteral("Image Quality Option"), this), "Frame3",
-                          {120, 4020, 7800, 1080});
-    m_bmpOption = place(new QRadioButton(QStringLiteral("Save as BMP"), m_formatFrame), "Option1",
-                        {240, 300, 1530, 255});
-    m_jpegOption = place(new QRadioButton(QStringLiteral("Save as JPG"), m_formatFrame), "Option2",
-                         {240, 650, 1455, 255});
-    m_bmpOption->setChecked(true);
-    m_qualityEdit = field(m_formatFrame, "Text4", QStringLiteral("80"), {3720, 600, 780, 330});
-    m_qualityEdit->setEnabled(false);
-    m_qualityLabel = label(m_formatFrame, "Label2", QStringLiteral("JPG Quality (1 - 100):"),
-                           {1800, 630, 1755, 225}, m_qualityEdit);
-
-    m_outputFrame = place(new QGroupBox(QStringLiteral("Save To This Folder"), this), "Frame2",
+    m_outputFrame = frame(m_layout, this, "Frame2", QStringLiteral("Save To This &Folder"),
                           {120, 5160, 7800, 800});
-    m_outputFolderEdit = field(m_outputFrame, "Text3", QString(), {240, 300, 6615, 345});
-    m_outputFolderButton =
-        button(m_outputFrame, "PushButton3", QStringLiteral("..."), {6960, 300, 570, 345});
+    m_outputFolderEdit =
+        field(m_layout, m_outputFrame, "Text3", QString(), {240, 300, 6615, 345}, acrossInFrame);
+    m_outputFolderButton = button(m_layout, m_outputFrame, "PushButton3", QStringLiteral("..."),
+                                  {6960, 300, 570, 345}, rightInFrame);
 }
 
-// The designed tab indices 0 to 19; frames and the progress bar take no focus.
+// BMP and JPG as designed; PNG beside BMP, above the quality that it does not use.
+void MainWindow::createFormatFrame()
+{
+    m_formatFrame = frame(m_layout, this, "Frame3", QStringLiteral("Image Quality Option"),
+                          {120, 4020, 7800, 1080});
+    m_bmpOption = option(m_layout, m_formatFrame, "Option1", QStringLiteral("Save as &BMP"),
+                         {240, 300, 1530, 255});
+    m_jpegOption = option(m_layout, m_formatFrame, "Option2", QStringLiteral("Save as &JPG"),
+                          {240, 650, 1455, 255});
+    m_pngOption = option(m_layout, m_formatFrame, "Option3", QStringLiteral("Save as &PNG"),
+                         {1800, 300, 1530, 255});
+    m_bmpOption->setChecked(true);
+    m_qualityEdit =
+        field(m_layout, m_formatFrame, "Text4", QStringLiteral("80"), {3720, 600, 780, 330});
+    m_qualityEdit->setEnabled(false);
+    m_qualityLabel =
+        label(m_layout, m_formatFrame, "Label2", QStringLiteral("JPG &Quality (1 - 100):"),
+              {1800, 630, 1755, 225}, m_qualityEdit);
+}
+
+// Tab goes through the controls as they are read, left to right and top to bottom; frames
+// and the progress bar take no focus.
 void MainWindow::arrangeTabOrder()
 {
-    QWidget* const order[] = {m_fileList,           m_addFilesButton, m_addFolderButton,
-                              m_rowsEdit,           m_columnsEdit,    m_bmpOption,
-                              m_jpegOption,         m_qualityEdit,    m_outputFolderEdit,
-                              m_outputFolderButton, m_startButton,    m_clearListButton,
-                              m_addSamplesButton};
+    QWidget* const order[] = {m_fileList,           m_addFilesButton,   m_addFolderButton,
+                              m_clearListButton,    m_addSamplesButton, m_rowsEdit,
+                              m_columnsEdit,        m_bmpOption,        m_pngOption,
+                              m_jpegOption,         m_qualityEdit,      m_outputFolderEdit,
+                              m_outputFolderButton, m_startButton};
     for (std::size_t index = 1; index < std::size(order); ++index)
         QWidget::setTabOrder(order[index - 1], order[index]);
     m_progressBar->setFocusPolicy(Qt::NoFocus);
@@ -167,6 +240,18 @@ void MainWindow::setAccessibleNames()
     m_qualityEdit->setAccessibleName(QStringLiteral("JPG Quality (1 - 100)"));
     m_outputFolderButton->setAccessibleName(QStringLiteral("Choose the output folder"));
     m_progressBar->setAccessibleName(QStringLiteral("Progress"));
+}
+
+// The list and the output folder take the room beyond the design; the list's column
+// widens with the list, keeping any width the user gave it.
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    const int listWidth = m_fileList->width();
+    m_layout.arrange((size() - designedSize()).expandedTo(QSize(0, 0)));
+    const int widened = m_fileList->width() - listWidth;
+    if (widened != 0 && m_fileList->columnCount() > 0)
+        m_fileList->setColumnWidth(0, qMax(1, m_fileList->columnWidth(0) + widened));
+    QWidget::resizeEvent(event);
 }
 
 // The pointer turns into the hand over the push buttons and back into the arrow over the

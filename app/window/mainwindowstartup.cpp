@@ -93,6 +93,12 @@ void MainWindow::restoreOptionFields(StepTrap& trap)
     trap.step(16, [&] {
         setOptionValue(m_jpegOption, toBoolean(read(m_settings, SettingKeys::SaveAsJpg)));
     });
+    // PNG was chosen when neither of the two older options was left selected.
+    trap.step(17, [&] {
+        const bool png = toBoolean(read(m_settings, SettingKeys::SaveAsPng));
+        if (!m_bmpOption->isChecked() && !m_jpegOption->isChecked())
+            setOptionValue(m_pngOption, png);
+    });
 }
 
 // As the program sets it: an option that becomes selected runs its click handling; one that
@@ -105,8 +111,10 @@ void MainWindow::setOptionValue(QRadioButton* option, bool selected)
         option->setChecked(true);
         if (option == m_bmpOption)
             bmpOptionChosen();
-        else
+        else if (option == m_jpegOption)
             jpegOptionChosen();
+        else
+            pngOptionChosen();
         return;
     }
     option->setAutoExclusive(false);
@@ -127,21 +135,40 @@ void MainWindow::connectOptionFields()
     saveOnChange(m_qualityEdit, SettingKeys::Quality);
     connect(m_bmpOption, &QRadioButton::clicked, this, &MainWindow::bmpOptionChosen);
     connect(m_jpegOption, &QRadioButton::clicked, this, &MainWindow::jpegOptionChosen);
+    connect(m_pngOption, &QRadioButton::clicked, this, &MainWindow::pngOptionChosen);
     connect(m_outputFolderButton, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
 }
 
+// The quality field takes input for JPEG only.
 void MainWindow::bmpOptionChosen()
 {
     m_qualityEdit->setEnabled(false);
-    m_settings.setValue(SettingKeys::SaveAsBmp.name, QStringLiteral("1"));
-    m_settings.setValue(SettingKeys::SaveAsJpg.name, QStringLiteral("0"));
+    saveFormat(true, false, false);
 }
 
 void MainWindow::jpegOptionChosen()
 {
     m_qualityEdit->setEnabled(true);
-    m_settings.setValue(SettingKeys::SaveAsBmp.name, QStringLiteral("0"));
-    m_settings.setValue(SettingKeys::SaveAsJpg.name, QStringLiteral("1"));
+    saveFormat(false, true, false);
+}
+
+void MainWindow::pngOptionChosen()
+{
+    m_qualityEdit->setEnabled(false);
+    saveFormat(false, false, true);
+}
+
+// BMP's and JPG's keys are always written as a pair; PNG's only when it changes, so a store
+// that never saw PNG gets no key for it.
+void MainWindow::saveFormat(bool bmp, bool jpeg, bool png)
+{
+    const auto flag = [](bool chosen) {
+        return chosen ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    m_settings.setValue(SettingKeys::SaveAsBmp.name, flag(bmp));
+    m_settings.setValue(SettingKeys::SaveAsJpg.name, flag(jpeg));
+    if (read(m_settings, SettingKeys::SaveAsPng) != flag(png))
+        m_settings.setValue(SettingKeys::SaveAsPng.name, flag(png));
 }
 
 // Chooses the output folder. The browser opens at the folder last chosen for a folder

@@ -20,14 +20,18 @@ inline constexpr SettingKey OutputFolder{QLatin1String("Text3"), QLatin1String("
 inline constexpr SettingKey Quality{QLatin1String("Text4"), QLatin1String("85")};
 inline constexpr SettingKey SaveAsBmp{QLatin1String("Option1"), QLatin1String("1")};
 inline constexpr SettingKey SaveAsJpg{QLatin1String("Option2"), QLatin1String("0")};
+// "1" when "Save as PNG" is chosen; it counts only while neither BMP nor JPG is stored as
+// chosen, so a store last written by a program without PNG keeps its choice.
+inline constexpr SettingKey SaveAsPng{QLatin1String("Option3"), QLatin1String("0")};
 inline constexpr SettingKey LastFolder{QLatin1String("LastFolder"), QLatin1String("")};
 inline constexpr SettingKey Extension{QLatin1String("Extension"), QLatin1String("jpg")};
 inline constexpr SettingKey Snapshot{QLatin1String("Snapshot"), QLatin1String("")};
 // The grid preview window's size as "<width>x<height>"; empty for its default size.
 inline constexpr SettingKey PreviewSize{QLatin1String("PreviewSize"), QLatin1String("")};
 
-inline constexpr SettingKey all[] = {Rows,      Columns,    OutputFolder, Quality,  SaveAsBmp,
-                                     SaveAsJpg, LastFolder, Extension,    Snapshot, PreviewSize};
+inline constexpr SettingKey all[] = {Rows,      Columns,   OutputFolder, Quality,
+                                     SaveAsBmp, SaveAsJpg, SaveAsPng,    LastFolder,
+                                     Extension, Snapshot,  PreviewSize};
 } // namespace SettingKeys
 
 } // namespace pantilo

@@ -44,7 +44,7 @@ public:
     virtual QString outputFolderText() const = 0;
     virtual QString qualityText() const = 0;
     virtual bool saveAsBmp() const = 0;
-    // PNG pieces instead of JPEG when BMP is not chosen; the window offers no PNG.
+    // PNG pieces instead of JPEG when BMP is not chosen.
     virtual bool saveAsPng() const { return false; }
     // False when pieces must not replace files already in the output folder (the command
     // line's --no-clobber); the window replaces them.

@@ -1,6 +1,8 @@
 /* Pantilo's skin: a Qt style sheet applied to the main window at start-up.
    Backgrounds of the window, frames, option buttons and labels come from the palette
-   (the button-face colour), so this sheet leaves them alone. */
+   (the button-face colour with its text colour), so this sheet leaves them alone.
+   A colour set here comes with its partner (a background with its text colour), or the
+   text could vanish under a dark colour scheme; what is not set follows the palette. */
 
 QPushButton {
     color: #1d2a3a;
@@ -31,11 +33,9 @@ QGroupBox::title {
     subcontrol-origin: margin;
     left: 8px;
     padding: 0 3px;
-    color: #2a4f86;
 }
 
 QLineEdit {
-    background-color: #ffffff;
     border: 1px solid #a8b4c4;
     border-radius: 3px;
     padding: 1px 3px;
@@ -50,7 +50,6 @@ QLineEdit:disabled {
 }
 
 QTreeWidget {
-    background-color: #ffffff;
     border: 1px solid #a8b4c4;
     selection-background-color: #3d7bd9;
     selection-color: #ffffff;

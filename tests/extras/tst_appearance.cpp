@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <unistd.h>
@@ -41,6 +42,11 @@ void designWhite(QWidget* widget)
 QColor buttonFace()
 {
     return QApplication::palette().color(QPalette::Active, QPalette::Button);
+}
+
+QColor textColour(const QWidget* widget)
+{
+    return widget->palette().color(widget->foregroundRole());
 }
 
 // A small window laid out like the main one: a frame with a label and an option button,
@@ -129,6 +135,14 @@ void AppearanceTest::skinAbsent_keepsTheDesignedWhite()
 
 void AppearanceTest::skinPresent_recoloursAndAppliesTheSheet()
 {
+    // A dark scheme, whose button text is not its window text.
+    const QPalette system = QApplication::palette();
+    QPalette dark = system;
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::WindowText, QColor(0xd0, 0xd0, 0xd0));
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(system); });
     QVERIFY(buttonFace() != QColor(Qt::white));
     DesignedWindow designed;
     SandBox box;
@@ -137,8 +151,12 @@ void AppearanceTest::skinPresent_recoloursAndAppliesTheSheet()
 
     applySkin(designed.window, box.path());
 
-    for (QWidget* widget : designed.recoloured())
+    // Each background comes with the text colour made for it, whatever the colour scheme.
+    const QColor buttonText = QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
+    for (QWidget* widget : designed.recoloured()) {
         QCOMPARE(backColour(widget), buttonFace());
+        QCOMPARE(textColour(widget), buttonText);
+    }
     QCOMPARE(designed.field->palette().color(QPalette::Base), designed.fieldColour);
     QCOMPARE(designed.button->palette().color(QPalette::Button), designed.buttonColour);
     QCOMPARE(designed.window.styleSheet(), QString::fromUtf8(sheet));

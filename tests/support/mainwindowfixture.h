@@ -6,6 +6,7 @@
 #include "tests/support/sandbox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLatin1String>
 
 #include <memory>
@@ -20,6 +21,19 @@ Control* control(const QWidget& window, const char* objectName, int index = 0)
     return found.at(index);
 }
 
+// What a caption shows: its mnemonic marks taken out ("&Start Splitting" shows "Start
+// Splitting", "&&" shows "&").
+inline QString shownText(const QString& caption)
+{
+    QString text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i;
+        text += caption.at(i);
+    }
+    return text;
+}
+
 // A main window on a store in a temporary folder, with scripted dialogs, an empty program
 // folder and a desktop folder inside the sandbox.
 struct MainWindowFixture {
@@ -29,6 +43,12 @@ struct MainWindowFixture {
     }
 
     QString programFolder() const { return box.path(QStringLiteral("program")); }
+    // Installs the skin that ships with the program (the source tree's copy) beside it.
+    bool installSkin(const QString& shippedSkin)
+    {
+        return QDir().mkpath(box.path(QStringLiteral("program/x")))
+               && QFile::copy(shippedSkin, box.path(QStringLiteral("program/x/o.cjs")));
+    }
     QString desktop() const { return box.path(QStringLiteral("Desktop")); }
 
     std::unique_ptr<pantilo::MainWindow> open(pantilo::Settings& settings)

@@ -20,17 +20,19 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void window_isFixedWhiteAndCentred();
+    void window_opensAtDesignedSizeWhiteAndCentred();
+    void enlargedWindow_givesListAndFolderFieldTheRoom();
     void controls_sitWhereDesigned_data();
     void controls_sitWhereDesigned();
     void fonts_areArialBold();
-    void tabOrder_followsDesign();
+    void tabOrder_followsTheLayout();
     void assistiveTools_findNamesAndBuddies();
     void buttons_reachTheirHandlers_data();
     void buttons_reachTheirHandlers();
     void clearList_emptiesUnlessBusy();
     void hover_handOverButtonsArrowElsewhere();
     void startSplitting_writesBmpPiecesAndSaysDone();
+    void startSplitting_pngPiecesKeepTransparency();
     void closingDuringRun_stopsWithoutFinishing();
     void escDuringRun_stopsAfterThePieceInHand();
     void escWhileIdle_doesNothing();
@@ -44,14 +46,16 @@ private:
     std::unique_ptr<MainWindow> splitReady(MainWindowFixture& fixture, int images);
 };
 
-void MainWindowTest::window_isFixedWhiteAndCentred()
+// It opens at its designed size, which is also its smallest; it may grow and be maximised.
+void MainWindowTest::window_opensAtDesignedSizeWhiteAndCentred()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
     QCOMPARE(form->size(), QSize(536, 474));
-    QCOMPARE(form->minimumSize(), form->maximumSize());
+    QCOMPARE(form->minimumSize(), QSize(536, 474));
+    QVERIFY(form->maximumWidth() > 536 && form->maximumHeight() > 474);
     QVERIFY(form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(form->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(form->autoFillBackground());
     const QPoint screenCentre = form->screen()->availableGeometry().center();
@@ -98,6 +102,39 @@ void MainWindowTest::controls_sitWhereDesigned()
     QCOMPARE(parent == form.get() ? QString() : parent->objectName(), parentName);
 }
 
+// The list takes all the extra room, the output folder's field the extra width; the rows
+// below the list move down and stretch, the paired buttons sharing the width.
+void MainWindowTest::enlargedWindow_givesListAndFolderFieldTheRoom()
+{
+    MainWindowFixture fixture;
+    const auto form = fixture.open();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* list = control<pantilo::FileListView>(*form, "ListView1");
+    const int column = list->columnWidth(0);
+
+    form->resize(536 + 200, 474 + 101);
+
+    const auto geometry = [&](const char* name) {
+        return form->findChild<QWidget*>(QLatin1String(name))->geometry();
+    };
+    QCOMPARE(geometry("ListView1"), QRect(8, 8, 520 + 200, 133 + 101));
+    QCOMPARE(list->columnWidth(0), column + 200);
+    QCOMPARE(geometry("PushButton1"), QRect(8, 147 + 101, 256 + 100, 27));
+    QCOMPARE(geometry("PushButton6"), QRect(272 + 100, 181 + 101, 256 + 100, 27));
+    QCOMPARE(geometry("Frame2").width(), 520 + 200);
+    QCOMPARE(geometry("Text3"), QRect(16, 20, 441 + 200, 23));
+    QCOMPARE(geometry("PushButton3"), QRect(464 + 200, 20, 38, 23));
+    QCOMPARE(geometry("txtRows"), QRect(57, 20, 52, 23));
+    QCOMPARE(geometry("PushButton2"), QRect(8, 405 + 101, 520 + 200, 27));
+    QCOMPARE(geometry("ProgressBar1"), QRect(8, 439 + 101, 520 + 200, 27));
+
+    form->showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(form->width() > 536 + 200 || form->height() > 474 + 101, 2000);
+    QCOMPARE(geometry("ProgressBar1").bottom(), form->height() - 1 - 8);
+    QCOMPARE(geometry("ListView1").right(), form->width() - 1 - 8);
+}
+
 void MainWindowTest::fonts_areArialBold()
 {
     MainWindowFixture fixture;
@@ -120,7 +157,8 @@ void MainWindowTest::fonts_areArialBold()
     }
 }
 
-void MainWindowTest::tabOrder_followsDesign()
+// Left to right and top to bottom, as the controls are read.
+void MainWindowTest::tabOrder_followsTheLayout()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
@@ -132,22 +170,23 @@ void MainWindowTest::tabOrder_followsDesign()
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != control<pantilo::FileListView>(*form, "ListView1"));
-    const QStringList designed{"ListView1",  "PushButton1", "PushButton4", "txtRows",
-                               "txtCols",    "Option1",     "Option2",     "Text4",
-                               "Text3",      "PushButton3", "PushButton2", "PushButton5",
-                               "PushButton6"};
-    QCOMPARE(order, designed);
+    const QStringList layout{"ListView1",   "PushButton1", "PushButton4", "PushButton5",
+                             "PushButton6", "txtRows",     "txtCols",     "Option1",
+                             "Option3",     "Option2",     "Text4",       "Text3",
+                             "PushButton3", "PushButton2"};
+    QCOMPARE(order, layout);
 }
 
 void MainWindowTest::assistiveTools_findNamesAndBuddies()
 {
     MainWindowFixture fixture;
     const auto form = fixture.open();
-    QCOMPARE(control<QLabel>(*form, "Label1", 0)->text(), QStringLiteral("Rows:"));
+    QCOMPARE(shownText(control<QLabel>(*form, "Label1", 0)->text()), QStringLiteral("Rows:"));
     QCOMPARE(control<QLabel>(*form, "Label1", 0)->buddy(), control<QLineEdit>(*form, "txtRows"));
-    QCOMPARE(control<QLabel>(*form, "Label1", 1)->text(), QStringLiteral("Columns:"));
+    QCOMPARE(shownText(control<QLabel>(*form, "Label1", 1)->text()), QStringLiteral("Columns:"));
     QCOMPARE(control<QLabel>(*form, "Label1", 1)->buddy(), control<QLineEdit>(*form, "txtCols"));
-    QCOMPARE(control<QLabel>(*form, "Label2")->text(), QStringLiteral("JPG Quality (1 - 100):"));
+    QCOMPARE(shownText(control<QLabel>(*form, "Label2")->text()),
+             QStringLiteral("JPG Quality (1 - 100):"));
     QCOMPARE(control<QLabel>(*form, "Label2")->buddy(), control<QLineEdit>(*form, "Text4"));
     for (const QWidget* control :
          {static_cast<QWidget*>(control<pantilo::FileListView>(*form, "ListView1")),
@@ -183,7 +222,7 @@ void MainWindowTest::buttons_reachTheirHandlers()
     MainWindowFixture fixture;
     const auto form = fixture.open();
     auto* pushButton = form->findChild<QPushButton*>(button);
-    QCOMPARE(pushButton->text(), title);
+    QCOMPARE(shownText(pushButton->text()), title);
     QTest::mouseClick(pushButton, Qt::LeftButton);
     QVERIFY(!fixture.dialogs.shown.isEmpty());
     QCOMPARE(fixture.dialogs.shown.first().kind, firstDialog);
@@ -258,6 +297,40 @@ void MainWindowTest::startSplitting_writesBmpPiecesAndSaysDone()
     QCOMPARE(control<pantilo::TextProgressBar>(*form, "ProgressBar1")->text(),
              QStringLiteral("Progress Bar"));
     QVERIFY(!form->splitRun().inProgress());
+}
+
+// PNG pieces, as the command line writes them: lossless, their transparency kept.
+void MainWindowTest::startSplitting_pngPiecesKeepTransparency()
+{
+    MainWindowFixture fixture;
+    const auto form = splitReady(fixture, 0);
+    QImage picture(30, 20, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 40, 40, 255));
+    for (int y = 10; y < 20; ++y) // the last piece clear, the one before it half clear
+        for (int x = 15; x < 30; ++x)
+            picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+    const QString source = fixture.box.path(QStringLiteral("in/clear.png"));
+    QDir().mkpath(fixture.box.path(QStringLiteral("in")));
+    QVERIFY(picture.save(source));
+    control<pantilo::FileListView>(*form, "ListView1")->addListEntry(source);
+
+    QTest::mouseClick(control<QRadioButton>(*form, "Option3"), Qt::LeftButton);
+    QVERIFY(form->saveAsPng());
+    QTest::mouseClick(control<QPushButton>(*form, "PushButton2"), Qt::LeftButton);
+
+    QCOMPARE(fixture.dialogs.errorReports(), QStringList());
+    QCOMPARE(fixture.dialogs.messages(), QStringList{QStringLiteral("Done.")});
+    const QString out = fixture.box.path(QStringLiteral("out/"));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 6);
+    const QImage first(out + QStringLiteral("clear_0001.png"));
+    const QImage last(out + QStringLiteral("clear_0006.png"));
+    const QImage half(out + QStringLiteral("clear_0005.png"));
+    QCOMPARE(last.size(), QSize(10, 10));
+    QVERIFY(last.hasAlphaChannel());
+    QCOMPARE(qAlpha(last.pixel(5, 5)), 0);
+    QCOMPARE(qAlpha(half.pixel(0, 5)), 255);
+    QCOMPARE(qAlpha(half.pixel(9, 5)), 0);
+    QCOMPARE(first.pixel(5, 5), qRgba(200, 40, 40, 255));
 }
 
 // The close arrives while the run yields: the run stops there, no piece of a later image

@@ -16,6 +16,7 @@ private slots:
     void typing_savesEachChange_data();
     void typing_savesEachChange();
     void formatOptions_switchQualityAndSavePairs();
+    void pngOption_savedAndRestoredAtTheNextStart();
     void outputFolderButton_data();
     void outputFolderButton();
 };
@@ -74,6 +75,40 @@ void MainWindowFieldsTest::formatOptions_switchQualityAndSavePairs()
     QCOMPARE(control<QLineEdit>(*form, "Text4")->text(), QStringLiteral("300"));
     QVERIFY(!control<QRadioButton>(*form, "Option2")->isChecked());
     QCOMPARE(settings.writes, (Writes{{"Option1", "1"}, {"Option2", "0"}}));
+}
+
+// PNG takes no quality; its key is written when it is chosen and when it is left, the
+// older pair saying that neither BMP nor JPG is chosen.
+void MainWindowFieldsTest::pngOption_savedAndRestoredAtTheNextStart()
+{
+    MainWindowFixture fixture;
+    MemorySettings settings;
+    {
+        const auto form = fixture.open(settings);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::mouseClick(control<QRadioButton>(*form, "Option2"), Qt::LeftButton);
+        settings.writes.clear();
+
+        QTest::mouseClick(control<QRadioButton>(*form, "Option3"), Qt::LeftButton);
+
+        QVERIFY(!control<QLineEdit>(*form, "Text4")->isEnabled());
+        QVERIFY(form->saveAsPng() && !form->saveAsBmp());
+        QCOMPARE(settings.writes, (Writes{{"Option1", "0"}, {"Option2", "0"}, {"Option3", "1"}}));
+    }
+    settings.writes.clear();
+    const auto next = fixture.open(settings);
+    QVERIFY(control<QRadioButton>(*next, "Option3")->isChecked());
+    QVERIFY(!control<QLineEdit>(*next, "Text4")->isEnabled());
+    QVERIFY(next->saveAsPng());
+    QCOMPARE(fixture.dialogs.errorReports(), QStringList());
+
+    next->show();
+    QVERIFY(QTest::qWaitForWindowExposed(next.get()));
+    settings.writes.clear();
+    QTest::mouseClick(control<QRadioButton>(*next, "Option1"), Qt::LeftButton);
+    QVERIFY(!next->saveAsPng());
+    QCOMPARE(settings.writes, (Writes{{"Option1", "1"}, {"Option2", "0"}, {"Option3", "0"}}));
 }
 
 void MainWindowFieldsTest::outputFolderButton_data()

@@ -26,6 +26,8 @@ private slots:
     void emptyStore_opensWithDefaults();
     void storedOptions_selectFormat_data();
     void storedOptions_selectFormat();
+    void storedPng_chosenUnlessAnOlderChoiceStands_data();
+    void storedPng_chosenUnlessAnOlderChoiceStands();
     void storedTexts_restoredUnchanged_data();
     void storedTexts_restoredUnchanged();
     void desktopUnavailable_reportsStep11Only();
@@ -65,7 +67,8 @@ void MainWindowStartupTest::emptyStore_opensWithDefaults()
     // The two fields whose text changed during start-up saved it; nothing else was written.
     QCOMPARE(fixture.store.value(QStringLiteral("Text3"), absent), fixture.desktop() + u'/');
     QCOMPARE(fixture.store.value(QStringLiteral("Text4"), absent), QStringLiteral("85"));
-    for (const char* key : {"txtRows", "txtCols", "Option1", "Option2", "LastFolder", "Extension"})
+    for (const char* key :
+         {"txtRows", "txtCols", "Option1", "Option2", "Option3", "LastFolder", "Extension"})
         QCOMPARE(fixture.store.value(QLatin1String(key), absent), absent);
 }
 
@@ -125,6 +128,65 @@ void MainWindowStartupTest::storedOptions_selectFormat()
     }
     // A value that cannot be read is left as it is until an option is clicked.
     QCOMPARE(fixture.store.value(QStringLiteral("Option2"), absent), option2Afterwards);
+}
+
+void MainWindowStartupTest::storedPng_chosenUnlessAnOlderChoiceStands_data()
+{
+    QTest::addColumn<QString>("option1");
+    QTest::addColumn<QString>("option2");
+    QTest::addColumn<QString>("option3");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("option3Afterwards");
+    QTest::newRow("PNG stored") << "0"
+                                << "0"
+                                << "1"
+                                << "Option3"
+                                << "1";
+    QTest::newRow("a store from before PNG") << "0"
+                                             << "1" << absent << "Option2" << absent;
+    // Choosing JPG at start-up saves the choice, PNG's key with it.
+    QTest::newRow("JPG chosen later without PNG") << "0"
+                                                  << "1"
+                                                  << "1"
+                                                  << "Option2"
+                                                  << "0";
+    // BMP is chosen from the start, so nothing is saved.
+    QTest::newRow("BMP chosen later without PNG") << "1"
+                                                  << "0"
+                                                  << "1"
+                                                  << "Option1"
+                                                  << "1";
+    QTest::newRow("PNG left") << "1"
+                              << "0"
+                              << "0"
+                              << "Option1"
+                              << "0";
+}
+
+// The store's file as the program writes it. A store from before PNG, or one where a
+// program without PNG chose another format since, keeps its choice and gets no PNG key.
+void MainWindowStartupTest::storedPng_chosenUnlessAnOlderChoiceStands()
+{
+    QFETCH(QString, option1);
+    QFETCH(QString, option2);
+    QFETCH(QString, option3);
+    QFETCH(QString, chosen);
+    QFETCH(QString, option3Afterwards);
+    MainWindowFixture fixture;
+    fixture.store.setValue(QStringLiteral("Option1"), option1);
+    fixture.store.setValue(QStringLiteral("Option2"), option2);
+    if (option3 != absent)
+        fixture.store.setValue(QStringLiteral("Option3"), option3);
+
+    const auto form = fixture.open();
+
+    QCOMPARE(fixture.dialogs.errorReports(), QStringList());
+    for (const char* option : {"Option1", "Option2", "Option3"})
+        QCOMPARE(control<QRadioButton>(*form, option)->isChecked(),
+                 chosen == QLatin1String(option));
+    QCOMPARE(form->saveAsPng(), chosen == QLatin1String("Option3"));
+    QCOMPARE(control<QLineEdit>(*form, "Text4")->isEnabled(), chosen == QLatin1String("Option2"));
+    QCOMPARE(fixture.store.value(QStringLiteral("Option3"), absent), option3Afterwards);
 }
 
 void MainWindowStartupTest::storedTexts_restoredUnchanged_data()
