@@ -38,43 +38,45 @@ using namespace pantilo;
 
 namespace {
 
-// Passes every command on and adds up the time spent waiting for them.
-class TimedRunner : public ToolRunner {
+// Passes every call on and adds up the time spent waiting for the tool.
+class TimedTagger : public PieceTagger {
 public:
-    explicit TimedRunner(ToolRunner& runner) : m_runner(runner) {}
+    explicit TimedTagger(PieceTagger& tagger) : m_tagger(tagger) {}
 
-    qint32 runAndWait(const ToolCommand& command, std::optional<int> windowStyle) override
+    void beginRun(const QString& program) override { m_tagger.beginRun(program); }
+    void beginSource(const QString& source, const QByteArray& standIn) override
     {
-        QElapsedTimer timer;
-        timer.start();
-        const qint32 result = m_runner.runAndWait(command, windowStyle);
-        toolMilliseconds += timer.elapsed();
+        timed([&] { m_tagger.beginSource(source, standIn); });
+    }
+    qint32 tagPiece(const QString& piece, const TagProgress& progress) override
+    {
+        qint32 result = 0;
+        timed([&] { result = m_tagger.tagPiece(piece, progress); });
         return result;
     }
-    qint32 runAndWaitWithProgress(const ToolCommand& command, std::optional<int> windowStyle,
-                                  ProgressBar* bar, const QString& text, qint32 value,
-                                  qint32 count) override
+    qint32 settlePiece(const QString& piece) override
     {
-        QElapsedTimer timer;
-        timer.start();
-        const qint32 result =
-            m_runner.runAndWaitWithProgress(command, windowStyle, bar, text, value, count);
-        toolMilliseconds += timer.elapsed();
+        qint32 result = 0;
+        timed([&] { result = m_tagger.settlePiece(piece); });
         return result;
     }
-    void prepare(const QString& program) override { m_runner.prepare(program); }
     void finish() override
     {
-        QElapsedTimer timer;
-        timer.start();
-        m_runner.finish();
-        toolMilliseconds += timer.elapsed();
+        timed([&] { m_tagger.finish(); });
     }
 
     qint64 toolMilliseconds = 0;
 
 private:
-    ToolRunner& m_runner;
+    void timed(const std::function<void()>& call)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        toolMilliseconds += timer.elapsed();
+    }
+
+    PieceTagger& m_tagger;
 };
 
 QImage photoPixels(int width, int height)
@@ -161,11 +163,13 @@ Timing splitOnce(const QString& photo, const QString& outputFolder, const QStrin
     PrintingDialogs dialogs;
     PictureCutter cutter;
     ExifToolRunner exifTool;
-    exifTool.setSessionAllowed(driving != Driving::OneProcessEach);
-    exifTool.setBatching(driving != Driving::OneCommandEach && driving != Driving::OneProcessEach);
-    exifTool.setCopyingHeaders(driving != Driving::Batches);
-    exifTool.setLeavingOutWholePictureTags(driving != Driving::EveryTagCopied);
-    TimedRunner runner(exifTool);
+    TaggingOptions options;
+    options.sessionAllowed = driving != Driving::OneProcessEach;
+    options.batching = driving != Driving::OneCommandEach && driving != Driving::OneProcessEach;
+    options.copyingHeaders = driving != Driving::Batches;
+    options.leavingOutWholePictureTags = driving != Driving::EveryTagCopied;
+    exifTool.setOptions(options);
+    TimedTagger runner(exifTool);
     SplitRun run(host, dialogs, cutter, runner);
 
     QElapsedTimer timer;

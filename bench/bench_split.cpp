@@ -14,7 +14,7 @@
 #include "engine/host/splithost.h"
 #include "engine/image/picturecutter.h"
 #include "engine/split/splitrun.h"
-#include "engine/tool/toolcommand.h"
+#include "engine/tool/piecetagger.h"
 #include "tests/support/jpegfixtures.h"
 
 #include <QCoreApplication>
@@ -42,7 +42,7 @@ int runPantilo(const QStringList& arguments)
     host.outputFolder = arguments[6];
     PrintingDialogs dialogs;
     PictureCutter cutter;
-    NoToolRunner tool;
+    NoPieceTagger tool;
     SplitRun run(host, dialogs, cutter, tool);
     run.start();
     return dialogs.errorReports == 0 ? 0 : 1;

@@ -287,8 +287,8 @@ int split(const SplitRequest& request)
     ConsoleSplitHost host(files.paths, files.names, fields, report);
     PictureCutter cutter;
     ExifToolRunner exifTool;
-    NoToolRunner skippedTool;
-    ToolRunner& tool = request.metadata ? static_cast<ToolRunner&>(exifTool) : skippedTool;
+    NoPieceTagger skippedTool;
+    PieceTagger& tool = request.metadata ? static_cast<PieceTagger&>(exifTool) : skippedTool;
     SplitRun run(host, dialogs, cutter, tool);
     dialogs.setPictureInHand([&] {
         return PictureInHand{host.currentEntry(), cutter.pictureSize(), fields.rows, fields.columns,

@@ -44,27 +44,22 @@ RuntimeError namingTheEntry(const RuntimeError& error, const QString& entryPath)
 
 } // namespace
 
-SplitRun::SplitRun(SplitHost& host, Dialogs& dialogs, PictureCutter& cutter, ToolRunner& tool)
-    : m_host(host), m_dialogs(dialogs), m_cutter(cutter), m_tool(tool)
+SplitRun::SplitRun(SplitHost& host, Dialogs& dialogs, PictureCutter& cutter, PieceTagger& tagger)
+    : m_host(host), m_dialogs(dialogs), m_cutter(cutter), m_tagger(tagger)
 {
 }
 
 void SplitRun::start()
 {
-    if (m_inProgress) // 100
+    if (m_run) // 100
         return;
-    m_inProgress = true; // 102
-    // Cleared however the run ends, also when the window closes in the middle of it.
-    const QScopeGuard clearInProgress([this] { m_inProgress = false; }); // 212
-    m_nameParts.clear();
-    m_lastCellIndex = 0;
-    m_pieceBase.clear();
-    m_stemsOfEarlierEntries.clear();
-    m_stemsOfThisEntry.clear();
-    m_stopRequested = false;
-    m_stopped = false;
-    m_piecesDone = 0;
-    m_piecesInRun = 0;
+    m_run = std::make_unique<SplitRunState>(); // 102
+    m_stoppedEarly = false;
+    // Dropped however the run ends, also when the window closes in the middle of it.
+    const QScopeGuard endRun([this] { // 212
+        m_stoppedEarly = m_run->stopped;
+        m_run.reset();
+    });
     StepTrap trap(m_dialogs, mainWindowContext(QStringLiteral("PushButton2_Click")));
     const Ending ending = checkOptionsAndRun(trap);
     showEnding(trap, ending);
@@ -72,8 +67,8 @@ void SplitRun::start()
 
 void SplitRun::requestStop()
 {
-    if (m_inProgress)
-        m_stopRequested = true;
+    if (m_run)
+        m_run->stopRequested = true;
 }
 
 SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
@@ -98,41 +93,42 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
         return Ending::BadQuality;
 
     placeTool(trap);
-    if (m_toolUsable)
-        m_tool.prepare(m_toolPath);
-    m_entryCount = m_host.entryCount(); // 132: counted once
-    for (int position = 1; position <= m_entryCount && !m_stopped; ++position) {
-        m_stemsOfEarlierEntries.unite(m_stemsOfThisEntry);
-        m_stemsOfThisEntry.clear();
+    if (m_run->toolUsable)
+        m_tagger.beginRun(m_run->toolPath);
+    m_run->entryCount = m_host.entryCount(); // 132: counted once
+    for (int position = 1; position <= m_run->entryCount && !m_run->stopped; ++position) {
+        m_run->stemsOfEarlierEntries.unite(m_run->stemsOfThisEntry);
+        m_run->stemsOfThisEntry.clear();
         trap.startGroup(); // one report per entry for each step and error
         splitEntry(trap, position);
     }
     trap.endGroup();
     finishRun(trap);
-    return m_stopped ? Ending::Stopped : Ending::Done;
+    return m_run->stopped ? Ending::Stopped : Ending::Done;
 }
 
 void SplitRun::placeTool(StepTrap& trap)
 {
-    m_toolUsable = false;
-    trap.step(126, [&] { m_toolPath = toolPath(); });
-    trap.step(128, [&] { m_toolImage = loadToolImage(); });
+    SplitRunState& run = *m_run;
+    QByteArray toolImage; // held only while the tool is placed
+    trap.step(126, [&] { run.toolPath = toolPath(); });
+    trap.step(128, [&] { toolImage = loadToolImage(); });
     trap.step(130, [&] {
-        switch (examineToolFile(m_toolPath)) {
+        switch (examineToolFile(run.toolPath)) {
         case ToolFileState::Trusted:
-            m_toolUsable = true;
+            run.toolUsable = true;
             return;
         case ToolFileState::Untrusted:
             // Someone else could have written it: never run it.
-            throw untrustedTool(m_toolPath);
+            throw untrustedTool(run.toolPath);
         case ToolFileState::Absent:
             writeBytesToNewFile(
-                m_toolImage, m_toolPath, [this] { m_host.yield(); },
+                toolImage, run.toolPath, [this] { m_host.yield(); },
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             // The write yields first: a file that appeared meanwhile was not written by us.
-            if (examineToolFile(m_toolPath) != ToolFileState::Trusted)
-                throw untrustedTool(m_toolPath);
-            m_toolUsable = true;
+            if (examineToolFile(run.toolPath) != ToolFileState::Trusted)
+                throw untrustedTool(run.toolPath);
+            run.toolUsable = true;
         }
     });
 }
@@ -149,10 +145,11 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     m_host.yield();                                                 // 142
     const QStringList pathParts = entryPath.split(pathSeparator()); // 144
     if (pathParts.size() >= 2)                                      // 146
-        m_nameParts = nameParts(pathParts.last());                  // 148
+        m_run->nameParts = nameParts(pathParts.last());             // 148
     // The tool gets ready for the tags while the picture is decoded; what a wait for it raises
     // is reported at the tag copy's step, where the wait used to be.
-    trap.step(176, [&] { copyTagsAhead(entryPath, false); });
+    if (m_run->toolUsable)
+        trap.step(176, [&] { m_tagger.beginSource(entryPath, jpegStandIn(false)); });
     // An entry that cannot be decoded is skipped after its report: cutting the previous
     // picture under this entry's names would write wrong pieces.
     if (!trap.step(150, [&] {
@@ -166,17 +163,23 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
         }))
         return;
     trap.step(156, [&] {
-        m_lastCellIndex = lastPieceIndexOfFields(m_host.rowsText(), m_host.columnsText());
+        m_run->lastCellIndex = lastPieceIndexOfFields(m_host.rowsText(), m_host.columnsText());
     });
-    if (m_lastCellIndex >= 0 && !cellsHavePixels(trap))
+    if (m_run->lastCellIndex >= 0 && !cellsHavePixels(trap))
         return;
-    trap.step(176, [&] { copyTagsAhead(entryPath, true); });
-    for (qint64 index = 0; index <= m_lastCellIndex; ++index) { // 158
+    if (m_run->toolUsable) {
+        trap.step(176, [&] {
+            const QByteArray standIn = jpegStandIn(true);
+            if (!standIn.isEmpty()) // a stand-in closer to the pieces, now that they are known
+                m_tagger.beginSource(entryPath, standIn);
+        });
+    }
+    for (qint64 index = 0; index <= m_run->lastCellIndex; ++index) { // 158
         if (stopBeforePiece(index, position))
             return;
-        if (writePiece(trap, int(index), entryPath))
-            m_stemsOfThisEntry.insert(m_pieceStem);
-        ++m_piecesDone;
+        if (writePiece(trap, int(index)))
+            m_run->stemsOfThisEntry.insert(m_run->piece.stem);
+        ++m_run->piecesDone;
         // A streamed file that broke off after its check has been reported once; its
         // remaining cells cannot be cut.
         if (m_cutter.pictureFailed())
@@ -194,48 +197,48 @@ bool SplitRun::cellsHavePixels(StepTrap& trap)
 
 bool SplitRun::stopBeforePiece(qint64 index, int position)
 {
-    if (!m_stopRequested)
+    SplitRunState& run = *m_run;
+    if (!run.stopRequested)
         return false;
-    m_stopped = true;
+    run.stopped = true;
     // The later entries counted with this entry's grid, as the run would have cut them.
-    const qint64 cellsPerEntry = qint64(m_lastCellIndex) + 1;
-    m_piecesInRun =
-        m_piecesDone + (cellsPerEntry - index) + (m_entryCount - position) * cellsPerEntry;
+    const qint64 cellsPerEntry = qint64(run.lastCellIndex) + 1;
+    run.piecesInRun =
+        run.piecesDone + (cellsPerEntry - index) + (run.entryCount - position) * cellsPerEntry;
     return true;
 }
 
 // True when the piece file was written.
-bool SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
+bool SplitRun::writePiece(StepTrap& trap, int index)
 {
+    PieceTarget& piece = m_run->piece;
     m_host.yield(); // 160
     const bool named = trap.step(162, [&] {
-        if (m_nameParts.isEmpty())
+        if (m_run->nameParts.isEmpty())
             throw RuntimeError(SubscriptOutOfRange);
         const QString folder = m_host.outputFolderText();
-        const QString baseName =
-            unclaimedBaseName(folder, m_nameParts.first(), m_stemsOfEarlierEntries,
-                              keptFiles(m_host, qint64(m_lastCellIndex) + 1, m_stemsOfThisEntry));
-        m_pieceStem = pieceStem(folder, baseName);
-        m_pieceBase = pieceBase(folder, baseName, index + 1);
+        const QString baseName = unclaimedBaseName(
+            folder, m_run->nameParts.first(), m_run->stemsOfEarlierEntries,
+            keptFiles(m_host, qint64(m_run->lastCellIndex) + 1, m_run->stemsOfThisEntry));
+        piece.stem = pieceStem(folder, baseName);
+        piece.base = pieceBase(folder, baseName, index + 1);
     });
     if (!named) // no name for the piece: nothing to write or tag
         return false;
     bool written = false;
-    if (m_host.saveAsBmp()) {                 // 164
-        m_extension = QStringLiteral(".bmp"); // 166
-        written = trap.step(168, [&] {
-            m_cutter.writeCell(index, m_pieceBase + m_extension, PieceFormat::Bmp, 0);
-        });
+    if (m_host.saveAsBmp()) {                     // 164
+        piece.extension = QStringLiteral(".bmp"); // 166
+        written =
+            trap.step(168, [&] { m_cutter.writeCell(index, piece.path(), PieceFormat::Bmp, 0); });
     } else if (m_host.saveAsPng()) {
-        m_extension = QStringLiteral(".png");
-        written = trap.step(168, [&] {
-            m_cutter.writeCell(index, m_pieceBase + m_extension, PieceFormat::Png, 0);
-        });
+        piece.extension = QStringLiteral(".png");
+        written =
+            trap.step(168, [&] { m_cutter.writeCell(index, piece.path(), PieceFormat::Png, 0); });
     } else {
-        m_extension = QStringLiteral(".jpg"); // 170
+        piece.extension = QStringLiteral(".jpg"); // 170
         written = trap.step(172, [&] {
             const quint8 quality = jpegQuality(m_host.qualityText());
-            m_cutter.writeCell(index, m_pieceBase + m_extension, PieceFormat::Jpeg, quality);
+            m_cutter.writeCell(index, piece.path(), PieceFormat::Jpeg, quality);
         });
     }
     // The tool must never run on a path the run did not write: there may stand a folder of
@@ -243,47 +246,42 @@ bool SplitRun::writePiece(StepTrap& trap, int index, const QString& entryPath)
     if (!written)
         return false;
     m_host.pieceWritten();
-    copyMetadata(trap, entryPath, m_pieceBase + m_extension);
+    tagPiece(trap, piece.path());
     return true;
 }
 
-// The tool works on the tags of the entry's JPEG pieces while the picture is decoded and cut:
-// on a stand-in that opens as a colour picture's pieces do before it is loaded, then on one
-// that opens as its own pieces will. Each piece's own commands then find its tags done.
-void SplitRun::copyTagsAhead(const QString& entryPath, bool pictureLoaded)
+// A picture of one pixel that opens as the entry's JPEG pieces will, for the tagger to tag
+// ahead while the picture is decoded and cut: before the picture is loaded, as a colour
+// picture's pieces open; then as its own pieces will. Empty when the pieces are no JPEG.
+QByteArray SplitRun::jpegStandIn(bool pictureLoaded) const
 {
-    if (!m_toolUsable || m_host.saveAsBmp() || m_host.saveAsPng()
-        || !isJpegQuality(m_host.qualityText()))
-        return;
+    if (m_host.saveAsBmp() || m_host.saveAsPng() || !isJpegQuality(m_host.qualityText()))
+        return {};
     const quint8 quality = jpegQuality(m_host.qualityText());
-    const QByteArray standIn =
-        pictureLoaded ? m_cutter.jpegStandIn(quality) : PictureCutter::plainJpegStandIn(quality);
-    if (!standIn.isEmpty())
-        m_tool.copyTagsAhead(tagCopyCommand(m_toolPath, entryPath, QString()), standIn);
+    return pictureLoaded ? m_cutter.jpegStandIn(quality) : PictureCutter::plainJpegStandIn(quality);
 }
 
-void SplitRun::copyMetadata(StepTrap& trap, const QString& entryPath, const QString& piecePath)
+// The tag copy is waited for at step 176 (it used to be built at 174), the backup cleared at
+// step 182 (built at 180).
+void SplitRun::tagPiece(StepTrap& trap, const QString& piecePath)
 {
-    if (!m_toolUsable)
+    if (!m_run->toolUsable)
         return;
-    ToolCommand command;
-    trap.step(174, [&] { command = tagCopyCommand(m_toolPath, entryPath, piecePath); });
     trap.step(176, [&] {
         ProgressBar& bar = m_host.progressBar();
-        m_tool.runAndWaitWithProgress(command, 0, &bar, bar.text(), bar.value(),
-                                      m_host.entryCount());
+        m_tagger.tagPiece(piecePath,
+                          TagProgress{&bar, bar.text(), bar.value(), m_host.entryCount()});
     });
-    trap.step(180, [&] { command = backupDeleteCommand(m_toolPath, piecePath); });
-    trap.step(182, [&] { m_tool.runAndWait(command, 0); });
+    trap.step(182, [&] { m_tagger.settlePiece(piecePath); });
 }
 
 void SplitRun::finishRun(StepTrap& trap)
 {
     m_cutter.releasePendingPieces(); // a stopped run leaves no piece written ahead
-    m_tool.finish();
+    m_tagger.finish();
     trap.step(190, [&] {
-        if (m_toolUsable)
-            deleteFileQuiet(m_toolPath, [this] { m_host.yield(); });
+        if (m_run->toolUsable)
+            deleteFileQuiet(m_run->toolPath, [this] { m_host.yield(); });
     });
     trap.step(194, [&] { m_host.setMousePointer(MousePointer::Default); });
     trap.step(192, [&] { m_host.progressBar().setValue(0); });
@@ -303,8 +301,8 @@ void SplitRun::showEnding(StepTrap& trap, Ending ending)
         break;
     case Ending::Stopped:
         show(202, QStringLiteral("Stopped after %1 of %2 pieces.")
-                      .arg(m_piecesDone)
-                      .arg(qMax(m_piecesInRun, m_piecesDone)));
+                      .arg(m_run->piecesDone)
+                      .arg(qMax(m_run->piecesInRun, m_run->piecesDone)));
         break;
     case Ending::FolderMissing:
         trap.step(204, [&] { m_host.setMousePointer(MousePointer::Default); });

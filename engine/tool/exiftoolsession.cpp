@@ -1,5 +1,8 @@
 #include "engine/tool/exiftoolsession.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/prctl.h>
@@ -25,6 +28,89 @@ bool ExifToolSession::start(const QString& program)
     m_process.start(program, {QStringLiteral("-stay_open"), QStringLiteral("True"),
                               QStringLiteral("-@"), QStringLiteral("-")});
     return m_process.waitForStarted(-1);
+}
+
+ExifToolSession::~ExifToolSession()
+{
+    close();
+}
+
+qint64 ExifToolSession::processId() const
+{
+    return running() ? m_process.processId() : 0;
+}
+
+bool ExifToolSession::running() const
+{
+    return m_process.state() != QProcess::NotRunning;
+}
+
+int ExifToolSession::send(const QStringList& arguments, bool keepOutput)
+{
+    const int serial = ++m_serial;
+    QByteArray lines;
+    for (const QString& argument : arguments)
+        lines += QFile::encodeName(argument) + '\n';
+    m_process.write(lines + "-execute" + QByteArray::number(serial) + '\n');
+    if (keepOutput)
+        m_kept.insert(serial, QByteArray());
+    return serial;
+}
+
+bool ExifToolSession::isDone(int serial)
+{
+    readMarks();
+    return m_done >= serial;
+}
+
+bool ExifToolSession::wait(int serial, CommandWait& wait)
+{
+    wait.run([&] { return isDone(serial) || !running(); },
+             [&](int milliseconds) { waitForOutput(serial, milliseconds); });
+    return isDone(serial);
+}
+
+void ExifToolSession::close()
+{
+    if (!running())
+        return;
+    m_process.write("-stay_open\nFalse\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(SessionCloseMilliseconds)) {
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
+}
+
+// Takes every "{ready<N>}" mark that has arrived, with the output before it.
+void ExifToolSession::readMarks()
+{
+    m_output += m_process.readAllStandardOutput();
+    for (;;) {
+        const qsizetype at = m_output.indexOf("{ready");
+        const qsizetype end = at < 0 ? -1 : m_output.indexOf('}', at);
+        if (end < 0)
+            return;
+        bool isNumber = false;
+        const int serial = m_output.mid(at + 6, end - at - 6).toInt(&isNumber);
+        if (isNumber) {
+            if (m_kept.contains(serial))
+                m_kept[serial] = m_output.left(at);
+            m_done = qMax(m_done, serial);
+        }
+        m_output.remove(0, end + 1);
+    }
+}
+
+// Sleeps up to the given time, waking as soon as the command is done or the session ended.
+void ExifToolSession::waitForOutput(int serial, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (running() && !deadline.hasExpired()) {
+        if (isDone(serial))
+            return;
+        m_process.waitForReadyRead(int(deadline.remainingTime()));
+    }
 }
 
 } // namespace pantilo

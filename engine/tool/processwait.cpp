@@ -12,7 +12,6 @@ namespace pantilo {
 
 namespace {
 
-constexpr int DefaultWindowStyle = 6; // minimised without focus
 constexpr quint32 StartErrorBase = 0x80040000u;
 constexpr int FirstWaitTextPoll = 50;
 constexpr int PollsPerCreep = 150;
@@ -40,20 +39,7 @@ qint32 waitForProcess(QProcess& process, CommandWait& wait)
     return process.exitCode();
 }
 
-qint32 runCommand(const ToolCommand& command, std::optional<int> windowStyle, CommandWait& wait)
-{
-    [[maybe_unused]] const int style = normalisedWindowStyle(windowStyle);
-    return runProcess(command, wait);
-}
-
 } // namespace
-
-int normalisedWindowStyle(std::optional<int> windowStyle)
-{
-    if (!windowStyle || *windowStyle < 0 || *windowStyle > 6)
-        return DefaultWindowStyle;
-    return *windowStyle;
-}
 
 qint32 startErrorResult(int errorNumber)
 {
@@ -190,19 +176,18 @@ qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* out
     return result;
 }
 
-qint32 runProcessAndWait(const ToolCommand& command, std::optional<int> windowStyle,
-                         const Yield& yield)
+qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield)
 {
     CommandWait wait(yield);
-    return runCommand(command, windowStyle, wait);
+    return runProcess(command, wait);
 }
 
-qint32 runProcessAndWaitWithProgress(const ToolCommand& command, std::optional<int> windowStyle,
-                                     ProgressBar* bar, const QString& text, qint32 value,
-                                     qint32 count, const Yield& yield)
+qint32 runProcessAndWaitWithProgress(const ToolCommand& command, ProgressBar* bar,
+                                     const QString& text, qint32 value, qint32 count,
+                                     const Yield& yield)
 {
     CommandWait wait(yield, bar, text, value, count);
-    return runCommand(command, windowStyle, wait);
+    return runProcess(command, wait);
 }
 
 } // namespace pantilo

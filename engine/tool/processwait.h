@@ -9,16 +9,11 @@
 
 #include <exception>
 #include <functional>
-#include <optional>
 
 namespace pantilo {
 
 // How long one poll sleeps at most; it ends early when the command ends.
 inline constexpr int PollMilliseconds = 100;
-
-// The show-window value for a new process: 6 (minimised without focus) when it is missing
-// or outside 0 to 6. A console tool shows no window here, so the value only travels along.
-int normalisedWindowStyle(std::optional<int> windowStyle);
 
 // What a process routine returns when its command cannot be started: the run-time error's
 // number + 0x80040000, as a 32-bit value (53 gives 0x80040035, a negative number).
@@ -73,8 +68,7 @@ private:
 // Starts the command as a process (its program with its argument list, never through a
 // shell) and waits for it to end. Returns its exit code, or startErrorResult when it
 // cannot be started.
-qint32 runProcessAndWait(const ToolCommand& command, std::optional<int> windowStyle = std::nullopt,
-                         const Yield& yield = processPendingEvents);
+qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield = processPendingEvents);
 
 // Starts the command as a process and waits for it with the given wait; what it prints goes
 // to output when given. When the wait is left by an error (the window closing), the process
@@ -83,8 +77,8 @@ qint32 runProcessAndWait(const ToolCommand& command, std::optional<int> windowSt
 qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output = nullptr);
 
 // runProcessAndWait with the wait text and creeping value of CommandWait on the bar (may be null).
-qint32 runProcessAndWaitWithProgress(const ToolCommand& command, std::optional<int> windowStyle,
-                                     ProgressBar* bar, const QString& text, qint32 value,
-                                     qint32 count, const Yield& yield = processPendingEvents);
+qint32 runProcessAndWaitWithProgress(const ToolCommand& command, ProgressBar* bar,
+                                     const QString& text, qint32 value, qint32 count,
+                                     const Yield& yield = processPendingEvents);
 
 } // namespace pantilo

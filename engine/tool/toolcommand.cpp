@@ -9,15 +9,13 @@ QString quoted(const QString& text)
     return u'"' + text + u'"';
 }
 
-// A relative path that begins with "-" would be read as an option, and a source named
-// "@" as the target itself.
-QString pathArgument(const QString& path)
+} // namespace
+
+QString toolPathArgument(const QString& path)
 {
     const bool special = path.startsWith(u'-') || path == QStringLiteral("@");
     return special ? QStringLiteral("./") + path : path;
 }
-
-} // namespace
 
 ToolCommand tagCopyCommand(const QString& toolPath, const QString& entryPath,
                            const QString& piecePath)
@@ -26,10 +24,8 @@ ToolCommand tagCopyCommand(const QString& toolPath, const QString& entryPath,
     command.commandLine = quoted(toolPath) + QStringLiteral(" -tagsFromFile ") + quoted(entryPath)
                           + u' ' + quoted(piecePath);
     command.program = toolPath;
-    // A "%" in the source name is left for the runner (ExifToolRunner), since the tool has
-    // no escape for it.
-    command.arguments = {QStringLiteral("-tagsFromFile"), pathArgument(entryPath),
-                         pathArgument(piecePath)};
+    command.arguments = {QStringLiteral("-tagsFromFile"), toolPathArgument(entryPath),
+                         toolPathArgument(piecePath)};
     return command;
 }
 
@@ -39,8 +35,13 @@ ToolCommand backupDeleteCommand(const QString& toolPath, const QString& piecePat
     command.commandLine =
         quoted(toolPath) + QStringLiteral(" -delete_original! ") + quoted(piecePath);
     command.program = toolPath;
-    command.arguments = {QStringLiteral("-delete_original!"), pathArgument(piecePath)};
+    command.arguments = backupDeleteArguments({toolPathArgument(piecePath)});
     return command;
+}
+
+QStringList backupDeleteArguments(const QStringList& pieces)
+{
+    return QStringList{QStringLiteral("-delete_original!")} + pieces;
 }
 
 QStringList pieceTagCopyArguments(const QString& source, const QStringList& pieces,
@@ -52,6 +53,13 @@ QStringList pieceTagCopyArguments(const QString& source, const QStringList& piec
     if (sourceDescribesWholePicture)
         arguments << QStringLiteral("--ImageWidth") << QStringLiteral("--ImageHeight");
     return arguments + pieces;
+}
+
+QStringList PieceTagCopy::arguments(const QStringList& pieces) const
+{
+    if (leavingOutWholePictureTags)
+        return pieceTagCopyArguments(source, pieces, sourceDescribesWholePicture);
+    return QStringList{QStringLiteral("-tagsFromFile"), source} + pieces;
 }
 
 } // namespace pantilo

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "engine/host/splithost.h"
-
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace pantilo {
 
@@ -23,6 +19,8 @@ ToolCommand tagCopyCommand(const QString& toolPath, const QString& entryPath,
                            const QString& piecePath);
 // "<tool>" -delete_original! "<piece>"
 ToolCommand backupDeleteCommand(const QString& toolPath, const QString& piecePath);
+// What the tool is given to delete the backups it made of the pieces.
+QStringList backupDeleteArguments(const QStringList& pieces);
 
 // What the tool is given for a tag copy from a source into pieces: the copy leaves out the
 // tags that describe the whole picture rather than a piece of it, its EXIF thumbnail (the
@@ -33,34 +31,17 @@ ToolCommand backupDeleteCommand(const QString& toolPath, const QString& piecePat
 QStringList pieceTagCopyArguments(const QString& source, const QStringList& pieces,
                                   bool sourceDescribesWholePicture = false);
 
-// Runs tool commands and waits for them. Results are exit codes, or a start error's
-// number + 0x80040000.
-class ToolRunner {
-public:
-    virtual ~ToolRunner() = default;
+// The tag copy of one source into its pieces, as the tool is given it.
+struct PieceTagCopy {
+    QString source; // as toolPathArgument gives it
+    bool sourceDescribesWholePicture = false;
+    bool leavingOutWholePictureTags = true; // off: every tag, the way that is measured against
 
-    virtual qint32 runAndWait(const ToolCommand& command, std::optional<int> windowStyle) = 0;
-    virtual qint32 runAndWaitWithProgress(const ToolCommand& command,
-                                          std::optional<int> windowStyle, ProgressBar* bar,
-                                          const QString& text, qint32 value, qint32 count) = 0;
-    // The tool is in place and commands for it will follow.
-    virtual void prepare(const QString& /*program*/) {}
-    // The JPEG pieces of the source named by the tag copy (whose piece is not used) are about
-    // to be written, each opening as the stand-in does: a runner may copy their tags ahead.
-    virtual void copyTagsAhead(const ToolCommand& /*tagCopy*/, const QByteArray& /*standIn*/) {}
-    // Ends whatever process the runner keeps open; called before the tool file is deleted.
-    virtual void finish() {}
+    QStringList arguments(const QStringList& pieces) const;
 };
 
-// A runner that carries out no command: for splits without metadata.
-class NoToolRunner : public ToolRunner {
-public:
-    qint32 runAndWait(const ToolCommand&, std::optional<int>) override { return 0; }
-    qint32 runAndWaitWithProgress(const ToolCommand&, std::optional<int>, ProgressBar*,
-                                  const QString&, qint32, qint32) override
-    {
-        return 0;
-    }
-};
+// A path as the tool takes it for a file: a relative path that begins with "-" would be read
+// as an option, and a source named "@" as the target itself, so they get "./" in front.
+QString toolPathArgument(const QString& path);
 
 } // namespace pantilo

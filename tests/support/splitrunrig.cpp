@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-SplitRunRig::SplitRunRig(pantilo::ToolRunner* tool)
-    : run(host, dialogs, cutter, tool ? *tool : recorder)
+SplitRunRig::SplitRunRig(pantilo::PieceTagger* tagger)
+    : run(host, dialogs, cutter, tagger ? *tagger : recorder)
 {
     qputenv("TEMP", QFile::encodeName(temp.path()));
     host.outputFolder = box.path(QStringLiteral("out"));

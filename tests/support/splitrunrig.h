@@ -3,7 +3,7 @@
 #include "engine/split/splitrun.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/fakesplithost.h"
-#include "tests/support/recordingtoolrunner.h"
+#include "tests/support/recordingtagger.h"
 #include "tests/support/sandbox.h"
 
 #include <QStringList>
@@ -11,12 +11,12 @@
 
 // A split run over fakes, with its own sandbox, an empty output folder "out" in it, and
 // TEMP pointing at a fresh folder so that the run places its tool file there. Every error
-// report is remembered with the text the progress bar showed when it came. Without a tool
-// runner of the test's own, the run's tool commands are only recorded (in recorder).
+// report is remembered with the text the progress bar showed when it came. Without a tagger
+// of the test's own, what the run asks of the tagger is only recorded (in recorder).
 class SplitRunRig {
 public:
-    explicit SplitRunRig(pantilo::ToolRunner* tool = nullptr);
-    explicit SplitRunRig(pantilo::ToolRunner& tool) : SplitRunRig(&tool) {}
+    explicit SplitRunRig(pantilo::PieceTagger* tagger = nullptr);
+    explicit SplitRunRig(pantilo::PieceTagger& tagger) : SplitRunRig(&tagger) {}
     SplitRunRig(const SplitRunRig&) = delete;
     SplitRunRig& operator=(const SplitRunRig&) = delete;
 
@@ -31,7 +31,7 @@ public:
 
     void start() { run.start(); }
 
-    RecordingToolRunner recorder;
+    RecordingTagger recorder;
     SandBox box;
     QTemporaryDir temp;
     FakeSplitHost host;

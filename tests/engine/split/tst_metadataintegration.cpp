@@ -295,7 +295,9 @@ void MetadataIntegrationTest::realExifTool_copiesTheSourceTagsIntoEveryPiece()
     m_host.entries << source;
     m_host.rows = QStringLiteral("2");
     m_host.columns = QStringLiteral("2");
-    m_runner->setSessionAllowed(sessionAllowed);
+    TaggingOptions options;
+    options.sessionAllowed = sessionAllowed;
+    m_runner->setOptions(options);
 
     startRun(); // no tool at toolPath: the run places its own copy
 

@@ -30,6 +30,9 @@ private slots:
     void refusedOptions_showOnlyTheFirstFailure_data();
     void refusedOptions_showOnlyTheFirstFailure();
     void twoEntries_sixPiecesEach_withCommandPairsAndProgress();
+    void taggerErrors_areReportedAtTheToolSteps_data();
+    void taggerErrors_areReportedAtTheToolSteps();
+    void jpegPieces_aStandInBeforeAndAfterThePictureIsLoaded();
     void cells_holdTheirPartOfThePicture();
     void pieceNames_followTheEntryAndFolder_data();
     void pieceNames_followTheEntryAndFolder();
@@ -67,14 +70,14 @@ private slots:
 private:
     QString errorStep(int report) const;
 
-    RecordingToolRunner m_tool;
+    RecordingTagger m_tool;
     std::unique_ptr<SplitRunRig> m_rig;
 };
 
 void SplitRunTest::init()
 {
     m_rig.reset();
-    m_tool = RecordingToolRunner();
+    m_tool = RecordingTagger();
     m_rig = std::make_unique<SplitRunRig>(m_tool);
 }
 
@@ -150,7 +153,7 @@ void SplitRunTest::refusedOptions_showOnlyTheFirstFailure()
     QCOMPARE(m_rig->dialogs.shown.first().title, QStringLiteral("Pantilo"));
     QCOMPARE(m_rig->host.pointer, MousePointer::Default);
     QVERIFY(!m_rig->run.inProgress());
-    QVERIFY(m_tool.commandLines.isEmpty());
+    QVERIFY(m_tool.calls.isEmpty());
     QVERIFY(!QFile::exists(toolPath()));
 }
 
@@ -176,19 +179,66 @@ void SplitRunTest::twoEntries_sixPiecesEach_withCommandPairsAndProgress()
     expected.sort();
     QCOMPARE(fileNames(m_rig->host.outputFolder), expected);
 
-    QCOMPARE(m_tool.commandLines.size(), 24);
+    QCOMPARE(m_tool.calls.size(), 24);
     const QString tool = toolPath();
     const QString piece = m_rig->host.outputFolder + "/Holiday_0001.bmp";
-    QCOMPARE(m_tool.commandLines[0], QStringLiteral("\"%1\" -tagsFromFile \"%2\" \"%3\"")
-                                         .arg(tool, m_rig->host.entries[0], piece));
-    QCOMPARE(m_tool.commandLines[1],
-             QStringLiteral("\"%1\" -delete_original! \"%2\"").arg(tool, piece));
-    QVERIFY(m_tool.commandLines[23].endsWith("beach_0006.bmp\""));
-    QVERIFY(m_tool.styles.count(0) == 24);
+    QCOMPARE(m_tool.calls[0], QStringLiteral("tag %1 from %2").arg(piece, m_rig->host.entries[0]));
+    QCOMPARE(m_tool.calls[1], QStringLiteral("settle ") + piece);
+    QVERIFY(m_tool.calls[23].endsWith("beach_0006.bmp"));
+    QCOMPARE(m_tool.calls[22], QStringLiteral("tag %1/beach_0006.bmp from %2")
+                                   .arg(m_rig->host.outputFolder, m_rig->host.entries[1]));
+    QCOMPARE(m_tool.runs, 1);
+    QCOMPARE(m_tool.program, tool);
+    QCOMPARE(m_tool.sources, m_rig->host.entries); // BMP pieces: no stand-in
     QCOMPARE(m_tool.progressArguments.first(), QStringLiteral("Processing: Holiday.JPG|1|2"));
     QCOMPARE(m_tool.finishCalls, 1);
     QVERIFY2(!QFile::exists(tool), "the tool is deleted at the end of the run");
     QVERIFY(!m_rig->run.inProgress());
+}
+
+void SplitRunTest::taggerErrors_areReportedAtTheToolSteps_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("bmp");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("source begun, BMP pieces") << "source" << true << "176";
+    QTest::newRow("source begun with its stand-ins") << "source" << false << "176";
+    QTest::newRow("tag copy") << "tag" << true << "176";
+    QTest::newRow("settling the piece") << "settle" << false << "182";
+}
+
+// What the tagger raises is reported at the tag copy's step or the backup delete's, once for
+// the entry, and the run goes on with every piece.
+void SplitRunTest::taggerErrors_areReportedAtTheToolSteps()
+{
+    QFETCH(QString, failing);
+    QFETCH(bool, bmp);
+    QFETCH(QString, step);
+    m_tool.failing = failing;
+    m_rig->host.bmp = bmp;
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
+
+    m_rig->run.start();
+
+    QCOMPARE(m_rig->reportSteps(), QStringList{step});
+    QCOMPARE(m_rig->reportDescriptions(), QStringList{"Permission denied"});
+    QCOMPARE(m_rig->outputNames().size(), 6);
+    QCOMPARE(m_rig->lastMessage(), QStringLiteral("Done."));
+    QCOMPARE(m_tool.finishCalls, 1);
+}
+
+void SplitRunTest::jpegPieces_aStandInBeforeAndAfterThePictureIsLoaded()
+{
+    const QString entry = m_rig->box.writeImage("a.png", 30, 20);
+    m_rig->host.entries << entry;
+    m_rig->host.bmp = false;
+
+    m_rig->run.start();
+
+    QCOMPARE(m_tool.sources, QStringList(2, entry + " + stand-in"));
+    QCOMPARE(m_tool.calls.size(), 12);
+    QCOMPARE(m_tool.calls.first(),
+             QStringLiteral("tag %1/a_0001.jpg from %2").arg(m_rig->host.outputFolder, entry));
 }
 
 void SplitRunTest::cells_holdTheirPartOfThePicture()
@@ -239,8 +289,8 @@ void SplitRunTest::pieceNames_followTheEntryAndFolder()
     m_rig->run.start();
 
     QCOMPARE(fileNames(m_rig->box.path("out")), QStringList{firstPiece});
-    QVERIFY(m_tool.commandLines.first().endsWith(
-        QStringLiteral("\"%1/%2%3\"").arg(m_rig->box.path("out"), folderSuffix, firstPiece)));
+    QVERIFY(m_tool.calls.first().startsWith(
+        QStringLiteral("tag %1/%2%3 from").arg(m_rig->box.path("out"), folderSuffix, firstPiece)));
 }
 
 void SplitRunTest::numbersPast9999_keepAllDigits()
@@ -317,7 +367,7 @@ void SplitRunTest::brokenEntries_areReportedAndSkipped()
     const QStringList names = fileNames(m_rig->host.outputFolder);
     QCOMPARE(names.size(), 12);
     QVERIFY(names.contains("first_0006.bmp") && names.contains("last_0006.bmp"));
-    QCOMPARE(m_tool.commandLines.size(), 24);
+    QCOMPARE(m_tool.calls.size(), 24);
 }
 
 void SplitRunTest::unwritableFolder_reportsOncePerEntryAndRunsNoTool()
@@ -333,7 +383,7 @@ void SplitRunTest::unwritableFolder_reportsOncePerEntryAndRunsNoTool()
     QCOMPARE(m_rig->reportSteps(), (QStringList{"168", "168"}));
     if (!root)
         QVERIFY(m_rig->dialogs.errorReports().first().startsWith("Permission denied"));
-    QVERIFY(m_tool.commandLines.isEmpty());
+    QVERIFY(m_tool.calls.isEmpty());
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
     QFile::setPermissions(m_rig->box.path("out"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -349,8 +399,8 @@ void SplitRunTest::folderAtAPiecePath_getsNoToolCommand()
 
     QCOMPARE(m_rig->reportSteps(), QStringList{"168"});
     QCOMPARE(m_rig->outputNames().size(), 5);
-    QCOMPARE(m_tool.commandLines.size(), 10);
-    for (const QString& command : std::as_const(m_tool.commandLines))
+    QCOMPARE(m_tool.calls.size(), 10);
+    for (const QString& command : std::as_const(m_tool.calls))
         QVERIFY2(!command.contains(folder), qPrintable(command));
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
@@ -388,7 +438,7 @@ void SplitRunTest::gridFinerThanThePicture_isReportedOnceAndSkipped()
     const QStringList names = m_rig->outputNames();
     QCOMPARE(names.filter("narrow_").size(), 0);
     QCOMPARE(names.filter("wide_").size(), rows.toInt() * columns.toInt());
-    QCOMPARE(m_tool.commandLines.size(), 2 * rows.toInt() * columns.toInt());
+    QCOMPARE(m_tool.calls.size(), 2 * rows.toInt() * columns.toInt());
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
@@ -402,7 +452,7 @@ void SplitRunTest::halfRows_asksForAFifthCellOfFour()
     QCOMPARE(fileNames(m_rig->host.outputFolder).size(), 4);
     QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
     QCOMPARE(errorStep(0), QStringLiteral("168"));
-    QCOMPARE(m_tool.commandLines.size(), 8); // no tool for the fifth piece, never written
+    QCOMPARE(m_tool.calls.size(), 8); // no tool for the fifth piece, never written
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
@@ -428,7 +478,7 @@ void SplitRunTest::unusableQuality_isRefusedBeforeTheRun()
     QCOMPARE(m_rig->dialogs.messages(), QStringList{"JPG Quality must be a number from 1 to 100."});
     QCOMPARE(m_rig->dialogs.shown.first().title, QStringLiteral("Pantilo"));
     QVERIFY(m_rig->outputNames().isEmpty());
-    QVERIFY(m_tool.commandLines.isEmpty());
+    QVERIFY(m_tool.calls.isEmpty());
     QVERIFY(!QFile::exists(toolPath()));
     QCOMPARE(m_rig->host.pointer, MousePointer::Default);
     QVERIFY(!m_rig->run.inProgress());
@@ -465,7 +515,7 @@ void SplitRunTest::acceptedNumbers_runAsBefore()
 
     QCOMPARE(m_rig->dialogs.messages(), QStringList{"Done."});
     QCOMPARE(m_rig->outputNames().size(), pieces);
-    QCOMPARE(m_tool.commandLines.size(), 2 * pieces);
+    QCOMPARE(m_tool.calls.size(), 2 * pieces);
 }
 
 void SplitRunTest::qualitySpoiledDuringTheRun_isReportedOncePerEntry()
@@ -483,7 +533,7 @@ void SplitRunTest::qualitySpoiledDuringTheRun_isReportedOncePerEntry()
     QCOMPARE(m_rig->reportSteps(), (QStringList{"172", "172"}));
     QCOMPARE(m_rig->reportDescriptions(), (QStringList{"Type mismatch", "Type mismatch"}));
     QCOMPARE(m_rig->outputNames(), QStringList{"a_0001.jpg"});
-    QCOMPARE(m_tool.commandLines.size(), 2);
+    QCOMPARE(m_tool.calls.size(), 2);
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
@@ -521,8 +571,7 @@ void SplitRunTest::sameBaseNames_getNumberedCopies()
     for (int n = 0; n < bases.size(); ++n) {
         const QString piece = m_rig->host.outputFolder + u'/' + bases[n] + "_0002.bmp";
         QCOMPARE(QImage(piece).width(), (20 + 10 * n) / 2);
-        QVERIFY(m_tool.commandLines.contains(
-            QStringLiteral("\"%1\" -delete_original! \"%2\"").arg(toolPath(), piece)));
+        QVERIFY(m_tool.calls.contains(QStringLiteral("settle ") + piece));
     }
     QCOMPARE(m_rig->dialogs.errorReports(), QStringList());
 }
@@ -555,8 +604,8 @@ void SplitRunTest::stopRequest_endsAfterThePieceInHand()
     m_rig->run.start();
 
     QCOMPARE(m_rig->outputNames(), (QStringList{"a_0001.bmp", "a_0002.bmp", "a_0003.bmp"}));
-    QCOMPARE(m_tool.commandLines.size(), 6);
-    QVERIFY(m_tool.commandLines.last().endsWith("a_0003.bmp\""));
+    QCOMPARE(m_tool.calls.size(), 6);
+    QVERIFY(m_tool.calls.last().endsWith("a_0003.bmp"));
     QCOMPARE(m_rig->dialogs.messages(), QStringList{"Stopped after 3 of 12 pieces."});
     QCOMPARE(m_rig->dialogs.shown.last().title, QStringLiteral("Pantilo"));
     QCOMPARE(m_tool.finishCalls, 1);
@@ -628,7 +677,7 @@ void SplitRunTest::secondClickDuringRun_isIgnored()
     };
     m_rig->run.start();
     QCOMPARE(m_rig->dialogs.messages(), QStringList{"Done."});
-    QCOMPARE(m_tool.commandLines.size(), 12);
+    QCOMPARE(m_tool.calls.size(), 12);
 }
 
 void SplitRunTest::entriesAddedDuringRun_areNotSplit()
@@ -660,7 +709,7 @@ void SplitRunTest::existingTool_isUsedUnchangedAndDeleted()
     m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20);
     m_rig->run.start();
     QCOMPARE(seenContent, QByteArray("#!/bin/sh\n# placed before the run\n"));
-    QCOMPARE(m_tool.commandLines.size(), 12);
+    QCOMPARE(m_tool.calls.size(), 12);
     QVERIFY(!QFile::exists(toolPath()));
 }
 
@@ -676,7 +725,7 @@ void SplitRunTest::toolOthersCanWrite_isNeverRun()
     m_rig->run.start();
     QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
     QCOMPARE(errorStep(0), QStringLiteral("130"));
-    QVERIFY(m_tool.commandLines.isEmpty());
+    QVERIFY(m_tool.calls.isEmpty());
     QCOMPARE(fileNames(m_rig->host.outputFolder).size(), 6);
     QVERIFY2(QFile::exists(toolPath()), "a file the run did not trust is left alone");
 }
@@ -697,7 +746,7 @@ void SplitRunTest::toolPlantedWhileTheRunYields_isNeverRun()
     m_rig->run.start();
     QCOMPARE(m_rig->dialogs.errorReports().size(), 1);
     QCOMPARE(errorStep(0), QStringLiteral("130"));
-    QVERIFY(m_tool.commandLines.isEmpty());
+    QVERIFY(m_tool.calls.isEmpty());
 }
 
 void SplitRunTest::pieceWritten_isToldBeforeThePiecesToolCommands()
@@ -705,11 +754,11 @@ void SplitRunTest::pieceWritten_isToldBeforeThePiecesToolCommands()
     m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20)
                         << m_rig->box.writeImage("b.png", 30, 20);
     QList<qsizetype> commandsBefore;
-    m_rig->host.onPieceWritten = [&] { commandsBefore << m_tool.commandLines.size(); };
+    m_rig->host.onPieceWritten = [&] { commandsBefore << m_tool.calls.size(); };
     m_rig->run.start();
     // Each piece's pair of commands (copy, delete the backup) comes after it is told.
     QCOMPARE(commandsBefore, (QList<qsizetype>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22}));
-    QCOMPARE(m_tool.commandLines.size(), 24);
+    QCOMPARE(m_tool.calls.size(), 24);
 }
 
 void SplitRunTest::pieceWritten_countsOnlyThePiecesOnDisk_data()

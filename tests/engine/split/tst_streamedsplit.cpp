@@ -25,14 +25,14 @@ private:
         return QDir(m_rig->host.outputFolder).entryList(QDir::Files, QDir::Name);
     }
 
-    RecordingToolRunner m_tool;
+    RecordingTagger m_tool;
     std::unique_ptr<SplitRunRig> m_rig;
 };
 
 void StreamedSplitTest::init()
 {
     m_rig.reset();
-    m_tool = RecordingToolRunner();
+    m_tool = RecordingTagger();
     m_rig = std::make_unique<SplitRunRig>(m_tool);
 }
 
@@ -58,7 +58,7 @@ void StreamedSplitTest::truncatedJpeg_isReportedAtTheDecodeStepAndSkipped()
     QVERIFY(reports.first().contains(QLatin1String("PushButton2_Click at line 150\r")));
     QCOMPARE(pieces().size(), 12);
     QVERIFY(!pieces().contains(QLatin1String("cut_0001.bmp")));
-    QCOMPARE(int(m_tool.commands.size()), 24);
+    QCOMPARE(int(m_tool.calls.size()), 24);
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 
@@ -97,7 +97,7 @@ void StreamedSplitTest::jpegCutShortDuringTheRun_isReportedOnceAndTheRestSkipped
     QVERIFY(!pieces().contains(QStringLiteral("changing_0001") + extension));
     QCOMPARE(pieces().size(), 6); // all of last.jpg's
     // No tool command for the piece never written, nor for any later piece.
-    QCOMPARE(int(m_tool.commands.size()), 12);
+    QCOMPARE(int(m_tool.calls.size()), 12);
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
 }
 

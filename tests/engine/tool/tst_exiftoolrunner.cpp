@@ -30,8 +30,7 @@ QStringList modes(const QList<FakeTool::Call>& calls)
     return result;
 }
 
-// Commands that tell apart by their piece number.
-// The split run's two commands for each piece: the tag copy, then the backup delete.
+// The two commands that tag each piece: the tag copy, then the backup delete.
 QList<ToolCommand> pairsFor(const QString& tool, const QString& source, const QStringList& pieces)
 {
     QList<ToolCommand> commands;
@@ -40,12 +39,15 @@ QList<ToolCommand> pairsFor(const QString& tool, const QString& source, const QS
     return commands;
 }
 
-QList<ToolCommand> pieceCommands(const QString& tool, int count)
+const QString Photo = QStringLiteral("/in/photo.jpg");
+
+// Pieces that tell apart by their number.
+QStringList photoPieces(int count)
 {
     QStringList pieces;
     for (int n = 1; n <= count; ++n)
         pieces << QStringLiteral("/out/photo_%1.jpg").arg(n);
-    return pairsFor(tool, QStringLiteral("/in/photo.jpg"), pieces);
+    return pieces;
 }
 
 QList<QStringList> argumentsOf(const QList<ToolCommand>& commands)
@@ -56,18 +58,26 @@ QList<QStringList> argumentsOf(const QList<ToolCommand>& commands)
     return lists;
 }
 
-// Runs the commands as the split run does: tag copy with progress, backup delete without.
-// The runner may wait on the bar until it finishes.
-QList<qint32> runPairs(ExifToolRunner& runner, FakeProgressBar& bar,
-                       const QList<ToolCommand>& commands)
+// Tags the pieces of the source as the split run does: the source begins (without a
+// stand-in), then each piece is tagged and settled. The runner may wait on the bar until it
+// finishes. The results of the calls, in order.
+QList<qint32> tagPieces(ExifToolRunner& runner, FakeProgressBar& bar, const QString& source,
+                        const QStringList& pieces)
 {
+    runner.beginSource(source, QByteArray());
     QList<qint32> results;
-    for (qsizetype i = 0; i < commands.size(); ++i) {
-        results << (i % 2 == 0 ? runner.runAndWaitWithProgress(commands[i], 0, &bar, bar.text(),
-                                                               bar.value(), 1)
-                               : runner.runAndWait(commands[i], 0));
+    for (const QString& piece : pieces) {
+        results << runner.tagPiece(piece, TagProgress{&bar, bar.text(), bar.value(), 1});
+        results << runner.settlePiece(piece);
     }
     return results;
+}
+
+TaggingOptions sessionAllowed(bool allowed)
+{
+    TaggingOptions options;
+    options.sessionAllowed = allowed;
+    return options;
 }
 
 // A tool that handles files the way ExifTool does, slowly: a tag copy writes the tagged piece
@@ -216,9 +226,10 @@ void ExifToolRunnerTest::session_carriesEveryCommandInOrderInOneProcess()
     FakeProgressBar bar;
     QVERIFY(m_tool->install());
     ExifToolRunner runner([] {});
-    const QList<ToolCommand> commands = pieceCommands(m_tool->scriptPath(), 3);
+    runner.beginRun(m_tool->scriptPath());
+    const QList<ToolCommand> commands = pairsFor(m_tool->scriptPath(), Photo, photoPieces(3));
 
-    QCOMPARE(runPairs(runner, bar, commands), QList<qint32>(6, 0));
+    QCOMPARE(tagPieces(runner, bar, Photo, photoPieces(3)), QList<qint32>(6, 0));
     const qint64 session = runner.sessionProcessId();
     QVERIFY(processAlive(session));
     runner.finish();
@@ -263,17 +274,18 @@ void ExifToolRunnerTest::arguments_arriveWhole()
     QFETCH(QString, mode);
     QVERIFY(m_tool->install());
     ExifToolRunner runner([] {});
-    const ToolCommand before = tagCopyCommand(m_tool->scriptPath(), QStringLiteral("/in/a.jpg"),
-                                              QStringLiteral("/out/a_0001.jpg"));
-    const ToolCommand command =
-        tagCopyCommand(m_tool->scriptPath(), entry, QStringLiteral("/out/a_0002.jpg"));
-    const ToolCommand after =
-        backupDeleteCommand(m_tool->scriptPath(), QStringLiteral("/out/a_0002.jpg"));
-    runPairs(runner, bar, {before, after, command, after});
+    runner.beginRun(m_tool->scriptPath());
+    const QString before = QStringLiteral("/out/a_0001.jpg");
+    const QString piece = QStringLiteral("/out/a_0002.jpg");
+    tagPieces(runner, bar, QStringLiteral("/in/a.jpg"), {before});
+    tagPieces(runner, bar, entry, {piece});
     runner.finish();
 
     const QList<FakeTool::Call> calls = m_tool->calls();
-    QCOMPARE(m_tool->argumentLists(), argumentsOf({before, after, command, after}));
+    const ToolCommand command = tagCopyCommand(m_tool->scriptPath(), entry, piece);
+    QCOMPARE(m_tool->argumentLists(),
+             argumentsOf(pairsFor(m_tool->scriptPath(), QStringLiteral("/in/a.jpg"), {before})
+                         + pairsFor(m_tool->scriptPath(), entry, {piece})));
     QCOMPARE(modes(calls), (QStringList{QStringLiteral("session"), QStringLiteral("session"), mode,
                                         QStringLiteral("session")}));
     QVERIFY(!command.arguments[1].startsWith(u'-'));
@@ -284,9 +296,10 @@ void ExifToolRunnerTest::refusedSession_runsOneProcessPerCommand()
     FakeProgressBar bar;
     QVERIFY(m_tool->install(FakeTool::Session::Refused, 0, 9));
     ExifToolRunner runner([] {});
-    const QList<ToolCommand> commands = pieceCommands(m_tool->scriptPath(), 2);
+    runner.beginRun(m_tool->scriptPath());
+    const QList<ToolCommand> commands = pairsFor(m_tool->scriptPath(), Photo, photoPieces(2));
 
-    QCOMPARE(runPairs(runner, bar, commands), QList<qint32>(4, 9));
+    QCOMPARE(tagPieces(runner, bar, Photo, photoPieces(2)), QList<qint32>(4, 9));
     QCOMPARE(runner.sessionProcessId(), 0);
     QCOMPARE(m_tool->argumentLists(), argumentsOf(commands));
     QCOMPARE(modes(m_tool->calls()), QStringList(4, QStringLiteral("process")));
@@ -297,9 +310,10 @@ void ExifToolRunnerTest::sessionDying_sendsTheRestThroughProcesses()
     FakeProgressBar bar;
     QVERIFY(m_tool->install(FakeTool::Session::DiesAfterCommands, 3));
     ExifToolRunner runner([] {});
-    const QList<ToolCommand> commands = pieceCommands(m_tool->scriptPath(), 3);
+    runner.beginRun(m_tool->scriptPath());
+    const QList<ToolCommand> commands = pairsFor(m_tool->scriptPath(), Photo, photoPieces(3));
 
-    runPairs(runner, bar, commands);
+    tagPieces(runner, bar, Photo, photoPieces(3));
     QCOMPARE(m_tool->argumentLists(), argumentsOf(commands));
     QCOMPARE(modes(m_tool->calls()),
              (QStringList{QStringLiteral("session"), QStringLiteral("session"),
@@ -308,7 +322,8 @@ void ExifToolRunnerTest::sessionDying_sendsTheRestThroughProcesses()
 
     // The next run tries a session again.
     runner.finish();
-    runPairs(runner, bar, pieceCommands(m_tool->scriptPath(), 1));
+    runner.beginRun(m_tool->scriptPath());
+    tagPieces(runner, bar, Photo, photoPieces(1));
     QCOMPARE(modes(m_tool->calls()).mid(6),
              (QStringList{QStringLiteral("session"), QStringLiteral("session")}));
     runner.finish();
@@ -319,8 +334,9 @@ void ExifToolRunnerTest::sessionNotAllowed_runsOneProcessPerCommand()
     FakeProgressBar bar;
     QVERIFY(m_tool->install());
     ExifToolRunner runner([] {});
-    runner.setSessionAllowed(false);
-    runPairs(runner, bar, pieceCommands(m_tool->scriptPath(), 2));
+    runner.setOptions(sessionAllowed(false));
+    runner.beginRun(m_tool->scriptPath());
+    tagPieces(runner, bar, Photo, photoPieces(2));
     QCOMPARE(modes(m_tool->calls()), QStringList(4, QStringLiteral("process")));
 }
 
@@ -328,8 +344,8 @@ void ExifToolRunnerTest::missingTool_returnsTheStartErrorCode()
 {
     FakeProgressBar bar;
     ExifToolRunner runner([] {});
-    const QList<ToolCommand> commands = pieceCommands(m_box->path(QStringLiteral("absent")), 2);
-    QCOMPARE(runPairs(runner, bar, commands), QList<qint32>(4, startErrorResult(53)));
+    runner.beginRun(m_box->path(QStringLiteral("absent")));
+    QCOMPARE(tagPieces(runner, bar, Photo, photoPieces(2)), QList<qint32>(4, startErrorResult(53)));
     runner.finish();
 }
 
@@ -339,9 +355,11 @@ void ExifToolRunnerTest::progress_restoresTheTextAfterASessionCommand()
     int yields = 0;
     ExifToolRunner runner([&] { ++yields; });
     FakeProgressBar bar;
-    const ToolCommand command = pieceCommands(m_tool->scriptPath(), 1).first();
+    runner.beginRun(m_tool->scriptPath());
+    runner.beginSource(Photo, QByteArray());
 
-    runner.runAndWaitWithProgress(command, 0, &bar, QStringLiteral("Processing: a.jpg"), 1, 1);
+    runner.tagPiece(photoPieces(1).first(),
+                    TagProgress{&bar, QStringLiteral("Processing: a.jpg"), 1, 1});
     QCOMPARE(bar.texts, QStringList{QStringLiteral("Processing: a.jpg")});
     QVERIFY(bar.values.isEmpty());
     QVERIFY(yields >= 2);
@@ -355,7 +373,8 @@ void ExifToolRunnerTest::destroyedRunner_endsItsSession()
     qint64 session = 0;
     {
         ExifToolRunner runner([] {});
-        runner.runAndWait(pieceCommands(m_tool->scriptPath(), 1).last(), 0);
+        runner.beginRun(m_tool->scriptPath());
+        runner.settlePiece(photoPieces(1).first());
         session = runner.sessionProcessId();
         QVERIFY(processAlive(session));
     }
@@ -376,7 +395,8 @@ void ExifToolRunnerTest::sessionIgnoringTheStop_isEndedByFinish()
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ExifToolRunner runner([] {});
-    QCOMPARE(runner.runAndWait(backupDeleteCommand(tool, QStringLiteral("/out/a.jpg")), 0), 0);
+    runner.beginRun(tool);
+    QCOMPARE(runner.settlePiece(QStringLiteral("/out/a.jpg")), 0);
     const qint64 session = runner.sessionProcessId();
     QVERIFY(processAlive(session));
 
@@ -418,8 +438,8 @@ void ExifToolRunnerTest::batching_copiesTheLaterPiecesTogether()
     for (int n = 1; n <= 8; ++n) // two widths, as a grid that does not divide evenly gives
         pieces << m_box->writeImage(QStringLiteral("out/photo_%1.png").arg(n), n % 2 ? 30 : 31, 20);
     ExifToolRunner runner([] {});
-    runner.setBatching(true);
-    runPairs(runner, bar, pairsFor(tool, source, pieces));
+    runner.beginRun(tool);
+    tagPieces(runner, bar, source, pieces);
     runner.finish();
 
     QMap<QString, int> copies;  // piece: the tag copies naming it
@@ -458,7 +478,8 @@ void ExifToolRunnerTest::batching_sessionDyingMidway_everyPieceStillGetsItsComma
     for (int n = 1; n <= 8; ++n)
         pieces << m_box->writeImage(QStringLiteral("out/photo_%1.png").arg(n), 30, 20);
     ExifToolRunner runner([] {});
-    runPairs(runner, bar, pairsFor(tool, QStringLiteral("/in/photo.jpg"), pieces));
+    runner.beginRun(tool);
+    tagPieces(runner, bar, Photo, pieces);
     runner.finish();
 
     QSet<QString> copied;
@@ -504,8 +525,11 @@ void ExifToolRunnerTest::jpegPieces_takeTheFirstPiecesSegments()
         untagged << contentsOf(pieces.last());
     }
     ExifToolRunner runner([] {});
-    runner.setCopyingHeaders(copyingHeaders);
-    runPairs(runner, bar, pairsFor(tool, QStringLiteral("/in/photo.jpg"), pieces));
+    TaggingOptions options;
+    options.copyingHeaders = copyingHeaders;
+    runner.setOptions(options);
+    runner.beginRun(tool);
+    tagPieces(runner, bar, Photo, pieces);
     runner.finish();
 
     QSet<QString> named; // the pieces that tool commands named
@@ -547,8 +571,9 @@ void ExifToolRunnerTest::standInLeftAlone_everyWaitingPieceGetsItsCommandsThough
             throw WindowClosing{};
     });
     FakeProgressBar bar;
-    runner.copyTagsAhead(tagCopyCommand(tool, source, QString()), standIn);
-    runPairs(runner, bar, pairsFor(tool, source, pieces));
+    runner.beginRun(tool);
+    runner.beginSource(source, standIn);
+    tagPieces(runner, bar, source, pieces);
 
     bool left = false;
     try {
@@ -582,17 +607,17 @@ void ExifToolRunnerTest::nextPicturesStandIn_leavesItsNameOnTheBar()
     for (int n = 1; n <= 4; ++n)
         pieces << m_box->writeImage(QStringLiteral("out/first_%1.png").arg(n), 30, 20);
     ExifToolRunner runner([] {});
+    runner.beginRun(tool);
     FakeProgressBar bar;
     bar.setText(QStringLiteral("Processing: first.jpg"));
-    runPairs(runner, bar, pairsFor(tool, QStringLiteral("/in/first.jpg"), pieces));
+    tagPieces(runner, bar, QStringLiteral("/in/first.jpg"), pieces);
     QByteArray standIn;
     QBuffer buffer(&standIn);
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY(QImage(1, 1, QImage::Format_RGB32).save(&buffer, "JPEG"));
 
     bar.setText(QStringLiteral("Processing: second.jpg"));
-    runner.copyTagsAhead(tagCopyCommand(tool, QStringLiteral("/in/second.jpg"), QString()),
-                         standIn);
+    runner.beginSource(QStringLiteral("/in/second.jpg"), standIn);
 
     QCOMPARE(bar.text(), QStringLiteral("Processing: second.jpg"));
     runner.finish();
@@ -617,14 +642,15 @@ void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece()
         if (closed)
             throw WindowClosing{};
     });
-    runner.setSessionAllowed(session);
+    runner.setOptions(sessionAllowed(session));
+    runner.beginRun(tool);
+    runner.beginSource(QStringLiteral("/in/a.jpg"), QByteArray());
     FakeProgressBar bar;
 
     closed = true; // the window closes while the copy is waited for
     bool left = false;
     try {
-        runner.runAndWaitWithProgress(tagCopyCommand(tool, QStringLiteral("/in/a.jpg"), piece), 0,
-                                      &bar, bar.text(), bar.value(), 1);
+        runner.tagPiece(piece, TagProgress{&bar, bar.text(), bar.value(), 1});
     } catch (const WindowClosing&) {
         left = true;
         runner.finish(); // as the window does before it quits

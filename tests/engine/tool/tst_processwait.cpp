@@ -54,8 +54,6 @@ QStringList numbered(const QString& prefix, int first, int last)
 class ProcessWaitTest : public QObject {
     Q_OBJECT
 private slots:
-    void windowStyle_isNormalised_data();
-    void windowStyle_isNormalised();
     void exitCode_isReturned();
     void arguments_arriveWhole_data();
     void arguments_arriveWhole();
@@ -72,34 +70,14 @@ private slots:
     void windowClosingDuringAWait_leavesAtOnce();
 };
 
-void ProcessWaitTest::windowStyle_isNormalised_data()
-{
-    QTest::addColumn<std::optional<int>>("given");
-    QTest::addColumn<int>("used");
-    QTest::newRow("missing") << std::optional<int>() << 6;
-    QTest::newRow("hidden") << std::optional<int>(0) << 0;
-    QTest::newRow("3 kept") << std::optional<int>(3) << 3;
-    QTest::newRow("6 kept") << std::optional<int>(6) << 6;
-    QTest::newRow("7") << std::optional<int>(7) << 6;
-    QTest::newRow("negative") << std::optional<int>(-1) << 6;
-}
-
-void ProcessWaitTest::windowStyle_isNormalised()
-{
-    QFETCH(std::optional<int>, given);
-    QFETCH(int, used);
-    QCOMPARE(normalisedWindowStyle(given), used);
-}
-
 void ProcessWaitTest::exitCode_isReturned()
 {
     SandBox box;
     const QString tool = writeScript(box, QStringLiteral("tool"), "exit 7");
-    QCOMPARE(runProcessAndWait(commandFor(tool), 0, [] {}), 7);
+    QCOMPARE(runProcessAndWait(commandFor(tool), [] {}), 7);
     FakeProgressBar bar;
     QCOMPARE(
-        runProcessAndWaitWithProgress(commandFor(tool), 0, &bar, QStringLiteral("x"), 1, 1, [] {}),
-        7);
+        runProcessAndWaitWithProgress(commandFor(tool), &bar, QStringLiteral("x"), 1, 1, [] {}), 7);
 }
 
 void ProcessWaitTest::arguments_arriveWhole_data()
@@ -119,7 +97,7 @@ void ProcessWaitTest::arguments_arriveWhole()
     SandBox box;
     const QString tool = writeScript(box, QStringLiteral("tool"),
                                      "printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/arguments\"");
-    runProcessAndWait(commandFor(tool, {QStringLiteral("first"), argument}), 0, [] {});
+    runProcessAndWait(commandFor(tool, {QStringLiteral("first"), argument}), [] {});
 
     QFile record(box.path(QStringLiteral("arguments")));
     QVERIFY(record.open(QIODevice::ReadOnly));
@@ -146,7 +124,7 @@ void ProcessWaitTest::startFailure_returnsErrorCodeAtOnce()
     int yields = 0;
 
     const qint32 returned =
-        runProcessAndWaitWithProgress(commandFor(box.path(program)), 0, &bar,
+        runProcessAndWaitWithProgress(commandFor(box.path(program)), &bar,
                                       QStringLiteral("Processing: a.jpg"), 1, 1, [&] { ++yields; });
     QCOMPARE(returned, result);
     QVERIFY(returned < 0);
@@ -163,8 +141,8 @@ void ProcessWaitTest::shortRun_leavesTextAndValue()
     bar.setValue(3);
     bar.values.clear();
 
-    runProcessAndWaitWithProgress(commandFor(tool), 0, &bar, QStringLiteral("Processing: a.jpg"), 3,
-                                  4, [] {});
+    runProcessAndWaitWithProgress(commandFor(tool), &bar, QStringLiteral("Processing: a.jpg"), 3, 4,
+                                  [] {});
     QCOMPARE(bar.texts, QStringList{QStringLiteral("Processing: a.jpg")});
     QVERIFY(bar.values.isEmpty());
 }
@@ -271,7 +249,7 @@ void ProcessWaitTest::failingYield_stillWaitsForTheProcess()
         ++yields;
         throw RuntimeError(DivisionByZero);
     };
-    QVERIFY_THROWS_EXCEPTION(RuntimeError, runProcessAndWait(commandFor(tool), 0, failingYield));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, runProcessAndWait(commandFor(tool), failingYield));
     QVERIFY(QFile::exists(box.path(QStringLiteral("finished"))));
     QCOMPARE(yields, 1);
 }
@@ -288,7 +266,7 @@ void ProcessWaitTest::windowClosingDuringAWait_leavesAtOnce()
         if (++yields == 3)
             throw WindowClosed{};
     };
-    QVERIFY_THROWS_EXCEPTION(WindowClosed, runProcessAndWait(commandFor(tool), 0, closingYield));
+    QVERIFY_THROWS_EXCEPTION(WindowClosed, runProcessAndWait(commandFor(tool), closingYield));
     QCOMPARE(yields, 3);
 }
 

@@ -236,8 +236,11 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
     QVERIFY(QDir().mkpath(box.path(QStringLiteral("leavingout"))));
 
     ExifToolRunner runner([] {});
-    runner.setBatching(batching);
-    runner.setSessionAllowed(session);
+    TaggingOptions options;
+    options.batching = batching;
+    options.sessionAllowed = session;
+    runner.setOptions(options);
+    runner.beginRun(tool);
     FakeProgressBar bar;
     bar.setText(QStringLiteral("Processing: a photo"));
     // Cells of three widths and two heights, as a grid that does not divide evenly gives.
@@ -256,13 +259,13 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
         // The tool reads "%d" and the like in a source name as parts of the target's name.
         const QString plainSource = box.path(QStringLiteral("source%1.jpg").arg(entry + 1));
         QVERIFY(QFile::link(source, plainSource));
+        QByteArray standIn;
         if (ahead) { // a picture of one pixel opens as the pieces do
-            QByteArray standIn;
             QBuffer buffer(&standIn);
             QVERIFY(buffer.open(QIODevice::WriteOnly));
             QVERIFY(gradientImage(1, 1).save(&buffer, format.toLatin1()));
-            runner.copyTagsAhead(tagCopyCommand(tool, source, QString()), standIn);
         }
+        runner.beginSource(source, standIn);
         for (qsizetype cell = 0; cell < cells.size(); ++cell) {
             const QString name = QStringLiteral("%1 %2_%3%4")
                                      .arg(pieceStem)
@@ -279,9 +282,8 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
             literal << literalPiece;
             leavingOut << leavingOutPiece;
 
-            runner.runAndWaitWithProgress(tagCopyCommand(tool, source, piece), 0, &bar, bar.text(),
-                                          bar.value(), 1);
-            runner.runAndWait(backupDeleteCommand(tool, piece), 0);
+            runner.tagPiece(piece, TagProgress{&bar, bar.text(), bar.value(), 1});
+            runner.settlePiece(piece);
 
             reference.addPiece({QStringLiteral("-tagsFromFile"), plainSource, literalPiece},
                                literalPiece);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace pantilo {
+
+// Where a piece is written: "<folder>/Holiday_0001" + ".jpg".
+struct PieceTarget {
+    QString base;      // the path without its extension
+    QString stem;      // base without "_" and its number: what every piece of the entry shares
+    QString extension; // ".bmp", ".png" or ".jpg"
+
+    QString path() const { return base + extension; }
+};
+
+// The state of one split run, made when it starts and dropped when it ends, so that no run
+// inherits anything of the one before; values are kept across steps as the run's variables.
+struct SplitRunState {
+    QString toolPath;
+    bool toolUsable = false;
+    QStringList nameParts; // of the entry's file name
+    qint32 lastCellIndex = 0;
+    PieceTarget piece; // the piece in hand
+    int entryCount = 0;
+    // Where earlier entries of this run wrote pieces (PieceTarget::stem), and where this entry
+    // did: a later entry never writes over them.
+    QSet<QString> stemsOfEarlierEntries;
+    QSet<QString> stemsOfThisEntry;
+    bool stopRequested = false;
+    bool stopped = false;
+    qint64 piecesDone = 0;
+    qint64 piecesInRun = 0; // as the run sees it when it stops
+};
+
+} // namespace pantilo

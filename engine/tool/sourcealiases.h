@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace pantilo {
+
+// ExifTool reads "%d", "%f", "%e" and the like in a -tagsFromFile source name as parts of
+// the target's name, and has no escape for a literal "%" ("%%d" still reads as "%" and
+// "%d"). A source whose name holds a "%" is therefore handed over as a symbolic link with a
+// plain name, in a folder of the run's own that goes with it.
+class SourceAliases {
+public:
+    // The source itself when its name holds no "%" (or no link can be made).
+    QString plainName(const QString& source);
+
+private:
+    QString aliasFor(const QString& source);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QHash<QString, QString> m_aliases; // source: its link
+};
+
+} // namespace pantilo

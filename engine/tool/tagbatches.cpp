@@ -1,0 +1,131 @@
+#include "engine/tool/tagbatches.h"
+
+#include "engine/tool/pieceleftovers.h"
+#include "engine/tool/toolsessions.h"
+#include "engine/tool/toolwaits.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pantilo {
+
+TagBatches::TagBatches(ToolSessions& sessions, PieceLeftovers& leftovers, const ToolWaits& waits)
+    : m_sessions(sessions), m_leftovers(leftovers), m_waits(waits)
+{
+}
+
+bool TagBatches::firstPieceInFlight() const
+{
+    return std::any_of(m_inFlight.cbegin(), m_inFlight.cend(),
+                       [](const Batch& batch) { return batch.firstPiece; });
+}
+
+bool TagBatches::busy(int lane) const
+{
+    return std::any_of(m_inFlight.cbegin(), m_inFlight.cend(),
+                       [lane](const Batch& batch) { return batch.lane == lane; });
+}
+
+void TagBatches::send(int lane, const PieceTagCopy& copy, const QStringList& pieces,
+                      bool firstPiece)
+{
+    Batch batch;
+    batch.lane = lane;
+    batch.firstPiece = firstPiece;
+    batch.commands << copy.arguments(pieces) << backupDeleteArguments(pieces);
+    batch.pieces = pieces;
+    for (const QString& piece : pieces)
+        m_leftovers.expect(piece);
+    if (ExifToolSession* session = m_sessions.lane(lane)) {
+        for (const QStringList& arguments : std::as_const(batch.commands))
+            batch.lastSerial = session->send(arguments);
+    }
+    m_inFlight << batch;
+    rerunUnfinished();
+}
+
+void TagBatches::dispatch(int lane, const PieceTagCopy& copy)
+{
+    if (!m_queued.isEmpty())
+        send(lane, copy, std::exchange(m_queued, {}), false);
+}
+
+void TagBatches::dispatchIfIdle(const PieceTagCopy& copy)
+{
+    retireFinished();
+    const int lane =
+        m_queued.isEmpty() ? -1 : m_sessions.idleLane([this](int lane) { return busy(lane); });
+    if (lane >= 0)
+        dispatch(lane, copy);
+}
+
+void TagBatches::dispatchAll(const PieceTagCopy& copy)
+{
+    if (m_queued.isEmpty())
+        return;
+    const int lane = m_sessions.idleLane([this](int lane) { return busy(lane); });
+    dispatch(lane >= 0 ? lane : (m_sessions.usable() ? 0 : -1), copy);
+}
+
+void TagBatches::waitForAll()
+{
+    while (!m_inFlight.isEmpty()) {
+        const Batch batch = m_inFlight.first();
+        if (ExifToolSession* session = m_sessions.lane(batch.lane)) {
+            CommandWait wait = m_waits.make(true);
+            try {
+                session->wait(batch.lastSerial, wait);
+            } catch (...) {
+                retireFinished();
+                throw;
+            }
+        }
+        retireFinished();
+        rerunUnfinished();
+    }
+}
+
+bool TagBatches::done(const Batch& batch) const
+{
+    ExifToolSession* session = m_sessions.lane(batch.lane);
+    return session && session->isDone(batch.lastSerial);
+}
+
+void TagBatches::retireFinished()
+{
+    for (qsizetype i = 0; i < m_inFlight.size();) {
+        if (!done(m_inFlight[i])) {
+            ++i;
+            continue;
+        }
+        for (const QString& piece : std::as_const(m_inFlight[i].pieces))
+            m_leftovers.settled(piece);
+        m_inFlight.removeAt(i);
+    }
+}
+
+// A batch with no session to carry it (it died in the middle, or none could start) goes
+// again as processes.
+void TagBatches::rerunUnfinished()
+{
+    for (qsizetype i = 0; i < m_inFlight.size();) {
+        const ExifToolSession* session = m_sessions.lane(m_inFlight[i].lane);
+        if (done(m_inFlight[i]) || (session && session->running())) {
+            ++i;
+            continue;
+        }
+        m_sessions.giveUp();
+        const Batch batch = m_inFlight[i];
+        for (const QString& piece : batch.pieces) // what the dying session left half-written
+            PieceLeftovers::removeBeside(piece);
+        for (const QStringList& arguments : batch.commands) {
+            CommandWait wait = m_waits.make(true);
+            m_sessions.runProcess(arguments, wait);
+        }
+        for (const QString& piece : batch.pieces)
+            m_leftovers.settled(piece);
+        m_inFlight.removeAt(i);
+    }
+}
+
+} // namespace pantilo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/host/yield.h"
+#include "engine/tool/firstpiece.h"
+#include "engine/tool/pieceleftovers.h"
+#include "engine/tool/piecetagger.h"
+#include "engine/tool/sourcealiases.h"
+#include "engine/tool/sourcetagging.h"
+#include "engine/tool/tagbatches.h"
+#include "engine/tool/toolsessions.h"
+#include "engine/tool/toolwaits.h"
+
+#include <QSet>
+
+#include <optional>
+
+namespace pantilo {
+
+// The switches that tests and benchmarks turn off to measure against; all on in the program.
+struct TaggingOptions {
+    bool sessionAllowed = true;             // off: one process per command
+    bool batching = true;                   // off: each piece its own two commands (SourceTagging)
+    bool copyingHeaders = true;             // off: batches, but no piece takes another's segments
+    bool leavingOutWholePictureTags = true; // off: every tag copied (PieceTagCopy)
+};
+
+// The tagging of one split run, from the tool's placing to the run's end: its tool sessions,
+// the current source and what is known of its pieces, its batches, and what its commands may
+// leave beside pieces. Made when the run begins, so that nothing is carried to the next.
+class TaggingRun {
+public:
+    TaggingRun(const QString& program, const TaggingOptions& options, Yield yield);
+
+    void beginSource(const QString& source, const QByteArray& standIn);
+    qint32 tagPiece(const QString& piece, const TagProgress& progress);
+    qint32 settlePiece(const QString& piece);
+    // Carries out what is queued, ends the sessions and removes what an interrupted command
+    // left beside its piece.
+    void complete();
+    // Ends the sessions and removes the leftovers without carrying out what is queued.
+    void abandon();
+
+    ToolWaits& waits() { return m_waits; }
+    qint64 sessionProcessId() const { return m_sessions.processId(); }
+
+private:
+    qint32 execute(const QStringList& arguments, bool withProgress);
+    bool sameSource(const QString& source) const;
+    void beginSourceTagging(const QString& source);
+    void tagAhead(const QByteArray& standIn);
+    bool alreadyAhead(const QString& source, const QByteArray& standIn) const;
+    bool copiedHeader(const QString& source, const QString& piece);
+    bool awaitFirstPiece(const QString& source, const QString& piece);
+    bool canQueue(const QString& source, const QString& piece) const;
+    bool canSendAhead(const QString& source, const QString& piece);
+    void sendAhead(const QString& source, const QString& piece);
+    qint32 copyAlone(const QString& source, const QString& piece);
+    void takeFirstPieceResult();
+    void tagOneByOne(const QStringList& pieces);
+    void settle();
+
+    TaggingOptions m_options;
+    ToolWaits m_waits;
+    ToolSessions m_sessions;
+    PieceLeftovers m_leftovers;
+    TagBatches m_batches;
+    SourceAliases m_aliases;
+    StandIns m_standIns;
+    QString m_nextSource;                  // as the tool is given it; begun at its first copy
+    std::optional<SourceTagging> m_source; // the source whose pieces are being tagged
+    QSet<QString> m_settledByTagger;       // pieces whose backup a batch deletes, or that have none
+};
+
+} // namespace pantilo
