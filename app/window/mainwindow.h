@@ -157,4 +157,8 @@ private:
     PointerHover* m_hover = nullptr;
 };
 
+// What a caption shows: its mnemonic marks taken out ("&Start Splitting" shows "Start
+// Splitting", "&&" shows "&"); what assistive tools announce.
+QString shownText(const QString& caption);
+
 } // namespace pantilo

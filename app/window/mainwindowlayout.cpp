@@ -48,19 +48,6 @@ constexpr Anchors rightHalfBelow{0.5, 1, 1, 1};
 constexpr Anchors acrossInFrame{0, 1, 0, 0};
 constexpr Anchors rightInFrame{1, 1, 0, 0};
 
-// The text without its mnemonic marks: what the control shows and what assistive tools
-// announce ("&&" is a shown "&").
-QString shownText(const QString& caption)
-{
-    QString text;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption.at(i) == u'&' && i + 1 < caption.size())
-            ++i;
-        text += caption.at(i);
-    }
-    return text;
-}
-
 template <typename Control>
 Control* place(AnchoredLayout& layout, Control* control, const char* name, const QRect& twipsRect,
                const Anchors& anchors = {})
@@ -272,6 +259,17 @@ void MainWindow::watchPointerHover()
         widget->setMouseTracking(true);
         m_hover->watch(widget, MousePointer::Default);
     }
+}
+
+QString shownText(const QString& caption)
+{
+    QString text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i;
+        text += caption.at(i);
+    }
+    return text;
 }
 
 } // namespace pantilo

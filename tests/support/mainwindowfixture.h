@@ -21,18 +21,7 @@ Control* control(const QWidget& window, const char* objectName, int index = 0)
     return found.at(index);
 }
 
-// What a caption shows: its mnemonic marks taken out ("&Start Splitting" shows "Start
-// Splitting", "&&" shows "&").
-inline QString shownText(const QString& caption)
-{
-    QString text;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption.at(i) == u'&' && i + 1 < caption.size())
-            ++i;
-        text += caption.at(i);
-    }
-    return text;
-}
+using pantilo::shownText;
 
 // A main window on a store in a temporary folder, with scripted dialogs, an empty program
 // folder and a desktop folder inside the sandbox.

@@ -30,19 +30,6 @@ QImage pixelsOnly(const QImage& picture)
     return bare;
 }
 
-QByteArray chunk(const char* type, const QByteArray& data)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(quint32(data.size()), bytes.data());
-    bytes.append(type, 4).append(data);
-    const uLong crc =
-        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData() + 4),
-              uInt(bytes.size() - 4));
-    QByteArray tail(4, '\0');
-    qToBigEndian(quint32(crc), tail.data());
-    return bytes + tail;
-}
-
 // An iCCP chunk holding the profile, deflated as the format asks.
 QByteArray iccpChunk(const QByteArray& profile)
 {
@@ -54,7 +41,7 @@ QByteArray iccpChunk(const QByteArray& profile)
         != Z_OK)
         return {};
     deflated.truncate(qsizetype(length));
-    return chunk("iCCP", QByteArray("ICC Profile", 12) + '\0' + deflated);
+    return pngChunk("iCCP", QByteArray("ICC Profile", 12) + '\0' + deflated);
 }
 
 // The encoded file with the colour chunks right after its header, where the format wants
@@ -86,6 +73,19 @@ void writePng(const QImage& picture, const QString& path, const PngColour& colou
         throw RuntimeError(InvalidPicture);
     buffer.close();
     writeFileAtomically(withColour(std::move(bytes), colour), path);
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(quint32(data.size()), bytes.data());
+    bytes.append(type, 4).append(data);
+    const uLong crc =
+        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData() + 4),
+              uInt(bytes.size() - 4));
+    QByteArray tail(4, '\0');
+    qToBigEndian(quint32(crc), tail.data());
+    return bytes + tail;
 }
 
 } // namespace pantilo

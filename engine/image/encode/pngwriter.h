@@ -20,4 +20,7 @@ struct PngColour {
 // whole or not at all; failures raise RuntimeError as writeBmp does.
 void writePng(const QImage& picture, const QString& path, const PngColour& colour = {});
 
+// A PNG chunk: its length, type, data and checksum.
+QByteArray pngChunk(const char* type, const QByteArray& data);
+
 } // namespace pantilo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/image/encode/pngwriter.h"
+
 // Small BMP and PNG files written byte by byte, for the layouts the image library does not
 // write itself: run-length and bit-field BMPs, long BMP headers, 16-bit PNGs with a colour
 // key, chunks of any kind.
@@ -75,18 +77,7 @@ template <typename Fill> QByteArray bottomUpRows(int height, int rowBytes, Fill 
     return bytes;
 }
 
-inline QByteArray pngChunk(const char* type, const QByteArray& data)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(quint32(data.size()), bytes.data());
-    bytes.append(type, 4).append(data);
-    const uLong crc =
-        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData() + 4),
-              uInt(bytes.size() - 4));
-    QByteArray tail(4, '\0');
-    qToBigEndian(quint32(crc), tail.data());
-    return bytes + tail;
-}
+using pantilo::pngChunk;
 
 inline QByteArray deflated(const QByteArray& data)
 {
