@@ -28,15 +28,32 @@ QString pieceStem(const QString& outputFolder, const QString& baseName)
     return outputFolder + pathSeparator() + baseName;
 }
 
+PieceFormat pieceFormatOf(const SplitHost& host)
+{
+    if (host.saveAsBmp())
+        return PieceFormat::Bmp;
+    return host.saveAsPng() ? PieceFormat::Png : PieceFormat::Jpeg;
+}
+
+QString pieceExtension(PieceFormat format)
+{
+    switch (format) {
+    case PieceFormat::Bmp:
+        return QStringLiteral(".bmp");
+    case PieceFormat::Png:
+        return QStringLiteral(".png");
+    case PieceFormat::Jpeg:
+        break;
+    }
+    return QStringLiteral(".jpg");
+}
+
 std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,
                                    const QSet<QString>& ownStems)
 {
     if (host.replacesExistingFiles())
         return std::nullopt;
-    const QString extension = host.saveAsBmp()   ? QStringLiteral(".bmp")
-                              : host.saveAsPng() ? QStringLiteral(".png")
-                                                 : QStringLiteral(".jpg");
-    return KeptFiles{extension, pieceCount, ownStems};
+    return KeptFiles{pieceExtension(pieceFormatOf(host)), pieceCount, ownStems};
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/host/splithost.h"
+#include "engine/image/encode/pieceformat.h"
 
 #include <QSet>
 #include <QString>
@@ -25,10 +26,11 @@ QString pieceBase(const QString& outputFolder, const QString& baseName, qint32 p
 // + base name (pieceBase without its "_" and number).
 QString pieceStem(const QString& outputFolder, const QString& baseName);
 
-// The base name under which an entry's pieces replace none that an earlier entry of the
-// same run wrote: baseName itself when no stem of stemsWritten is that folder's baseName,
-// else the first free of "baseName (2)", "baseName (3)", ... Two cameras' IMG_0001.JPG
-// give IMG_0001_0001.jpg ... and IMG_0001 (2)_0001.jpg ...
+// The format the host's options ask for: BMP, PNG, or JPEG when neither is chosen.
+PieceFormat pieceFormatOf(const SplitHost& host);
+// The piece files' extension with its dot: ".bmp", ".png" or ".jpg".
+QString pieceExtension(PieceFormat format);
+
 // What a run that keeps the files already in the output folder must not replace.
 struct KeptFiles {
     QString extension;      // of the pieces, with its dot: ".jpg"
@@ -40,6 +42,10 @@ struct KeptFiles {
 std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,
                                    const QSet<QString>& ownStems);
 
+// The base name under which an entry's pieces replace none that an earlier entry of the
+// same run wrote: baseName itself when no stem of stemsWritten is that folder's baseName,
+// else the first free of "baseName (2)", "baseName (3)", ... Two cameras' IMG_0001.JPG
+// give IMG_0001_0001.jpg ... and IMG_0001 (2)_0001.jpg ...
 // With kept files, a base name is also passed over when the folder holds a file that one of
 // the entry's pieces would replace ("IMG_0001_0003.jpg" for the 2 x 2 JPEG pieces of
 // IMG_0001), unless the entry wrote there already. The folder is read only until the

@@ -25,6 +25,12 @@ quint8 jpegQuality(const QString& text)
     return roundToByte(roundToInt16(toDoubleStrict(text)));
 }
 
+// The step whose report a piece's write raises: 168 for BMP and PNG pieces, 172 for JPEG.
+int writeStep(PieceFormat format)
+{
+    return format == PieceFormat::Jpeg ? 172 : 168;
+}
+
 bool isJpegQuality(const QString& text)
 {
     try {
@@ -191,8 +197,8 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
 // reported once, at the write step as every cell would be, and the entry's pieces skipped.
 bool SplitRun::cellsHavePixels(StepTrap& trap)
 {
-    const int writeStep = m_host.saveAsBmp() || m_host.saveAsPng() ? 168 : 172;
-    return trap.step(writeStep, [&] { m_cutter.cellRect(0, m_cutter.pictureSize()); });
+    return trap.step(writeStep(pieceFormatOf(m_host)),
+                     [&] { m_cutter.cellRect(0, m_cutter.pictureSize()); });
 }
 
 bool SplitRun::stopBeforePiece(qint64 index, int position)
@@ -225,22 +231,13 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
     });
     if (!named) // no name for the piece: nothing to write or tag
         return false;
-    bool written = false;
-    if (m_host.saveAsBmp()) {                     // 164
-        piece.extension = QStringLiteral(".bmp"); // 166
-        written =
-            trap.step(168, [&] { m_cutter.writeCell(index, piece.path(), PieceFormat::Bmp, 0); });
-    } else if (m_host.saveAsPng()) {
-        piece.extension = QStringLiteral(".png");
-        written =
-            trap.step(168, [&] { m_cutter.writeCell(index, piece.path(), PieceFormat::Png, 0); });
-    } else {
-        piece.extension = QStringLiteral(".jpg"); // 170
-        written = trap.step(172, [&] {
-            const quint8 quality = jpegQuality(m_host.qualityText());
-            m_cutter.writeCell(index, piece.path(), PieceFormat::Jpeg, quality);
-        });
-    }
+    const PieceFormat format = pieceFormatOf(m_host); // 164
+    piece.extension = pieceExtension(format);         // 166, 170
+    const bool written = trap.step(writeStep(format), [&] {
+        const quint8 quality =
+            format == PieceFormat::Jpeg ? jpegQuality(m_host.qualityText()) : quint8(0);
+        m_cutter.writeCell(index, piece.path(), format, quality);
+    });
     // The tool must never run on a path the run did not write: there may stand a folder of
     // the user's whose pictures the tool would rewrite.
     if (!written)
@@ -255,7 +252,7 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
 // picture's pieces open; then as its own pieces will. Empty when the pieces are no JPEG.
 QByteArray SplitRun::jpegStandIn(bool pictureLoaded) const
 {
-    if (m_host.saveAsBmp() || m_host.saveAsPng() || !isJpegQuality(m_host.qualityText()))
+    if (pieceFormatOf(m_host) != PieceFormat::Jpeg || !isJpegQuality(m_host.qualityText()))
         return {};
     const quint8 quality = jpegQuality(m_host.qualityText());
     return pictureLoaded ? m_cutter.jpegStandIn(quality) : PictureCutter::plainJpegStandIn(quality);

@@ -4,6 +4,7 @@
 #include "engine/image/encode/jpegwriter.h"
 #include "engine/image/picturecutter.h"
 #include "tests/support/jpegfixtures.h"
+#include "tests/support/piecegrids.h"
 #include "tests/support/sandbox.h"
 
 #include <QFile>
@@ -22,14 +23,6 @@ QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// rows × columns when counts is valid (as columns × rows), tiles of that size otherwise.
-PieceGrid gridOf(const QSize& counts, const QSize& tile, int overlap)
-{
-    const PieceGrid grid =
-        counts.isValid() ? PieceGrid(counts.height(), counts.width()) : PieceGrid::ofTileSize(tile);
-    return grid.withOverlap(overlap);
 }
 
 // Rows whose pixels say which row they are; counts how often it goes back to the top.

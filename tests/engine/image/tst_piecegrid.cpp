@@ -1,21 +1,10 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/piecegrid.h"
+#include "tests/support/piecegrids.h"
 
 #include <QTest>
 
 using namespace pantilo;
-
-namespace {
-
-// rows × columns when counts is valid, tiles of that size otherwise; then the overlap.
-PieceGrid gridOf(const QSize& counts, const QSize& tile, int overlap)
-{
-    const PieceGrid grid =
-        counts.isValid() ? PieceGrid(counts.height(), counts.width()) : PieceGrid::ofTileSize(tile);
-    return grid.withOverlap(overlap);
-}
-
-} // namespace
 
 class PieceGridTest : public QObject {
     Q_OBJECT
