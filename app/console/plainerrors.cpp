@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/databounds.h"
+#include "engine/image/piecegrid.h"
 
 #include <cstring>
 
@@ -16,7 +17,7 @@ QSize cellSize(const PictureInHand& picture)
 {
     if (picture.rows < 1 || picture.columns < 1 || picture.size.isEmpty())
         return {};
-    return {picture.size.width() / picture.columns, picture.size.height() / picture.rows};
+    return PieceGrid(picture.rows, picture.columns).cellSize(picture.size);
 }
 
 QString sizeText(int width, int height)
