@@ -81,15 +81,11 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
 {
     if (m_host.entryCount() == 0) // 106
         return Ending::NoFiles;
-    // A text that is no number is refused like zero, since the grid cannot be cut by it.
-    if (!isPositiveNumber(m_host.columnsText())) // 108
-        return Ending::NoColumns;
-    if (!isPositiveNumber(m_host.rowsText())) // 110
-        return Ending::NoRows;
+    if (const std::optional<Ending> refused = refusedGridFields()) // 108, 110
+        return *refused;
     bool passed = true;
     trap.step(112, [&] { m_host.setMousePointer(MousePointer::Hourglass); });
-    trap.step(114, [&] { m_cutter.setRows(gridCountOfField(m_host.rowsText())); });
-    trap.step(116, [&] { m_cutter.setColumns(gridCountOfField(m_host.columnsText())); });
+    setCutterGrid(trap);
     trap.step(118, [&] { m_host.progressBar().setMaximum(m_host.entryCount()); });
     trap.step(124, [&] { passed = isFolderPath(m_host.outputFolderText()) == true; });
     if (!passed)
@@ -111,6 +107,46 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
     trap.endGroup();
     finishRun(trap);
     return m_run->stopped ? Ending::Stopped : Ending::Done;
+}
+
+std::optional<SplitRun::Ending> SplitRun::refusedGridFields() const
+{
+    switch (gridFieldFault(gridFieldTexts(m_host))) {
+    case GridFieldFault::None:
+        return std::nullopt;
+    case GridFieldFault::Columns:
+        return Ending::NoColumns;
+    case GridFieldFault::Rows:
+        return Ending::NoRows;
+    case GridFieldFault::PieceWidth:
+        return Ending::NoPieceWidth;
+    case GridFieldFault::PieceHeight:
+        return Ending::NoPieceHeight;
+    case GridFieldFault::Overlap:
+        break;
+    }
+    return Ending::BadOverlap;
+}
+
+// Rows and columns go to the cutter one by one, as they always did (a count that fails
+// leaves the one before); a piece size and the overlap go whole, checked already.
+void SplitRun::setCutterGrid(StepTrap& trap)
+{
+    const GridFieldTexts texts = gridFieldTexts(m_host);
+    if (texts.byPieceSize) {
+        trap.step(114, [&] {
+            const std::optional<GridCounts> grid = gridOfFields(texts);
+            if (!grid)
+                throw RuntimeError(InvalidPropertyValue);
+            m_cutter.setGrid(grid->pieceGrid());
+        });
+        return;
+    }
+    trap.step(114, [&] { m_cutter.setRows(gridCountOfField(texts.rows)); });
+    trap.step(116, [&] { m_cutter.setColumns(gridCountOfField(texts.columns)); });
+    trap.step(116, [&] {
+        m_cutter.setGrid(m_cutter.grid().withOverlap(overlapOfField(texts.overlap).value_or(0)));
+    });
 }
 
 void SplitRun::placeTool(StepTrap& trap)
@@ -169,7 +205,8 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
         }))
         return;
     trap.step(156, [&] {
-        m_run->lastCellIndex = lastPieceIndexOfFields(m_host.rowsText(), m_host.columnsText());
+        m_run->lastCellIndex =
+            lastPieceIndex(gridFieldTexts(m_host), m_cutter.grid(), m_cutter.pictureSize());
     });
     if (m_run->lastCellIndex >= 0 && !cellsHavePixels(trap))
         return;
@@ -314,6 +351,15 @@ void SplitRun::showEnding(StepTrap& trap, Ending ending)
         break;
     case Ending::NoColumns:
         show(208, QStringLiteral("Columns must be greater than zero."));
+        break;
+    case Ending::NoPieceWidth:
+        show(207, QStringLiteral("Piece width must be a whole number greater than zero."));
+        break;
+    case Ending::NoPieceHeight:
+        show(207, QStringLiteral("Piece height must be a whole number greater than zero."));
+        break;
+    case Ending::BadOverlap:
+        show(207, QStringLiteral("Overlap must be a whole number of pixels, zero or more."));
         break;
     case Ending::NoFiles:
         show(210, QStringLiteral("No files added."));
