@@ -200,7 +200,7 @@ void MainWindow::createGridChoice()
     m_overlapEdit->setToolTip(
         QStringLiteral("Pixels each piece reaches into its neighbours on every side"));
     m_overlapLabel = label(m_layout, m_gridFrame, "Label3", QStringLiteral("O&verlap:"),
-                           {6000, 345, 855, 225}, m_overlapEdit);
+                           {6150, 345, 780, 225}, m_overlapEdit);
 }
 
 // BMP and JPG as designed; PNG beside BMP, above the quality that it does not use.

@@ -1,11 +1,11 @@
 // The start-up sequence of the main window and the option fields' handlers.
 #include "app/window/mainwindow.h"
 
+#include "app/preview/gridpreview.h"
 #include "app/window/twips.h"
 #include "engine/errors/conversions.h"
 #include "engine/errors/errorreport.h"
 #include "engine/host/apptitle.h"
-#include "app/preview/gridpreview.h"
 #include "engine/host/settingkeys.h"
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/pathroutines.h"
