@@ -1,6 +1,7 @@
 #include "engine/split/splitrun.h"
 
 #include "engine/errors/conversions.h"
+#include "engine/image/decode/decodingstopped.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/split/gridfields.h"
 #include "engine/split/piecenames.h"
@@ -102,7 +103,12 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
         m_run->stemsOfEarlierEntries.unite(m_run->stemsOfThisEntry);
         m_run->stemsOfThisEntry.clear();
         trap.startGroup(); // one report per entry for each step and error
-        splitEntry(trap, position);
+        const qint64 piecesBefore = m_run->piecesDone;
+        try {
+            splitEntry(trap, position);
+        } catch (const DecodingStopped&) {
+            stopWhileDecoding(trap, m_run->piecesDone - piecesBefore, position);
+        }
     }
     trap.endGroup();
     finishRun(trap);
@@ -249,6 +255,18 @@ bool SplitRun::stopBeforePiece(qint64 index, int position)
     run.piecesInRun =
         run.piecesDone + (cellsPerEntry - index) + (run.entryCount - position) * cellsPerEntry;
     return true;
+}
+
+// The decoder gave up on the entry's picture at a stop request, before piece index of the
+// entry (0: while the picture was loaded, before its grid was counted).
+void SplitRun::stopWhileDecoding(StepTrap& trap, qint64 index, int position)
+{
+    if (index == 0)
+        trap.step(156, [&] {
+            m_run->lastCellIndex = lastPieceIndexOfFields(m_host.rowsText(), m_host.columnsText());
+        });
+    m_run->stopRequested = true;
+    stopBeforePiece(index, position);
 }
 
 // True when the piece file was written.

@@ -52,6 +52,7 @@ private:
     void splitEntry(StepTrap& trap, int position);
     bool cellsHavePixels(StepTrap& trap);
     bool stopBeforePiece(qint64 index, int position);
+    void stopWhileDecoding(StepTrap& trap, qint64 index, int position);
     bool writePiece(StepTrap& trap, int index);
     QByteArray jpegStandIn(bool pictureLoaded) const;
     void tagPiece(StepTrap& trap, const QString& piecePath);

@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,9 +34,9 @@ qint64 ceilDiv(qint64 a, qint64 b)
 // The bytes of a file, mapped so that a big file costs address space, not memory.
 class MappedFile {
 public:
-    explicit MappedFile(const QString& path) : m_file(path)
+    explicit MappedFile(const QString& path)
     {
-        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() == 0)
+        if (!openRegularFile(m_file, path) || m_file.size() == 0)
             return;
         m_size = m_file.size();
         m_data = m_file.map(0, m_size);
