@@ -210,10 +210,7 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
             }
         }))
         return;
-    trap.step(156, [&] {
-        m_run->lastCellIndex =
-            lastPieceIndex(gridFieldTexts(m_host), m_cutter.grid(), m_cutter.pictureSize());
-    });
+    trap.step(156, [&] { m_run->lastCellIndex = lastPieceOfEntry(); });
     if (m_run->lastCellIndex >= 0 && !cellsHavePixels(trap))
         return;
     if (m_run->toolUsable) {
@@ -234,6 +231,13 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
         if (m_cutter.pictureFailed())
             return;
     }
+}
+
+// Step 156: the index of the entry's last piece. Pieces of a size count those of the
+// picture loaded (the one before while the entry's is still being decoded).
+qint32 SplitRun::lastPieceOfEntry() const
+{
+    return lastPieceIndex(gridFieldTexts(m_host), m_cutter.grid(), m_cutter.pictureSize());
 }
 
 // A grid finer than the picture (1000 columns on 600 pixels) has no cell to write: it is
@@ -262,9 +266,7 @@ bool SplitRun::stopBeforePiece(qint64 index, int position)
 void SplitRun::stopWhileDecoding(StepTrap& trap, qint64 index, int position)
 {
     if (index == 0)
-        trap.step(156, [&] {
-            m_run->lastCellIndex = lastPieceIndexOfFields(m_host.rowsText(), m_host.columnsText());
-        });
+        trap.step(156, [&] { m_run->lastCellIndex = lastPieceOfEntry(); });
     m_run->stopRequested = true;
     stopBeforePiece(index, position);
 }

@@ -50,6 +50,7 @@ private:
     void setCutterGrid(StepTrap& trap);
     void placeTool(StepTrap& trap);
     void splitEntry(StepTrap& trap, int position);
+    qint32 lastPieceOfEntry() const;
     bool cellsHavePixels(StepTrap& trap);
     bool stopBeforePiece(qint64 index, int position);
     void stopWhileDecoding(StepTrap& trap, qint64 index, int position);
