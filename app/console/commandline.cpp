@@ -299,6 +299,8 @@ int split(const SplitRequest& request)
             run.requestStop();
     });
     catchStopSignals();
+    if (request.metadata && fields.format == PieceFormat::Bmp)
+        report.note(QStringLiteral("pantilo: BMP pieces carry no metadata: it is not copied"));
     report.startRun(int(files.paths.size()), qint64(fields.rows) * fields.columns);
     run.start();
     report.finishRun();
