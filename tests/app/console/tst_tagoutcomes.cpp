@@ -188,13 +188,13 @@ void TagOutcomesTest::killedRun_leavesOnlyTaggedPiecesAndTheNextRunClearsUp()
     SandBox box;
     box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
     writeTaggedPhoto(box, QStringLiteral("a.jpg"), 1600, 1200);
-    writeTaggedPhoto(box, QStringLiteral("b.png"), 400, 300);
+    writeTaggedPhoto(box, QStringLiteral("b.jpg"), 400, 300);
     const QString out = box.path(QStringLiteral("out"));
 
     QProcess run;
     startPantilo(run,
                  splitArguments(QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("jpg"))
-                     << QStringLiteral("a.jpg") << QStringLiteral("b.png"),
+                     << QStringLiteral("a.jpg") << QStringLiteral("b.jpg"),
                  box.path(), box.path(QStringLiteral("temp")));
     QVERIFY(run.waitForStarted());
     QTest::qWait(milliseconds); // the moment of the kill is what the rows vary
@@ -205,7 +205,7 @@ void TagOutcomesTest::killedRun_leavesOnlyTaggedPiecesAndTheNextRunClearsUp()
     // The next run into the folder takes away what the killed one left under hidden names.
     const Outcome next =
         runPantilo(splitArguments(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("jpg"))
-                       << QStringLiteral("--no-metadata") << QStringLiteral("b.png"),
+                       << QStringLiteral("--no-metadata") << QStringLiteral("b.jpg"),
                    box.path(), box.path(QStringLiteral("temp")));
     QCOMPARE(next.exitCode, 0);
     QCOMPARE(hiddenNames(out), QStringList());
@@ -222,7 +222,8 @@ void TagOutcomesTest::runsRacingIntoOneFolder_loseNoPiece()
     QStringList expected;
     for (const QString& picture : pictures) {
         for (int n = 1; n <= 9; ++n)
-            expected << QStringLiteral("%1_%2.jpg").arg(picture.left(1)).arg(n, 4, 10, u'0');
+            expected
+                << QStringLiteral("%1_%2.jpg").arg(picture.left(1)).arg(n, 4, 10, QLatin1Char('0'));
     }
     const QString out = box.path(QStringLiteral("out"));
 

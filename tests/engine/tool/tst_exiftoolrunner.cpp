@@ -752,7 +752,9 @@ void ExifToolRunnerTest::failedCopies_areToldWithTheToolsFirstErrorLine()
 void ExifToolRunnerTest::workingNames_piecesAppearUnderTheirNamesOnlyTagged()
 {
     FakeProgressBar bar;
-    QVERIFY(installFileTool(m_tool->scriptPath(), true));
+    QVERIFY(installRecordingTool(m_tool->scriptPath(), m_box->path(QStringLiteral("log")),
+                                 QStringLiteral(R"({ cat -- "$piece"; printf ' tagged'; })"),
+                                 QStringLiteral("0.2")));
     m_box->fill({QStringLiteral("out/")});
     const QString out = m_box->path(QStringLiteral("out"));
     QStringList pieces;
