@@ -19,9 +19,9 @@ namespace pantilo {
 // of the run.
 class ToolSessions {
 public:
-    ToolSessions(QString program, bool allowed);
+    ToolSessions(const QString& program, bool allowed);
 
-    const QString& program() const { return m_program; }
+    const QString& program() const { return m_launcher.toolPath(); }
     // Starts the run's own session when none is there yet; whether it runs.
     bool startOwn();
     // Whether the run's own session takes commands.
@@ -47,9 +47,9 @@ public:
     void close();
 
 private:
-    QString m_program;
-    bool m_allowed = true; // off: one process per command
-    bool m_failed = false; // a session could not start or died
+    ToolLauncher m_launcher; // the tool's folder held for the whole run
+    bool m_allowed = true;   // off: one process per command
+    bool m_failed = false;   // a session could not start or died
     std::unique_ptr<ExifToolSession> m_own;
     std::unique_ptr<ExifToolSession> m_second;
     bool m_secondTried = false;
