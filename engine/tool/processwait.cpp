@@ -39,6 +39,24 @@ qint32 waitForProcess(QProcess& process, CommandWait& wait)
     return process.exitCode();
 }
 
+// Nothing is shown of the tool, and nothing it prints can fill a pipe: what is read back is a
+// few lines.
+void quieten(QProcess& process, bool keepingOutput)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!keepingOutput)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+qint32 waitAndRead(QProcess& process, CommandWait& wait, QByteArray* output)
+{
+    const qint32 result = waitForProcess(process, wait);
+    if (output)
+        *output = process.readAllStandardOutput();
+    return result;
+}
+
 } // namespace
 
 qint32 startErrorResult(int errorNumber)
@@ -153,28 +171,6 @@ void CommandWait::remember(std::exception_ptr error)
     if (!m_error)
         m_error = std::move(error);
 }
-
-namespace {
-
-// Nothing is shown of the tool, and nothing it prints can fill a pipe: what is read back is a
-// few lines.
-void quieten(QProcess& process, bool keepingOutput)
-{
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!keepingOutput)
-        process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-}
-
-qint32 waitAndRead(QProcess& process, CommandWait& wait, QByteArray* output)
-{
-    const qint32 result = waitForProcess(process, wait);
-    if (output)
-        *output = process.readAllStandardOutput();
-    return result;
-}
-
-} // namespace
 
 qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output)
 {

@@ -16,7 +16,8 @@ namespace pantilo {
 // its end, and batches may go to a second one (the machine's other core) while the first is
 // busy. A command the argument file cannot carry (a line break in a path, say) runs as a
 // process of its own; once a session could not start or died, so does every later command
-// of the run.
+// of the run. Every start goes through the run's ToolLauncher, which holds the tool's folder
+// from the run's beginning to its end.
 class ToolSessions {
 public:
     ToolSessions(const QString& program, bool allowed);

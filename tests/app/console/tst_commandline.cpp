@@ -74,6 +74,7 @@ private slots:
     void piecesAreTheWindows();
     void interruptStopsAfterThePieceInHand();
     void killedRunsToolFolder_isRemovedByTheNextRun();
+    void secondStopSignal_endsAtOnceWithoutLeavingTheToolFolder();
     void piecesAreWrittenWhereProcIsNotMounted();
     void helpAndVersion_data();
     void helpAndVersion();
@@ -522,6 +523,36 @@ void CommandLineTest::killedRunsToolFolder_isRemovedByTheNextRun()
     running.waitForFinished();
     QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(entriesOfTemp(), QStringList{runningFolder});
+}
+
+// A TERM after Ctrl+C ends the run at once, and its tool folder goes with it.
+void CommandLineTest::secondStopSignal_endsAtOnceWithoutLeavingTheToolFolder()
+{
+    SandBox box;
+    for (int n = 0; n < 30; ++n)
+        box.writeImage(QStringLiteral("in/p%1.jpg").arg(n, 2, 10, QLatin1Char('0')), 320, 240,
+                       "JPEG");
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    const QString temp = box.path(QStringLiteral("temp"));
+    QProcess process;
+    startPantilo(process,
+                 {QStringLiteral("--split"), QStringLiteral("-r8"), QStringLiteral("-c8"),
+                  QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("in")},
+                 box.path(), temp);
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("[1/") && process.waitForReadyRead(60000))
+        err += process.readAllStandardError();
+    QVERIFY2(err.contains("[1/"), err.constData());
+    QCOMPARE(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 // In a container or chroot without /proc, pieces are still written and named.
