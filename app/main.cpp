@@ -2,6 +2,7 @@
 #include "app/window/mainwindow.h"
 #include "app/window/qtdialogs.h"
 #include "app/window/settingsstore.h"
+#include "engine/tool/toolfile.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,6 +69,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication application(argc, argv);
+    // The window's runs place their tool in a folder of this process's own.
+    const pantilo::ToolPlacement toolPlacement;
     // No application display name: Qt would append it to every window title.
     pantilo::SettingsStore settings;
     pantilo::QtDialogs dialogs;

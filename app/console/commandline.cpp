@@ -11,13 +11,13 @@
 #include "engine/split/gridfields.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/exiftoolrunner.h"
+#include "engine/tool/toolfile.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -284,17 +284,24 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 void rememberStopSignal(int signal)
 {
-    stopSignal = signal;
+    if (stopSignal == 0) {
+        stopSignal = signal;
+        return;
+    }
+    ToolPlacement::removeNow();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
 
 // Ctrl+C or a TERM ends the run after the piece in hand, as the window's Esc does: that
-// piece is completed, and the run removes its tool as usual. A second one ends at once.
+// piece is completed, and the run removes its tool as usual. A second one ends at once,
+// after removing the tool's folder.
 void catchStopSignals()
 {
     struct sigaction action {};
     action.sa_handler = rememberStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
@@ -304,20 +311,6 @@ int usageError(const QString& reason)
     std::fprintf(stderr, "pantilo: %s\nTry 'pantilo --help' for more information.\n",
                  printableText(reason).toUtf8().constData());
     return UsageError;
-}
-
-// The run places the metadata tool where the window would, but in a folder of this
-// process's own: several command-line runs at once (one per core) must not run, or delete,
-// each other's tool file.
-std::unique_ptr<QTemporaryDir> placeToolFolder()
-{
-    QString base = qEnvironmentVariable("TEMP");
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/pantilo-XXXXXX"));
-    if (folder->isValid())
-        qputenv("TEMP", QFile::encodeName(folder->path()));
-    return folder;
 }
 
 // "pantilo: 12 pictures into 2 x 3 JPEG pieces in /home/me/tiles", for --verbose; "into
@@ -371,7 +364,8 @@ int split(const SplitRequest& request)
     const SplitFields& fields = request.fields;
     if (request.verbose)
         report.note(runDescription(request, int(files.paths.size())));
-    const std::unique_ptr<QTemporaryDir> toolFolder = placeToolFolder();
+    // Several command-line runs at once (one per core) each run, and remove, their own tool.
+    const ToolPlacement toolPlacement;
     ConsoleSplitHost host(files.paths, files.names, fields, report);
     PictureCutter cutter;
     ExifToolRunner exifTool;

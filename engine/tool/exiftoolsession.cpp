@@ -1,33 +1,25 @@
 #include "engine/tool/exiftoolsession.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
+#include "engine/platform/nativepath.h"
 
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
-#endif
+#include <QDeadlineTimer>
 
 namespace pantilo {
 
-bool ExifToolSession::start(const QString& program)
+bool ExifToolSession::start(const ToolLauncher& launcher)
 {
-    m_program = program;
+    if (launcher.problem() != 0)
+        return false;
     // What the tool says on its error channel comes before the mark of the command it is
     // about: the tool answers each command only once it is through with it.
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-#ifdef Q_OS_LINUX
     // A session outliving the program would spin at the end of its input forever. In a
     // process group of its own, a Ctrl+C typed at a terminal reaches only Pantilo, which
     // stops after the piece in hand, instead of ending the tool in the middle of a write.
-    m_process.setChildProcessModifier([] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    });
-#endif
-    m_process.start(program, {QStringLiteral("-stay_open"), QStringLiteral("True"),
-                              QStringLiteral("-@"), QStringLiteral("-")});
+    launcher.prepare(m_process, true);
+    m_process.start(launcher.program(),
+                    launcher.arguments({QStringLiteral("-stay_open"), QStringLiteral("True"),
+                                        QStringLiteral("-@"), QStringLiteral("-")}));
     return m_process.waitForStarted(-1);
 }
 
@@ -51,7 +43,7 @@ int ExifToolSession::send(const QStringList& arguments, bool keepOutput)
     const int serial = ++m_serial;
     QByteArray lines;
     for (const QString& argument : arguments)
-        lines += QFile::encodeName(argument) + '\n';
+        lines += nativePath(argument) + '\n'; // a name's own bytes, UTF-8 or not
     m_process.write(lines + "-execute" + QByteArray::number(serial) + '\n');
     if (keepOutput)
         m_kept.insert(serial, QByteArray());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/tool/processwait.h"
+#include "engine/tool/toollauncher.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -24,9 +25,8 @@ public:
     ExifToolSession& operator=(const ExifToolSession&) = delete;
 
     // Starts the tool; false when it cannot be started.
-    bool start(const QString& program);
+    bool start(const ToolLauncher& launcher);
 
-    const QString& program() const { return m_program; }
     qint64 processId() const;
     bool running() const;
 
@@ -48,7 +48,6 @@ private:
     void waitForOutput(int serial, int milliseconds);
 
     QProcess m_process;
-    QString m_program;
     QByteArray m_output;           // arrived, not yet read up to its last mark
     QHash<int, QByteArray> m_kept; // what the commands asked for printed
     int m_serial = 0;              // the number of the last command sent

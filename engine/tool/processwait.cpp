@@ -39,6 +39,27 @@ qint32 waitForProcess(QProcess& process, CommandWait& wait)
     return process.exitCode();
 }
 
+// Nothing is shown of the tool, and nothing it prints can fill a pipe: what is read back is a
+// few lines.
+void quieten(QProcess& process, bool keepingOutput)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (keepingOutput) {
+        process.setProcessChannelMode(QProcess::MergedChannels); // its errors told in order
+    } else {
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
+}
+
+qint32 waitAndRead(QProcess& process, CommandWait& wait, QByteArray* output)
+{
+    const qint32 result = waitForProcess(process, wait);
+    if (output)
+        *output = process.readAllStandardOutput();
+    return result;
+}
+
 } // namespace
 
 qint32 startErrorResult(int errorNumber)
@@ -157,15 +178,7 @@ void CommandWait::remember(std::exception_ptr error)
 qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output)
 {
     QProcess process;
-    // Nothing is shown of the tool, and nothing it prints can fill a pipe: what is read
-    // back is a few lines.
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (output) {
-        process.setProcessChannelMode(QProcess::MergedChannels); // its errors told in order
-    } else {
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-    }
+    quieten(process, output != nullptr);
 #ifdef Q_OS_UNIX
     // A Ctrl+C typed at a terminal reaches only Pantilo, which lets the command finish.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -173,10 +186,22 @@ qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* out
     process.start(command.program, command.arguments);
     if (!process.waitForStarted(-1))
         return startErrorResult(startErrorNumber(command.program));
-    const qint32 result = waitForProcess(process, wait);
-    if (output)
-        *output = process.readAllStandardOutput();
-    return result;
+    return waitAndRead(process, wait, output);
+}
+
+qint32 runToolProcess(const ToolLauncher& launcher, const QStringList& arguments, CommandWait& wait,
+                      QByteArray* output)
+{
+    if (launcher.problem() != 0)
+        return startErrorResult(launcher.problem());
+    const ToolProcessArguments processArguments(launcher, arguments);
+    QProcess process;
+    quieten(process, output != nullptr);
+    launcher.prepare(process, false);
+    process.start(launcher.program(), processArguments.list());
+    if (!process.waitForStarted(-1))
+        return startErrorResult(startErrorNumber(launcher.program()));
+    return waitAndRead(process, wait, output);
 }
 
 qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield)

@@ -3,6 +3,7 @@
 #include "engine/host/splithost.h"
 #include "engine/host/yield.h"
 #include "engine/tool/toolcommand.h"
+#include "engine/tool/toollauncher.h"
 
 #include <QByteArray>
 #include <QString>
@@ -75,6 +76,12 @@ qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield = proces
 // closing), the process is still let finish before the error goes on: a tool cut off in the middle
 // of writing leaves its temporary file beside the piece.
 qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output = nullptr);
+
+// Runs the metadata tool as a process of its own with the given arguments, started the way
+// the launcher starts it (ToolProcessArguments), like runProcess; startErrorResult with the
+// launcher's problem when the tool cannot be started.
+qint32 runToolProcess(const ToolLauncher& launcher, const QStringList& arguments, CommandWait& wait,
+                      QByteArray* output = nullptr);
 
 // runProcessAndWait with the wait text and creeping value of CommandWait on the bar (may be null).
 qint32 runProcessAndWaitWithProgress(const ToolCommand& command, ProgressBar* bar,

@@ -3,11 +3,48 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
+#include <memory>
+
 namespace pantilo {
 
-// Where a run places the metadata tool: the TEMP folder when TEMP is set, otherwise the
-// user's private runtime folder, followed by "/exiftool".
+class ToolFolder;
+
+// Where a run places the metadata tool: "exiftool" in the folder of this process's
+// ToolPlacement, reached through the descriptor held on it; without one, the TEMP folder
+// when TEMP is set, otherwise the user's private runtime folder, followed by "/exiftool".
 QString toolPath();
+
+// The folder a ToolPlacement makes its tool folder in: TEMP when set, otherwise the
+// system's temporary folder.
+QString toolFolderBase();
+
+// The tool's own folder for as long as this object lives, one for the window and one for a
+// command-line run. On making it, the folders that killed runs left in the same place are
+// removed. It is removed when the object ends, on an uncaught exception (std::terminate),
+// and by removeNow, which a signal handler that ends the program calls. When no folder can
+// be made there, toolPath() stays at TEMP's tool place, whose file the run checks as always.
+class ToolPlacement {
+public:
+    ToolPlacement();
+    ~ToolPlacement();
+    ToolPlacement(const ToolPlacement&) = delete;
+    ToolPlacement& operator=(const ToolPlacement&) = delete;
+
+    bool isPlaced() const { return m_folder != nullptr; }
+    // Why no folder could be made; empty when one was.
+    const QString& problem() const { return m_problem; }
+    // Where the folder was made, for messages; empty when none was.
+    QString folderPath() const;
+
+    // Removes the placed folder at once; safe in a signal handler.
+    static void removeNow() noexcept;
+
+private:
+    std::unique_ptr<ToolFolder> m_folder;
+    QString m_problem;
+    std::terminate_handler m_previousTerminate = nullptr;
+};
 
 // The tool's program as built into Pantilo; raises 53 when it is missing.
 QByteArray loadToolImage();

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <utility>
 
 namespace pantilo {
 
@@ -19,8 +18,8 @@ bool argumentFileCanCarry(const QString& argument)
     return !rewrittenOption.match(argument).hasMatch() && !framing.match(argument).hasMatch();
 }
 
-ToolSessions::ToolSessions(QString program, bool allowed)
-    : m_program(std::move(program)), m_allowed(allowed)
+ToolSessions::ToolSessions(const QString& program, bool allowed)
+    : m_launcher(program), m_allowed(allowed)
 {
 }
 
@@ -31,7 +30,7 @@ bool ToolSessions::startOwn()
     if (m_own)
         return m_own->running();
     m_own = std::make_unique<ExifToolSession>();
-    if (m_own->start(m_program))
+    if (m_own->start(m_launcher))
         return true;
     m_own.reset();
     m_failed = true;
@@ -59,7 +58,7 @@ int ToolSessions::idleLane(const std::function<bool(int)>& busy)
     if (!m_second && !m_secondTried) {
         m_secondTried = true;
         m_second = std::make_unique<ExifToolSession>();
-        if (!m_second->start(m_program))
+        if (!m_second->start(m_launcher))
             m_second.reset();
     }
     return m_second && m_second->running() && !busy(1) ? 1 : -1;
@@ -87,7 +86,7 @@ ToolSessions::Outcome ToolSessions::runInSession(const QStringList& arguments, C
 qint32 ToolSessions::runProcess(const QStringList& arguments, CommandWait& wait,
                                 QByteArray* output) const
 {
-    return pantilo::runProcess(ToolCommand{QString(), m_program, arguments}, wait, output);
+    return runToolProcess(m_launcher, arguments, wait, output);
 }
 
 void ToolSessions::close()

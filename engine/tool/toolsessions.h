@@ -16,12 +16,13 @@ namespace pantilo {
 // its end, and batches may go to a second one (the machine's other core) while the first is
 // busy. A command the argument file cannot carry (a line break in a path, say) runs as a
 // process of its own; once a session could not start or died, so does every later command
-// of the run.
+// of the run. Every start goes through the run's ToolLauncher, which holds the tool's folder
+// from the run's beginning to its end.
 class ToolSessions {
 public:
-    ToolSessions(QString program, bool allowed);
+    ToolSessions(const QString& program, bool allowed);
 
-    const QString& program() const { return m_program; }
+    const QString& program() const { return m_launcher.toolPath(); }
     // Starts the run's own session when none is there yet; whether it runs.
     bool startOwn();
     // Whether the run's own session takes commands.
@@ -47,9 +48,9 @@ public:
     void close();
 
 private:
-    QString m_program;
-    bool m_allowed = true; // off: one process per command
-    bool m_failed = false; // a session could not start or died
+    ToolLauncher m_launcher; // the tool's folder held for the whole run
+    bool m_allowed = true;   // off: one process per command
+    bool m_failed = false;   // a session could not start or died
     std::unique_ptr<ExifToolSession> m_own;
     std::unique_ptr<ExifToolSession> m_second;
     bool m_secondTried = false;

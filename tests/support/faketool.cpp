@@ -9,6 +9,8 @@ namespace {
 // up to "-execute<N>" is handed to act and answered "{ready<N>}". The session dies without
 // carrying it out on receiving command number die_after + 1 (0 or unset: never).
 const char* const sessionFunction = R"SCRIPT(#!/bin/bash
+# Like the real tool, it takes the configuration file from its first two arguments.
+[ "$1" = -config ] && shift 2
 serve_session() {
     local arguments=() handled=0 line flag
     while IFS= read -r line; do

@@ -9,6 +9,8 @@
 // A stand-in for the metadata tool: a script that records every command it is given, run
 // as a process of its own or as a session that reads its commands from standard input
 // ("-stay_open True -@ -", each command ended by "-execute<N>" and answered "{ready<N>}").
+// The run starts the tool through Perl, which hands a script whose first line names another
+// interpreter ("#!/bin/bash") over to that one, so the stand-ins are shell scripts.
 class FakeTool {
 public:
     enum class Session { Served, Refused, DiesAfterCommands };

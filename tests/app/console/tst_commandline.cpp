@@ -78,6 +78,8 @@ private slots:
     void piecesAreTheWindows_data();
     void piecesAreTheWindows();
     void interruptStopsAfterThePieceInHand();
+    void killedRunsToolFolder_isRemovedByTheNextRun();
+    void secondStopSignal_endsAtOnceWithoutLeavingTheToolFolder();
     void piecesAreWrittenWhereProcIsNotMounted();
     void helpAndVersion_data();
     void helpAndVersion();
@@ -551,6 +553,83 @@ void CommandLineTest::interruptStopsAfterThePieceInHand()
     }
     QCOMPARE(QDir(box.path(QStringLiteral("temp")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+// A run killed outright (kill -9) cannot remove its tool folder; the next run does, and
+// leaves the folder of a run still going alone.
+void CommandLineTest::killedRunsToolFolder_isRemovedByTheNextRun()
+{
+    SandBox box;
+    for (int n = 0; n < 30; ++n)
+        box.writeImage(QStringLiteral("in/p%1.jpg").arg(n, 2, 10, QLatin1Char('0')), 320, 240,
+                       "JPEG");
+    box.writeImage(QStringLiteral("photo.png"), 60, 40, "PNG");
+    box.fill({QStringLiteral("out/"), QStringLiteral("next/"), QStringLiteral("temp/")});
+    const QString temp = box.path(QStringLiteral("temp"));
+    const auto entriesOfTemp = [&] {
+        return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                    QDir::Name);
+    };
+    QProcess killed;
+    startPantilo(killed,
+                 {QStringLiteral("--split"), QStringLiteral("-r8"), QStringLiteral("-c8"),
+                  QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("in")},
+                 box.path(), temp);
+    killed.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("[1/") && killed.waitForReadyRead(60000))
+        err += killed.readAllStandardError();
+    QVERIFY2(err.contains("[1/"), err.constData());
+    const QString killedFolder = QStringLiteral("pantilo-%1-").arg(killed.processId());
+    QCOMPARE(entriesOfTemp().size(), 1);
+    QVERIFY(entriesOfTemp().first().startsWith(killedFolder));
+    QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+    QVERIFY(killed.waitForFinished(60000));
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(running.waitForStarted());
+    const QString runningFolder = QStringLiteral("pantilo-%1-Ab3dE9").arg(running.processId());
+    box.fill({QStringLiteral("temp/") + runningFolder + QStringLiteral("/")});
+
+    const Outcome outcome =
+        runPantilo({QStringLiteral("--split"), QStringLiteral("-r1"), QStringLiteral("-c2"),
+                    QStringLiteral("-o"), QStringLiteral("next"), QStringLiteral("photo.png")},
+                   box.path(), temp);
+
+    running.kill();
+    running.waitForFinished();
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(entriesOfTemp(), QStringList{runningFolder});
+}
+
+// A TERM after Ctrl+C ends the run at once, and its tool folder goes with it.
+void CommandLineTest::secondStopSignal_endsAtOnceWithoutLeavingTheToolFolder()
+{
+    SandBox box;
+    for (int n = 0; n < 30; ++n)
+        box.writeImage(QStringLiteral("in/p%1.jpg").arg(n, 2, 10, QLatin1Char('0')), 320, 240,
+                       "JPEG");
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    const QString temp = box.path(QStringLiteral("temp"));
+    QProcess process;
+    startPantilo(process,
+                 {QStringLiteral("--split"), QStringLiteral("-r8"), QStringLiteral("-c8"),
+                  QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("in")},
+                 box.path(), temp);
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("[1/") && process.waitForReadyRead(60000))
+        err += process.readAllStandardError();
+    QVERIFY2(err.contains("[1/"), err.constData());
+    QCOMPARE(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }
 

@@ -1,0 +1,134 @@
+#include "engine/tool/toollauncher.h"
+
+#include "engine/errors/runtimeerror.h"
+#include "engine/platform/nativepath.h"
+#include "engine/platform/toolfolder.h"
+#include "engine/tool/toolsessions.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
+namespace pantilo {
+
+namespace {
+
+// Nobody but us may change it.
+bool isOurs(const struct stat& info)
+{
+    return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+int errorNumberOfOpen(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? int(FileNotFound) : int(PermissionDenied);
+}
+
+// Perl reads module paths and options from PERL5LIB, PERLLIB, PERL5OPT and their kin.
+QProcessEnvironment toolEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QStringList names = environment.keys();
+    for (const QString& name : names)
+        if (name.startsWith(QLatin1String("PERL")))
+            environment.remove(name);
+    return environment;
+}
+
+} // namespace
+
+ToolLauncher::ToolLauncher(const QString& toolPath, QString interpreter)
+    : m_toolPath(toolPath), m_interpreter(std::move(interpreter)),
+      m_toolName(QFileInfo(toolPath).fileName())
+{
+    m_problem = check(toolPath);
+}
+
+ToolLauncher::~ToolLauncher()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+int ToolLauncher::check(const QString& toolPath)
+{
+    const QByteArray folderPath = nativePath(QFileInfo(toolPath).path());
+    m_folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        return errorNumberOfOpen(errno);
+    struct stat info {};
+    if (::fstat(m_folder, &info) != 0 || !isOurs(info))
+        return PermissionDenied;
+    m_heldFolder = descriptorPath(m_folder, QFileInfo(toolPath).path());
+    const int tool =
+        ::openat(m_folder, nativePath(m_toolName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (tool < 0)
+        return errorNumberOfOpen(errno);
+    const bool trusted = ::fstat(tool, &info) == 0 && S_ISREG(info.st_mode) && isOurs(info);
+    ::close(tool);
+    if (!trusted)
+        return PermissionDenied;
+    return ::access(QFile::encodeName(m_interpreter).constData(), X_OK) == 0 ? 0
+                                                                             : int(FileNotFound);
+}
+
+void ToolLauncher::prepare(QProcess& process, bool endsWithPantilo) const
+{
+    process.setProcessEnvironment(toolEnvironment());
+    const int folder = m_folder;
+    process.setChildProcessModifier([folder, endsWithPantilo] {
+        ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
+        if (endsWithPantilo)
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#else
+        Q_UNUSED(endsWithPantilo);
+#endif
+        ::fcntl(folder, F_SETFD, 0);
+    });
+}
+
+QStringList ToolLauncher::arguments(const QStringList& toolArguments) const
+{
+    return QStringList{heldFolder() + u'/' + m_toolName, QStringLiteral("-config"), QString()}
+           + toolArguments;
+}
+
+QString ToolLauncher::heldFolder() const
+{
+    return m_heldFolder;
+}
+
+ToolProcessArguments::ToolProcessArguments(const ToolLauncher& launcher,
+                                           const QStringList& toolArguments)
+{
+    const bool needsFile =
+        std::any_of(toolArguments.cbegin(), toolArguments.cend(), hasEscapedBytes)
+        && std::all_of(toolArguments.cbegin(), toolArguments.cend(), argumentFileCanCarry);
+    if (!needsFile) {
+        m_list = launcher.arguments(toolArguments);
+        return;
+    }
+    m_file =
+        std::make_unique<QTemporaryFile>(launcher.heldFolder() + QStringLiteral("/args-XXXXXX"));
+    QByteArray lines;
+    for (const QString& argument : toolArguments)
+        lines += nativePath(argument) + '\n';
+    if (!m_file->open() || m_file->write(lines) != lines.size() || !m_file->flush()) {
+        m_list = launcher.arguments(toolArguments); // as near as plain arguments come
+        return;
+    }
+    m_list = launcher.arguments({QStringLiteral("-@"), m_file->fileName()});
+}
+
+} // namespace pantilo
