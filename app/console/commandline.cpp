@@ -387,6 +387,8 @@ int split(const SplitRequest& request)
             run.requestStop();
     });
     catchStopSignals();
+    if (request.metadata && fields.format == PieceFormat::Bmp)
+        report.note(QStringLiteral("pantilo: BMP pieces carry no metadata: it is not copied"));
     report.startRun(piecesOfPictures(host, files.paths));
     run.start();
     report.finishRun();

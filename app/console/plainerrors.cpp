@@ -3,6 +3,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/databounds.h"
 #include "engine/image/piecegrid.h"
+#include "engine/tool/piecetagger.h"
 
 #include <cstring>
 
@@ -46,6 +47,9 @@ QString plainDescription(const QString& description, int errorNumber, int system
             .arg(sizeText(cell.width(), cell.height()));
     if (errorNumber == InvalidPicture && picture.truncated)
         return QStringLiteral("the file is truncated: its data ends before the picture does");
+    // "metadata not copied (Error: ...)", in the lower case of the other lines.
+    if (description.startsWith(QLatin1String(MetadataNotCopied)))
+        return description.at(0).toLower() + description.mid(1);
     return description;
 }
 

@@ -21,7 +21,8 @@ struct PictureInHand {
 // save the image. GDI+ Error:7", "Invalid property value"); a line on a terminal says what
 // is wrong instead: the system's reason for a failed write ("cannot write the pieces: No
 // space left on device"), a grid finer than the picture, a JPEG piece past the format's
-// size limit, a truncated file. Any other failure keeps its description.
+// size limit, a truncated file, a tag copy that did not happen ("metadata not copied (...)").
+// Any other failure keeps its description.
 QString plainDescription(const QString& description, int errorNumber, int systemError,
                          const PictureInHand& picture);
 

@@ -4,8 +4,12 @@
 #include "engine/platform/nativepath.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,12 +40,35 @@ template <typename WriteSome> void writeWhole(const char* bytes, qint64 size, Wr
     }
 }
 
+// "pantilo-<pid>-<random>": what every hidden working name of this process carries.
+QString workingTag(int randomDigits)
+{
+    quint64 random = QRandomGenerator::global()->generate64();
+    if (randomDigits < 16)
+        random &= (quint64(1) << (4 * randomDigits)) - 1;
+    return QStringLiteral("pantilo-%1-%2")
+        .arg(::getpid())
+        .arg(random, randomDigits, 16, QChar(u'0'));
+}
+
 // A hidden name in the folder that no file has yet.
 QByteArray temporaryName(const QString& folder)
 {
-    const QString name = QStringLiteral("/.pantilo-%1")
-                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
-    return nativePath(folder + name);
+    return nativePath(folder + QStringLiteral("/.") + workingTag(16));
+}
+
+// The process whose working name the file name is, or beside which it was left; 0 for none.
+pid_t workingNameOwner(const QString& name)
+{
+    static const QRegularExpression working(
+        QStringLiteral("^\\.(?:.*\\.)?pantilo-(\\d{1,9})-[0-9a-f]{6,16}"));
+    const QRegularExpressionMatch match = working.match(name);
+    return match.hasMatch() ? pid_t(match.captured(1).toInt()) : 0;
+}
+
+bool processHasEnded(pid_t pid)
+{
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // An unnamed file is named through its entry under /proc (linking a descriptor directly
@@ -142,13 +169,53 @@ void PendingFile::discard()
     m_descriptor = -1;
 }
 
-void writeFileAtomically(const QByteArray& bytes, const QString& path)
+QString hiddenWorkingPath(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
-    const QString folder =
-        slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+    const QString folder = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QString tag = workingTag(6) + extension;
+    const QString named = u'.' + name + u'.' + tag;
+    // Room is left for what the metadata tool adds to the name ("_exiftool_tmp").
+    constexpr qsizetype longestName = NAME_MAX - 16;
+    if (nativePath(named).size() <= longestName)
+        return folder + named;
+    return folder + u'.' + tag;
+}
+
+void removeLeftoversOfEndedRuns(const QString& folder)
+{
+    const QByteArray encoded = nativePath(folder);
+    DIR* listing = ::opendir(encoded.constData());
+    if (!listing)
+        return;
+    const int folderDescriptor = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] != '.')
+            continue;
+        const pid_t owner = workingNameOwner(pathFromNative(QByteArray(entry->d_name)));
+        // Only regular files: a folder of that name is nobody's leftover.
+        struct stat info {};
+        if (owner > 0 && processHasEnded(owner)
+            && ::fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(info.st_mode))
+            ::unlinkat(folderDescriptor, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+QString folderOfPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+}
+
+void writeFileAtomically(const QByteArray& bytes, const QString& path)
+{
     PendingFile file;
-    file.open(folder);
+    file.open(folderOfPath(path));
     file.write(bytes.constData(), bytes.size());
     file.commit(path);
 }

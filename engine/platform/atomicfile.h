@@ -11,6 +11,21 @@ namespace pantilo {
 // system's error kept) and leave nothing behind.
 void writeFileAtomically(const QByteArray& bytes, const QString& path);
 
+// The folder of the file at path: "." for a bare name, "/" for a file in the root.
+QString folderOfPath(const QString& path);
+
+// A hidden name beside path for a file that is to get the name path once complete:
+// "<folder>/.<name>.pantilo-<pid>-<random><extension>" ("/out/.a_0001.jpg.pantilo-812-3f9c01.jpg"
+// for "/out/a_0001.jpg"), keeping the extension for programs that tell a file by it; without
+// "<name>." when the name would grow too long. The process id tells the clean-up of a later run
+// whether the file's run is still going.
+QString hiddenWorkingPath(const QString& path);
+
+// Removes the hidden files that runs which have ended (killed, or lost with the machine) left in
+// the folder: files named by hiddenWorkingPath or by PendingFile, and what other programs left
+// beside them under their names. Files of runs still going are left alone.
+void removeLeftoversOfEndedRuns(const QString& folder);
+
 } // namespace pantilo
 
 namespace pantilo {

@@ -2,6 +2,7 @@
 
 #include "engine/errors/conversions.h"
 #include "engine/image/decode/decodingstopped.h"
+#include "engine/platform/atomicfile.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/split/gridfields.h"
 #include "engine/split/piecenames.h"
@@ -103,12 +104,14 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
         m_run->stemsOfEarlierEntries.unite(m_run->stemsOfThisEntry);
         m_run->stemsOfThisEntry.clear();
         trap.startGroup(); // one report per entry for each step and error
+        m_run->tagFailureReported = false;
         const qint64 piecesBefore = m_run->piecesDone;
         try {
             splitEntry(trap, position);
         } catch (const DecodingStopped&) {
             stopWhileDecoding(trap, m_run->piecesDone - piecesBefore, position);
         }
+        endEntryTagging(trap);
     }
     trap.endGroup();
     finishRun(trap);
@@ -293,7 +296,7 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
     const bool written = trap.step(writeStep(format), [&] {
         const quint8 quality =
             format == PieceFormat::Jpeg ? jpegQuality(m_host.qualityText()) : quint8(0);
-        m_cutter.writeCell(index, piece.path(), format, quality);
+        m_cutter.writeCell(index, writingPath(piece.path()), format, quality);
     });
     // The tool must never run on a path the run did not write: there may stand a folder of
     // the user's whose pictures the tool would rewrite.
@@ -315,6 +318,19 @@ QByteArray SplitRun::jpegStandIn(bool pictureLoaded) const
     return pictureLoaded ? m_cutter.jpegStandIn(quality) : PictureCutter::plainJpegStandIn(quality);
 }
 
+// Where the piece is written: under a working name of the tagger's when it tags the piece
+// there. The first piece into a folder clears it of what ended runs left (a run killed in the
+// middle leaves its working files).
+QString SplitRun::writingPath(const QString& piecePath)
+{
+    const QString folder = folderOfPath(piecePath);
+    if (!m_run->foldersCleared.contains(folder)) {
+        m_run->foldersCleared.insert(folder);
+        removeLeftoversOfEndedRuns(folder);
+    }
+    return m_run->toolUsable ? m_tagger.writingPath(piecePath) : piecePath;
+}
+
 // The tag copy is waited for at step 176 (it used to be built at 174), the backup cleared at
 // step 182 (built at 180).
 void SplitRun::tagPiece(StepTrap& trap, const QString& piecePath)
@@ -327,6 +343,31 @@ void SplitRun::tagPiece(StepTrap& trap, const QString& piecePath)
                           TagProgress{&bar, bar.text(), bar.value(), m_host.entryCount()});
     });
     trap.step(182, [&] { m_tagger.settlePiece(piecePath); });
+    reportTagFailures(trap);
+}
+
+// Every piece of the entry gets its tags and its name before the next entry begins, so that
+// a failed copy is told with the entry it belongs to.
+void SplitRun::endEntryTagging(StepTrap& trap)
+{
+    if (!m_run->toolUsable)
+        return;
+    trap.step(176, [&] { m_tagger.endSource(); });
+    reportTagFailures(trap);
+}
+
+// A copy that left pieces without their tags is reported once per entry, at the copy's step.
+void SplitRun::reportTagFailures(StepTrap& trap)
+{
+    const QList<TagFailure> failures = m_tagger.takeFailures();
+    if (failures.isEmpty() || m_run->tagFailureReported)
+        return;
+    m_run->tagFailureReported = true;
+    const TagFailure& first = failures.first();
+    trap.step(176, [&] {
+        throw namingTheEntry(RuntimeError(PathFileAccessError, metadataNotCopied(first.reason)),
+                             first.source);
+    });
 }
 
 void SplitRun::finishRun(StepTrap& trap)

@@ -56,7 +56,10 @@ private:
     void stopWhileDecoding(StepTrap& trap, qint64 index, int position);
     bool writePiece(StepTrap& trap, int index);
     QByteArray jpegStandIn(bool pictureLoaded) const;
+    QString writingPath(const QString& piecePath);
     void tagPiece(StepTrap& trap, const QString& piecePath);
+    void endEntryTagging(StepTrap& trap);
+    void reportTagFailures(StepTrap& trap);
     void finishRun(StepTrap& trap);
     void showEnding(StepTrap& trap, Ending ending);
 

@@ -28,6 +28,8 @@ struct SplitRunState {
     // did: a later entry never writes over them.
     QSet<QString> stemsOfEarlierEntries;
     QSet<QString> stemsOfThisEntry;
+    QSet<QString> foldersCleared;    // of what ended runs left there, once a run
+    bool tagFailureReported = false; // for the entry in hand
     bool stopRequested = false;
     bool stopped = false;
     qint64 piecesDone = 0;

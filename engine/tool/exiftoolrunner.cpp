@@ -30,6 +30,11 @@ void ExifToolRunner::beginRun(const QString& program)
     m_run = std::make_unique<TaggingRun>(program, m_options, m_yield);
 }
 
+QString ExifToolRunner::writingPath(const QString& path)
+{
+    return m_run ? m_run->writingPath(path) : path;
+}
+
 void ExifToolRunner::beginSource(const QString& source, const QByteArray& standIn)
 {
     if (m_run)
@@ -45,6 +50,17 @@ qint32 ExifToolRunner::tagPiece(const QString& piece, const TagProgress& progres
 qint32 ExifToolRunner::settlePiece(const QString& piece)
 {
     return m_run ? m_run->settlePiece(piece) : 0;
+}
+
+void ExifToolRunner::endSource()
+{
+    if (m_run)
+        m_run->endSource();
+}
+
+QList<TagFailure> ExifToolRunner::takeFailures()
+{
+    return m_run ? m_run->takeFailures() : QList<TagFailure>();
 }
 
 void ExifToolRunner::finish()

@@ -18,7 +18,9 @@ namespace pantilo {
 // later pieces get the same segments directly (JpegHeaderCopy); otherwise they are queued
 // and handed to the tool together (TagBatches) while the run goes on cutting. Either way each
 // piece ends with the same tags as with its own two commands, a tag copy that leaves out the
-// tags of the whole picture (pieceTagCopyArguments) and a backup delete.
+// tags of the whole picture (pieceTagCopyArguments) and a backup delete. Pieces are tagged
+// under hidden working names and get their own once tagged (WorkingNames); a copy that left a
+// piece without its tags is told once the source ends (takeFailures).
 class ExifToolRunner : public PieceTagger {
 public:
     explicit ExifToolRunner(Yield yield = processPendingEvents);
@@ -28,9 +30,12 @@ public:
 
     // Starts the tool's session, so that it is loaded by the time the first piece is written.
     void beginRun(const QString& program) override;
+    QString writingPath(const QString& path) override;
     void beginSource(const QString& source, const QByteArray& standIn) override;
     qint32 tagPiece(const QString& piece, const TagProgress& progress) override;
     qint32 settlePiece(const QString& piece) override;
+    void endSource() override;
+    QList<TagFailure> takeFailures() override;
     // Carries out what is queued (on the bar last given, which must still be there), ends the
     // sessions and removes what an interrupted command left beside its piece; the next run
     // starts afresh. Called while an error is being handled (the window closed), it waits

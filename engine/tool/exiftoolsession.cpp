@@ -14,8 +14,9 @@ namespace pantilo {
 bool ExifToolSession::start(const QString& program)
 {
     m_program = program;
-    // What the tool says on its error channel is not needed, and must not fill a pipe.
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    // What the tool says on its error channel comes before the mark of the command it is
+    // about: the tool answers each command only once it is through with it.
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
 #ifdef Q_OS_LINUX
     // A session outliving the program would spin at the end of its input forever. In a
     // process group of its own, a Ctrl+C typed at a terminal reaches only Pantilo, which

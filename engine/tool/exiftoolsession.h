@@ -30,7 +30,8 @@ public:
     qint64 processId() const;
     bool running() const;
 
-    // Sends a command without waiting; returns its number. What it prints is kept when asked.
+    // Sends a command without waiting; returns its number. What it prints (its errors
+    // included) is kept when asked.
     int send(const QStringList& arguments, bool keepOutput = false);
     // Whether the command of that number has been carried out, by what arrived so far.
     bool isDone(int serial);

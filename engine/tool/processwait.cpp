@@ -160,9 +160,12 @@ qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* out
     // Nothing is shown of the tool, and nothing it prints can fill a pipe: what is read
     // back is a few lines.
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!output)
+    if (output) {
+        process.setProcessChannelMode(QProcess::MergedChannels); // its errors told in order
+    } else {
         process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
 #ifdef Q_OS_UNIX
     // A Ctrl+C typed at a terminal reaches only Pantilo, which lets the command finish.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });

@@ -71,9 +71,9 @@ private:
 qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield = processPendingEvents);
 
 // Starts the command as a process and waits for it with the given wait; what it prints goes
-// to output when given. When the wait is left by an error (the window closing), the process
-// is still let finish before the error goes on: a tool cut off in the middle of writing
-// leaves its temporary file beside the piece.
+// to output when given, its error channel included. When the wait is left by an error (the window
+// closing), the process is still let finish before the error goes on: a tool cut off in the middle
+// of writing leaves its temporary file beside the piece.
 qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output = nullptr);
 
 // runProcessAndWait with the wait text and creeping value of CommandWait on the bar (may be null).

@@ -16,6 +16,12 @@ bool SourceTagging::batching() const
            || std::holds_alternative<Batching>(m_state);
 }
 
+bool SourceTagging::tagsKnown() const
+{
+    return std::holds_alternative<HeaderKnown>(m_state)
+           || std::holds_alternative<Batching>(m_state);
+}
+
 FirstPiece* SourceTagging::firstPieceAhead()
 {
     auto* ahead = std::get_if<FirstPieceAhead>(&m_state);

@@ -48,6 +48,9 @@ public:
     // Whether later pieces may join batches (a first piece is tagged or with the tool).
     bool batching() const;
     bool firstPieceDue() const { return std::holds_alternative<FirstPieceDue>(m_state); }
+    // Whether the tool is known to write tags into the source's pieces (its first piece got
+    // them): a piece it leaves alone then lacks them.
+    bool tagsKnown() const;
     // The first piece with the tool; null in any other state.
     FirstPiece* firstPieceAhead();
     const FirstPiece* firstPieceAhead() const;

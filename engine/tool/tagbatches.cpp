@@ -9,8 +9,9 @@
 
 namespace pantilo {
 
-TagBatches::TagBatches(ToolSessions& sessions, PieceLeftovers& leftovers, const ToolWaits& waits)
-    : m_sessions(sessions), m_leftovers(leftovers), m_waits(waits)
+TagBatches::TagBatches(ToolSessions& sessions, PieceLeftovers& leftovers, const ToolWaits& waits,
+                       Tagged tagged)
+    : m_sessions(sessions), m_leftovers(leftovers), m_waits(waits), m_tagged(std::move(tagged))
 {
 }
 
@@ -34,11 +35,13 @@ void TagBatches::send(int lane, const PieceTagCopy& copy, const QStringList& pie
     batch.firstPiece = firstPiece;
     batch.commands << copy.arguments(pieces) << backupDeleteArguments(pieces);
     batch.pieces = pieces;
-    for (const QString& piece : pieces)
+    for (const QString& piece : pieces) {
         m_leftovers.expect(piece);
+        batch.stamps << FileStamp::of(piece);
+    }
     if (ExifToolSession* session = m_sessions.lane(lane)) {
-        for (const QStringList& arguments : std::as_const(batch.commands))
-            batch.lastSerial = session->send(arguments);
+        batch.copySerial = session->send(batch.commands.first(), true);
+        batch.lastSerial = session->send(batch.commands.last());
     }
     m_inFlight << batch;
     rerunUnfinished();
@@ -98,9 +101,19 @@ void TagBatches::retireFinished()
             ++i;
             continue;
         }
-        for (const QString& piece : std::as_const(m_inFlight[i].pieces))
+        const Batch batch = m_inFlight.takeAt(i);
+        for (const QString& piece : batch.pieces)
             m_leftovers.settled(piece);
-        m_inFlight.removeAt(i);
+        tell(batch, CopyReport{0, m_sessions.lane(batch.lane)->takeOutput(batch.copySerial)});
+    }
+}
+
+void TagBatches::tell(const Batch& batch, const CopyReport& report) const
+{
+    for (qsizetype i = 0; i < batch.pieces.size(); ++i) {
+        const QString& piece = batch.pieces[i];
+        const bool written = FileStamp::of(piece) != batch.stamps[i];
+        m_tagged(piece, copyFailureReason(report, piece, written, !batch.firstPiece));
     }
 }
 
@@ -118,13 +131,15 @@ void TagBatches::rerunUnfinished()
         const Batch batch = m_inFlight[i];
         for (const QString& piece : batch.pieces) // what the dying session left half-written
             PieceLeftovers::removeBeside(piece);
-        for (const QStringList& arguments : batch.commands) {
-            CommandWait wait = m_waits.make(true);
-            m_sessions.runProcess(arguments, wait);
-        }
+        CopyReport report;
+        CommandWait copyWait = m_waits.make(true);
+        report.result = m_sessions.runProcess(batch.commands.first(), copyWait, &report.output);
+        CommandWait deleteWait = m_waits.make(true);
+        m_sessions.runProcess(batch.commands.last(), deleteWait);
         for (const QString& piece : batch.pieces)
             m_leftovers.settled(piece);
         m_inFlight.removeAt(i);
+        tell(batch, report);
     }
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "engine/tool/firstpiece.h"
+#include "engine/tool/tagfailures.h"
 #include "engine/tool/toolcommand.h"
 
 #include <QList>
 #include <QStringList>
+
+#include <functional>
 
 namespace pantilo {
 
@@ -17,7 +21,12 @@ class ToolWaits;
 // copying the same tags again gives the same tags.
 class TagBatches {
 public:
-    TagBatches(ToolSessions& sessions, PieceLeftovers& leftovers, const ToolWaits& waits);
+    // Told of each piece of a batch the tool is through with: the reason it is left without
+    // its tags (see copyFailureReason), empty when it has them.
+    using Tagged = std::function<void(const QString& piece, const QString& failure)>;
+
+    TagBatches(ToolSessions& sessions, PieceLeftovers& leftovers, const ToolWaits& waits,
+               Tagged tagged);
 
     void queue(const QString& piece) { m_queued << piece; }
     bool idle() const { return m_queued.isEmpty() && m_inFlight.isEmpty(); }
@@ -37,23 +46,27 @@ public:
 
 private:
     struct Batch {
-        int lane = 0; // the session that carries it: 0 the run's own, 1 the second
+        int lane = 0;       // the session that carries it: 0 the run's own, 1 the second
+        int copySerial = 0; // of its tag copy, whose output is kept
         int lastSerial = 0;
         bool firstPiece = false; // the first piece of a source, sent ahead
         QList<QStringList> commands;
         QStringList pieces;
+        QList<FileStamp> stamps; // of the pieces before the copy
     };
 
     bool busy(int lane) const;
     bool done(const Batch& batch) const;
     void dispatch(int lane, const PieceTagCopy& copy);
     void rerunUnfinished();
+    void tell(const Batch& batch, const CopyReport& report) const;
 
     ToolSessions& m_sessions;
     PieceLeftovers& m_leftovers;
     const ToolWaits& m_waits;
     QStringList m_queued;    // pieces whose copy waits for the next batch
     QList<Batch> m_inFlight; // batches handed to a session, oldest first
+    Tagged m_tagged;
 };
 
 } // namespace pantilo

@@ -9,7 +9,9 @@ namespace pantilo {
 
 TaggingRun::TaggingRun(const QString& program, const TaggingOptions& options, Yield yield)
     : m_options(options), m_waits(std::move(yield)), m_sessions(program, options.sessionAllowed),
-      m_batches(m_sessions, m_leftovers, m_waits)
+      m_batches(
+          m_sessions, m_leftovers, m_waits,
+          [this](const QString& piece, const QString& failure) { pieceTagged(piece, failure); })
 {
     // Started now, the tool is loaded by the time the first piece is written.
     m_sessions.startOwn();
@@ -17,6 +19,7 @@ TaggingRun::TaggingRun(const QString& program, const TaggingOptions& options, Yi
 
 void TaggingRun::beginSource(const QString& source, const QByteArray& standIn)
 {
+    m_entry = source;
     m_nextSource = m_aliases.plainName(toolPathArgument(source));
     if (!standIn.isEmpty())
         tagAhead(standIn);
@@ -25,7 +28,11 @@ void TaggingRun::beginSource(const QString& source, const QByteArray& standIn)
 qint32 TaggingRun::tagPiece(const QString& piecePath, const TagProgress& progress)
 {
     const QString& source = m_nextSource;
-    const QString piece = toolPathArgument(piecePath);
+    const QString piece = toolPathArgument(m_names.workingPathOf(piecePath));
+    if (isUntaggablePiece(piecePath)) { // not a failure: nothing is lost that it could hold
+        m_settledByTagger.insert(piece);
+        return 0;
+    }
     m_waits.setProgress(progress);
     m_batches.retireFinished();
     takeFirstPieceResult();
@@ -47,11 +54,12 @@ qint32 TaggingRun::tagPiece(const QString& piecePath, const TagProgress& progres
 
 qint32 TaggingRun::settlePiece(const QString& piecePath)
 {
-    const QString piece = toolPathArgument(piecePath);
+    const QString piece = toolPathArgument(m_names.workingPathOf(piecePath));
     if (m_settledByTagger.contains(piece))
         return 0;
     const qint32 result = execute(backupDeleteArguments({piece}), false);
     m_leftovers.settled(piece);
+    name(piece);
     return result;
 }
 
@@ -65,12 +73,15 @@ void TaggingRun::abandon()
 {
     m_sessions.close();
     m_leftovers.removeAll();
+    m_names.discardUnnamed();
 }
 
-qint32 TaggingRun::execute(const QStringList& arguments, bool withProgress)
+// Runs the command in the session, or else as a process; what the tool printed goes to output
+// when given.
+qint32 TaggingRun::execute(const QStringList& arguments, bool withProgress, QByteArray* output)
 {
     CommandWait wait = m_waits.make(withProgress);
-    switch (m_sessions.runInSession(arguments, wait, nullptr)) {
+    switch (m_sessions.runInSession(arguments, wait, output)) {
     case ToolSessions::Outcome::Done:
         m_batches.retireFinished();
         return 0;
@@ -84,7 +95,35 @@ qint32 TaggingRun::execute(const QStringList& arguments, bool withProgress)
         break;
     }
     CommandWait processWait = m_waits.make(withProgress);
-    return m_sessions.runProcess(arguments, processWait);
+    return m_sessions.runProcess(arguments, processWait, output);
+}
+
+// A piece of a batch is through; the first piece sent ahead is named once what the tool did
+// to it has been seen.
+void TaggingRun::pieceTagged(const QString& piece, const QString& failure)
+{
+    if (!failure.isEmpty())
+        fail(piece, failure);
+    const FirstPiece* ahead = m_source ? m_source->firstPieceAhead() : nullptr;
+    if (!ahead || ahead->piece != piece)
+        name(piece);
+}
+
+void TaggingRun::name(const QString& piece)
+{
+    const QString reason = m_names.name(piece);
+    if (!reason.isEmpty())
+        m_failures << TagFailure{m_entry, QStringLiteral("the piece cannot be named: ") + reason};
+}
+
+// The tool's words name the piece by its working path: the user knows it by its own name.
+void TaggingRun::fail(const QString& piece, const QString& reason)
+{
+    if (m_standInPaths.contains(piece))
+        return;
+    const QString path = m_names.finalPathOf(piece);
+    m_failures << TagFailure{m_entry,
+                             path.isEmpty() ? reason : QString(reason).replace(piece, path)};
 }
 
 bool TaggingRun::sameSource(const QString& source) const
@@ -116,6 +155,7 @@ void TaggingRun::tagAhead(const QByteArray& standIn)
     if (!ahead || !ahead->waiting.isEmpty())
         settle();
     const QString path = m_standIns.write(standIn);
+    m_standInPaths.insert(path);
     if (!path.isEmpty() && canSendAhead(source, path))
         sendAhead(source, path);
 }
@@ -140,6 +180,7 @@ bool TaggingRun::copiedHeader(const QString& source, const QString& piece)
     if (!m_source->header()->applyTo(piece))
         return false;
     m_settledByTagger.insert(piece); // it has no backup to delete
+    name(piece);
     return true;
 }
 
@@ -189,9 +230,15 @@ qint32 TaggingRun::copyAlone(const QString& source, const QString& piece)
     const bool learning =
         m_source->firstPieceDue() && m_options.copyingHeaders && hasJpegSignature(piece);
     const FirstPiece seen = FirstPiece::observe(piece, learning);
-    const qint32 result = execute(m_source->copy().arguments({piece}), true);
-    m_source->firstPieceTagged(seen.outcome());
-    return result;
+    CopyReport report;
+    report.result = execute(m_source->copy().arguments({piece}), true, &report.output);
+    const FirstPiece::Outcome outcome = seen.outcome();
+    const QString failure =
+        copyFailureReason(report, piece, outcome.written, m_source->tagsKnown());
+    if (!failure.isEmpty())
+        fail(piece, failure);
+    m_source->firstPieceTagged(outcome);
+    return report.result;
 }
 
 // Once the first piece sent ahead has its tags, the pieces that waited for it take the same
@@ -204,12 +251,15 @@ void TaggingRun::takeFirstPieceResult()
     const FirstPiece first = m_source->takeFirstPieceAhead();
     const FirstPiece::Outcome outcome = first.outcome();
     m_source->firstPieceTagged(outcome);
+    name(first.piece);
     if (!outcome.written) {
         tagOneByOne(first.waiting);
         return;
     }
     for (const QString& piece : first.waiting) {
-        if (!m_source->header() || !m_source->header()->applyTo(piece))
+        if (m_source->header() && m_source->header()->applyTo(piece))
+            name(piece);
+        else
             m_batches.queue(piece);
     }
     m_batches.dispatchIfIdle(m_source->copy());
@@ -232,6 +282,7 @@ void TaggingRun::tagOneByOne(const QStringList& pieces)
         copyAlone(m_source->source(), piece);
         execute(backupDeleteArguments({piece}), false);
         m_leftovers.settled(piece);
+        name(piece);
     }
 }
 

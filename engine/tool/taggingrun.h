@@ -9,10 +9,12 @@
 #include "engine/tool/tagbatches.h"
 #include "engine/tool/toolsessions.h"
 #include "engine/tool/toolwaits.h"
+#include "engine/tool/workingnames.h"
 
 #include <QSet>
 
 #include <optional>
+#include <utility>
 
 namespace pantilo {
 
@@ -25,26 +27,35 @@ struct TaggingOptions {
 };
 
 // The tagging of one split run, from the tool's placing to the run's end: its tool sessions,
-// the current source and what is known of its pieces, its batches, and what its commands may
-// leave beside pieces. Made when the run begins, so that nothing is carried to the next.
+// the current source and what is known of its pieces, its batches, what its commands may
+// leave beside pieces, the working names its pieces are tagged under, and the copies that
+// failed. Made when the run begins, so that nothing is carried to the next.
 class TaggingRun {
 public:
     TaggingRun(const QString& program, const TaggingOptions& options, Yield yield);
 
+    QString writingPath(const QString& path) { return m_names.make(path); }
     void beginSource(const QString& source, const QByteArray& standIn);
     qint32 tagPiece(const QString& piece, const TagProgress& progress);
     qint32 settlePiece(const QString& piece);
+    // Waits until every piece so far has its tags and its name.
+    void endSource() { settle(); }
+    QList<TagFailure> takeFailures() { return std::exchange(m_failures, {}); }
     // Carries out what is queued, ends the sessions and removes what an interrupted command
     // left beside its piece.
     void complete();
-    // Ends the sessions and removes the leftovers without carrying out what is queued.
+    // Ends the sessions and removes the leftovers without carrying out what is queued; the
+    // pieces not yet named go too.
     void abandon();
 
     ToolWaits& waits() { return m_waits; }
     qint64 sessionProcessId() const { return m_sessions.processId(); }
 
 private:
-    qint32 execute(const QStringList& arguments, bool withProgress);
+    qint32 execute(const QStringList& arguments, bool withProgress, QByteArray* output = nullptr);
+    void pieceTagged(const QString& piece, const QString& failure);
+    void name(const QString& piece);
+    void fail(const QString& piece, const QString& reason);
     bool sameSource(const QString& source) const;
     void beginSourceTagging(const QString& source);
     void tagAhead(const QByteArray& standIn);
@@ -69,6 +80,10 @@ private:
     QString m_nextSource;                  // as the tool is given it; begun at its first copy
     std::optional<SourceTagging> m_source; // the source whose pieces are being tagged
     QSet<QString> m_settledByTagger;       // pieces whose backup a batch deletes, or that have none
+    WorkingNames m_names;
+    QString m_entry;              // the source as the run gave it, for its failures
+    QSet<QString> m_standInPaths; // stand-ins are no pieces: nothing of theirs is reported
+    QList<TagFailure> m_failures; // not yet taken
 };
 
 } // namespace pantilo

@@ -6,10 +6,13 @@
 #include <QList>
 #include <QStringList>
 
+#include <utility>
+
 // Records what a run asks of the tagger, in order, and runs nothing.
 //
 // calls holds "tag <piece> from <source>" and "settle <piece>"; sources the source of each
-// beginSource with "+ stand-in" when one came with it. An intent named in failing ("source",
+// beginSource with "+ stand-in" when one came with it. With copyFailure set, every piece
+// settled is told back as a failed copy. An intent named in failing ("source",
 // "tag" or "settle") raises the given error instead.
 class RecordingTagger : public pantilo::PieceTagger {
 public:
@@ -38,8 +41,12 @@ public:
     {
         fail(QStringLiteral("settle"));
         calls << QStringLiteral("settle ") + piece;
+        if (!copyFailure.isEmpty())
+            m_failures << pantilo::TagFailure{m_source, copyFailure};
         return 0;
     }
+    void endSource() override { ++sourcesEnded; }
+    QList<pantilo::TagFailure> takeFailures() override { return std::exchange(m_failures, {}); }
     void finish() override { ++finishCalls; }
 
     QString program; // the tool's path of the last run begun
@@ -48,6 +55,8 @@ public:
     QStringList calls;
     QStringList progressArguments; // "text|value|count" of each tag copy
     int finishCalls = 0;
+    int sourcesEnded = 0;
+    QString copyFailure; // when set, every piece settled is told as a failed copy of this reason
     QString failing;
     pantilo::ErrorNumber failure = pantilo::PermissionDenied;
 
@@ -59,4 +68,5 @@ private:
     }
 
     QString m_source;
+    QList<pantilo::TagFailure> m_failures;
 };

@@ -21,6 +21,7 @@ struct Layout {
     int compression = COMPRESSION_ADOBE_DEFLATE;
     int rowsPerStrip = 16; // 0: tiled
     int tileSize = 16;
+    bool flat = false; // every sample 0, as a scan's margin or a rendering's background
 };
 
 inline int samplesOf(Kind kind)
@@ -82,7 +83,7 @@ inline std::vector<uchar> storedRow(int width, int y, const Layout& layout, int 
     std::vector<uchar> row(size_t(width * samples * bytes));
     for (int x = 0; x < width; ++x)
         for (int s = 0; s < samples; ++s) {
-            const uint16_t value = sampleAt(x, y, plane >= 0 ? plane : s);
+            const uint16_t value = layout.flat ? 0 : sampleAt(x, y, plane >= 0 ? plane : s);
             if (bytes == 2)
                 reinterpret_cast<uint16_t*>(row.data())[x] = uint16_t(value * 257);
             else

@@ -1,6 +1,7 @@
 #include "engine/image/checks/jpegshape.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/checks/pagerelease.h"
 #include "engine/image/decode/regularfile.h"
 #include "engine/platform/pathroutines.h"
 
@@ -26,33 +27,6 @@ bool standsAlone(uchar marker)
 {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
-
-// Lets go of the pages of a mapped file that a walk has passed, a step behind the walk and
-// a step at a time, so that the bytes just walked stay at hand. A page let go and touched
-// again (a long scan's header, read by a visitor) is read back from the file.
-class PageRelease {
-public:
-    explicit PageRelease(uchar* mapping) : m_mapping(mapping) {}
-
-    void passed(qint64 position)
-    {
-        if (m_mapping && position - m_released >= 2 * Step)
-            release(position);
-    }
-
-private:
-    static constexpr qint64 Step = 16 * 1024 * 1024;
-
-    void release(qint64 position)
-    {
-        const qint64 end = (position - Step) / Step * Step;
-        ::madvise(m_mapping + m_released, size_t(end - m_released), MADV_DONTNEED);
-        m_released = end;
-    }
-
-    uchar* m_mapping;
-    qint64 m_released = 0;
-};
 
 // Moves past entropy-coded data to the FF of the next real marker; false when the data
 // runs to the end of the file.

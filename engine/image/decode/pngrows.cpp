@@ -1,5 +1,6 @@
 #include "engine/image/decode/pngrows.h"
 
+#include "engine/image/checks/pagerelease.h"
 #include "engine/image/decode/regularfile.h"
 
 #include <QtEndian>
@@ -216,7 +217,9 @@ bool pngDataDecodes(const uchar* data, qint64 size, qint64 rowBytes, qint64 rows
     qint64 produced = 0;
     const qint64 expected = rowBytes * rows;
     bool damaged = false;
+    PageRelease pages(data);
     for (qint64 position = 8; position + 12 <= size && !damaged;) {
+        pages.passed(position);
         const quint32 length = qFromBigEndian<quint32>(data + position);
         const uchar* type = data + position + 4;
         // Nothing after the end chunk counts, and no chunk reaches past the file's end.

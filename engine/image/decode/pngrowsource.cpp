@@ -1,6 +1,7 @@
 #include "engine/image/decode/pngrowsource.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/checks/pagerelease.h"
 #include "engine/image/decode/pngdeinterlacer.h"
 #include "engine/image/decode/pngrows.h"
 #include "engine/image/decode/regularfile.h"
@@ -30,8 +31,10 @@ bool isCritical(const uchar* type)
 // right (the decoder refuses a picture whose data chunk fails it), an end chunk.
 bool pngChunksComplete(const uchar* data, qint64 size)
 {
+    PageRelease pages(data);
     qint64 position = 8;
     while (position + 12 <= size) {
+        pages.passed(position);
         const quint32 length = qFromBigEndian<quint32>(data + position);
         const uchar* type = data + position + 4;
         if (length > 0x7FFFFFFFu || position + 12 + qint64(length) > size)

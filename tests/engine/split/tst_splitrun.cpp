@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTest>
 
 #include <unistd.h>
@@ -32,6 +34,9 @@ private slots:
     void twoEntries_sixPiecesEach_withCommandPairsAndProgress();
     void taggerErrors_areReportedAtTheToolSteps_data();
     void taggerErrors_areReportedAtTheToolSteps();
+    void failedCopies_areReportedOncePerEntryWithTheEntry();
+    void piecesTaggedUnderWorkingNames_areWrittenThere();
+    void leftoversOfEndedRuns_areClearedFromTheOutputFolder();
     void jpegPieces_aStandInBeforeAndAfterThePictureIsLoaded();
     void cells_holdTheirPartOfThePicture();
     void pieceNames_followTheEntryAndFolder_data();
@@ -225,6 +230,90 @@ void SplitRunTest::taggerErrors_areReportedAtTheToolSteps()
     QCOMPARE(m_rig->outputNames().size(), 6);
     QCOMPARE(m_rig->lastMessage(), QStringLiteral("Done."));
     QCOMPARE(m_tool.finishCalls, 1);
+}
+
+// A copy that left pieces without their tags is told once per entry, named in the report,
+// while that entry is in hand; every piece is still written.
+void SplitRunTest::failedCopies_areReportedOncePerEntryWithTheEntry()
+{
+    m_tool.copyFailure = QStringLiteral("Error: Not a valid JPG");
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 30, 20)
+                        << m_rig->box.writeImage("b.png", 30, 20);
+
+    m_rig->run.start();
+
+    QCOMPARE(m_rig->reportSteps(), (QStringList{"176", "176"}));
+    const QString description = QStringLiteral("Metadata not copied (Error: Not a valid JPG)");
+    QCOMPARE(m_rig->reportDescriptions(), (QStringList{description, description}));
+    const QStringList reports = m_rig->dialogs.errorReports();
+    QCOMPARE(reports[0].section(QStringLiteral("\r\n"), 1, 1), m_rig->host.entries[0]);
+    QCOMPARE(reports[1].section(QStringLiteral("\r\n"), 1, 1), m_rig->host.entries[1]);
+    QCOMPARE(m_rig->reportBarTexts, (QStringList{"Processing: a.png", "Processing: b.png"}));
+    QCOMPARE(m_tool.sourcesEnded, 2);
+    QCOMPARE(m_rig->outputNames().size(), 12);
+    QCOMPARE(m_rig->lastMessage(), QStringLiteral("Done."));
+}
+
+namespace {
+
+// A tagger that has its pieces written under a working name: "<piece>.working".
+class WorkingNameTagger : public RecordingTagger {
+public:
+    QString writingPath(const QString& path) override { return path + QStringLiteral(".working"); }
+};
+
+} // namespace
+
+void SplitRunTest::piecesTaggedUnderWorkingNames_areWrittenThere()
+{
+    WorkingNameTagger tagger;
+    SplitRunRig rig(tagger);
+    rig.host.entries << rig.box.writeImage("a.png", 20, 10);
+    rig.host.rows = QStringLiteral("1");
+    rig.host.bmp = false;
+
+    rig.run.start();
+
+    const QString piece = rig.host.outputFolder + QStringLiteral("/a_0001.jpg");
+    QCOMPARE(rig.outputNames(),
+             (QStringList{"a_0001.jpg.working", "a_0002.jpg.working", "a_0003.jpg.working"}));
+    QCOMPARE(tagger.calls.first(),
+             QStringLiteral("tag %1 from %2").arg(piece, rig.host.entries[0]));
+    QCOMPARE(QImage(piece + QStringLiteral(".working")).size(), QSize(6, 10));
+}
+
+// A run killed in the middle leaves hidden working files; the next run into the folder
+// removes those whose run has ended, and no other file.
+void SplitRunTest::leftoversOfEndedRuns_areClearedFromTheOutputFolder()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line")});
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedId = ended.processId();
+    ended.closeWriteChannel();
+    QVERIFY(ended.waitForFinished());
+    const QString out = m_rig->host.outputFolder;
+    const QString endedName = QStringLiteral(".a_0001.jpg.pantilo-%1-0a1b2c.jpg").arg(endedId);
+    const QStringList kept{
+        QStringLiteral(".a_0002.jpg.pantilo-%1-0a1b2c.jpg").arg(::getpid()), // a run still going
+        QStringLiteral(".hidden"), QStringLiteral("notes.txt")};
+    for (const QString& name :
+         kept
+             + QStringList{endedName, endedName + "_exiftool_tmp",
+                           QStringLiteral(".pantilo-%1-00112233445566ff").arg(endedId)})
+        m_rig->box.writeFile(QStringLiteral("out/") + name, "x");
+    QDir().mkpath(out + QStringLiteral("/.b.jpg.pantilo-%1-0a1b2c.jpg").arg(endedId));
+    m_rig->host.entries << m_rig->box.writeImage("a.png", 20, 10);
+
+    m_rig->run.start();
+
+    QStringList expected = kept;
+    for (int n = 1; n <= 6; ++n)
+        expected << QStringLiteral("a_000%1.bmp").arg(n);
+    expected.sort();
+    QCOMPARE(m_rig->outputNames(), expected);
+    QVERIFY2(QFileInfo(out + QStringLiteral("/.b.jpg.pantilo-%1-0a1b2c.jpg").arg(endedId)).isDir(),
+             "a folder is nobody's leftover");
 }
 
 void SplitRunTest::jpegPieces_aStandInBeforeAndAfterThePictureIsLoaded()

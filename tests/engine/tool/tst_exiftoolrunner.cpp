@@ -208,6 +208,10 @@ private slots:
     void nextPicturesStandIn_leavesItsNameOnTheBar();
     void windowClosingDuringACopy_leavesNothingBesideThePiece_data();
     void windowClosingDuringACopy_leavesNothingBesideThePiece();
+    void failedCopies_areToldWithTheToolsFirstErrorLine_data();
+    void failedCopies_areToldWithTheToolsFirstErrorLine();
+    void workingNames_piecesAppearUnderTheirNamesOnlyTagged();
+    void bmpPieces_getNoCommandAndNoFailure();
 
 private:
     std::unique_ptr<SandBox> m_box;
@@ -660,6 +664,148 @@ void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece()
     QCOMPARE(QDir(m_box->path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("a_0001.jpg")});
     QCOMPARE(contentsOf(piece), QByteArray("piece tagged"));
+}
+
+// A tool that fails every tag copy as the test says: body is the bash run for each command.
+bool installFailingTool(const QString& path, const QString& body, bool session)
+{
+    return FakeTool::installBashScript(
+        path, QStringLiteral("act() {\n%1\n}\n"
+                             "if [ \"$1\" = -stay_open ]; then\n"
+                             "    [ %2 = yes ] || exit 1\n"
+                             "    serve_session\n"
+                             "fi\n"
+                             "act \"$@\"\n")
+                  .arg(body, session ? QStringLiteral("yes") : QStringLiteral("no")));
+}
+
+// Small JPEG pieces at the paths, as a run writes them.
+void writePieces(const QStringList& paths)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    for (const QString& path : paths)
+        QVERIFY(image.save(path, "JPEG"));
+}
+
+void ExifToolRunnerTest::failedCopies_areToldWithTheToolsFirstErrorLine_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QString>("reason"); // "<piece>" stands for the first piece's path
+
+    const QString saysError = QStringLiteral(
+        "[ \"$1\" = -tagsFromFile ] && echo \"Error: Not a valid JPG - ${!#}\" >&2; exit 1");
+    QTest::newRow("session says an error")
+        << QString(saysError).replace(QStringLiteral("exit 1"), QStringLiteral("return 0")) << true
+        << "Error: Not a valid JPG - <piece>";
+    QTest::newRow("process says an error")
+        << saysError << false << "Error: Not a valid JPG - <piece>";
+    QTest::newRow("interpreter without its modules")
+        << QStringLiteral("echo \"Can't locate Image/ExifTool.pm in @INC\" >&2; exit 2") << false
+        << "Can't locate Image/ExifTool.pm in @INC";
+    QTest::newRow("silent exit status")
+        << QStringLiteral("exit 3") << false << "the tool ended with status 3";
+    QTest::newRow("tool missing") << QString() << false
+                                  << "the tool cannot be started: File not found";
+}
+
+// Each piece the copy left without its tags is told, with its own name and the entry; the
+// piece is still given its name.
+void ExifToolRunnerTest::failedCopies_areToldWithTheToolsFirstErrorLine()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, session);
+    QFETCH(QString, reason);
+    FakeProgressBar bar;
+    const QString tool =
+        body.isEmpty() ? m_box->path(QStringLiteral("missing")) : m_tool->scriptPath();
+    QVERIFY(body.isEmpty() || installFailingTool(tool, body, session));
+    const QStringList pieces{m_box->path(QStringLiteral("a_0001.jpg")),
+                             m_box->path(QStringLiteral("a_0002.jpg"))};
+    ExifToolRunner runner([] {});
+    runner.beginRun(tool);
+    runner.beginSource(Photo, QByteArray());
+    for (const QString& piece : pieces) {
+        writePieces({runner.writingPath(piece)});
+        runner.tagPiece(piece, TagProgress{&bar, bar.text(), bar.value(), 1});
+        runner.settlePiece(piece);
+    }
+    runner.endSource();
+
+    const QList<TagFailure> failures = runner.takeFailures();
+    QCOMPARE(failures.size(), 2);
+    QCOMPARE(failures.first().source, Photo);
+    QCOMPARE(failures.first().reason,
+             QString(reason).replace(QStringLiteral("<piece>"), pieces[0]));
+    QCOMPARE(runner.takeFailures().size(), 0);
+    runner.finish();
+    QCOMPARE(m_box->path(QStringLiteral("a_0002.jpg")), pieces[1]);
+    for (const QString& piece : pieces)
+        QVERIFY2(!QImage(piece).isNull(), qPrintable(piece));
+    QCOMPARE(
+        QDir(m_box->path()).entryList({QStringLiteral(".*pantilo*")}, QDir::Files | QDir::Hidden),
+        QStringList());
+}
+
+// Pieces are tagged under hidden working names; under their own, they are always tagged.
+void ExifToolRunnerTest::workingNames_piecesAppearUnderTheirNamesOnlyTagged()
+{
+    FakeProgressBar bar;
+    QVERIFY(installRecordingTool(m_tool->scriptPath(), m_box->path(QStringLiteral("log")),
+                                 QStringLiteral(R"({ cat -- "$piece"; printf ' tagged'; })"),
+                                 QStringLiteral("0.2")));
+    m_box->fill({QStringLiteral("out/")});
+    const QString out = m_box->path(QStringLiteral("out"));
+    QStringList pieces;
+    for (int n = 1; n <= 4; ++n)
+        pieces << out + QStringLiteral("/a_000%1.jpg").arg(n);
+    ExifToolRunner runner([] {});
+    runner.beginRun(m_tool->scriptPath());
+    runner.beginSource(Photo, QByteArray());
+    const auto untaggedUnderTheirNames = [&] {
+        QStringList untagged;
+        for (const QString& piece : pieces) {
+            if (QFile::exists(piece) && !contentsOf(piece).endsWith(" tagged"))
+                untagged << piece;
+        }
+        return untagged;
+    };
+    for (const QString& piece : pieces) {
+        const QString working = runner.writingPath(piece);
+        QVERIFY(working.startsWith(out + QStringLiteral("/.a_000")));
+        QVERIFY(working.endsWith(QLatin1String(".jpg")));
+        writePieces({working});
+        runner.tagPiece(piece, TagProgress{&bar, bar.text(), bar.value(), 1});
+        QCOMPARE(untaggedUnderTheirNames(), QStringList());
+        runner.settlePiece(piece);
+        QCOMPARE(untaggedUnderTheirNames(), QStringList());
+    }
+    runner.endSource();
+
+    QCOMPARE(runner.takeFailures().size(), 0);
+    runner.finish();
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"a_0001.jpg", "a_0002.jpg", "a_0003.jpg", "a_0004.jpg"}));
+    QCOMPARE(untaggedUnderTheirNames(), QStringList());
+}
+
+// The tool cannot write BMP files: their pieces are no failure, and cost no command.
+void ExifToolRunnerTest::bmpPieces_getNoCommandAndNoFailure()
+{
+    FakeProgressBar bar;
+    QVERIFY(m_tool->install());
+    const QString piece = m_box->path(QStringLiteral("a_0001.bmp"));
+    ExifToolRunner runner([] {});
+    runner.beginRun(m_tool->scriptPath());
+    QCOMPARE(runner.writingPath(piece), piece);
+    m_box->writeImage(QStringLiteral("a_0001.bmp"), 4, 4, "BMP");
+    tagPieces(runner, bar, Photo, {piece});
+    runner.endSource();
+
+    QCOMPARE(runner.takeFailures().size(), 0);
+    runner.finish();
+    QCOMPARE(m_tool->calls().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(ExifToolRunnerTest)

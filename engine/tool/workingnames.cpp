@@ -1,0 +1,56 @@
+#include "engine/tool/workingnames.h"
+
+#include "engine/platform/atomicfile.h"
+#include "engine/platform/nativepath.h"
+#include "engine/tool/toolcommand.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace pantilo {
+
+bool isUntaggablePiece(const QString& path)
+{
+    return path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
+}
+
+QString WorkingNames::make(const QString& path)
+{
+    if (isUntaggablePiece(path))
+        return path;
+    const QString working = hiddenWorkingPath(path);
+    if (const auto earlier = m_working.constFind(path); earlier != m_working.cend())
+        m_final.remove(toolPathArgument(*earlier));
+    m_working.insert(path, working);
+    m_final.insert(toolPathArgument(working), path);
+    return working;
+}
+
+QString WorkingNames::name(const QString& working)
+{
+    const QString path = m_final.value(working);
+    if (path.isEmpty())
+        return {};
+    forget(working);
+    if (std::rename(nativePath(working).constData(), nativePath(path).constData()) == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void WorkingNames::discardUnnamed()
+{
+    for (auto it = m_final.cbegin(); it != m_final.cend(); ++it)
+        ::unlink(nativePath(it.key()).constData());
+    m_final.clear();
+    m_working.clear();
+}
+
+// The piece keeps its working path: what is asked of it later is known to be done.
+void WorkingNames::forget(const QString& working)
+{
+    m_final.remove(working);
+}
+
+} // namespace pantilo
