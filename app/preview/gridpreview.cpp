@@ -124,7 +124,7 @@ QString noGridText(const GridFieldTexts& texts)
 QString gridDescription(const GridCounts& grid, const QSize& pictureSize)
 {
     const PieceGrid pieces = grid.pieceGrid();
-    if (!grid.isTiled() && pieces.cellSize(pictureSize).isEmpty())
+    if (!grid.isTiled() && pieces.cellSize(pictureSize).isEmpty()) // no piece to grow
         return rowsAndColumnsDescription(grid, pictureSize);
     QString text = grid.isTiled() ? tileDescription(pieces, pictureSize)
                                   : rowsAndColumnsDescription(grid, pictureSize);

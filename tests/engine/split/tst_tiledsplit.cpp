@@ -1,4 +1,6 @@
+#include "engine/image/decode/picturedecoder.h"
 #include "engine/split/splitrun.h"
+#include "tests/support/jpegfixtures.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@ private slots:
     void pieces_holdTheirRectangles_data();
     void pieces_holdTheirRectangles();
     void eachPicture_getsItsOwnNumberOfTiles();
+    void streamedJpeg_givesPiecesOfTheWholeDecodedPicture();
     void refusedFields_areSaidBeforeTheRun_data();
     void refusedFields_areSaidBeforeTheRun();
     void rowsAndColumnsAfterTiles_cutTheirOwnGrid();
@@ -117,6 +120,34 @@ void TiledSplitTest::eachPicture_getsItsOwnNumberOfTiles()
              (QStringList{"small_0001.bmp", "wide_0001.bmp", "wide_0002.bmp", "wide_0003.bmp",
                           "wide_0004.bmp", "wide_0005.bmp", "wide_0006.bmp"}));
     QCOMPARE(rig.host.piecesWritten, 7);
+}
+
+// A JPEG entry is streamed in bands that overlap; its pieces hold what the whole picture,
+// decoded at once, holds at their rectangles.
+void TiledSplitTest::streamedJpeg_givesPiecesOfTheWholeDecodedPicture()
+{
+    SplitRunRig rig;
+    const QString source = rig.box.path(QStringLiteral("photo.jpg"));
+    QVERIFY(!jpegfixture::writeDetailed(source, 200, 330).isEmpty());
+    rig.host.entries << source;
+    rig.host.byPieceSize = true;
+    rig.host.pieceWidth = QStringLiteral("64");
+    rig.host.pieceHeight = QStringLiteral("48");
+    rig.host.overlap = QStringLiteral("20");
+
+    rig.start();
+
+    QCOMPARE(rig.dialogs.errorReports(), QStringList());
+    const QImage whole = decodePicture(source).convertToFormat(QImage::Format_RGB32);
+    const PieceGrid grid = PieceGrid::ofTileSize(QSize(64, 48)).withOverlap(20);
+    QCOMPARE(rig.outputNames().size(), 28); // 4 columns, 7 rows
+    for (int index = 0; index < 28; ++index) {
+        const QString name =
+            QStringLiteral("/photo_%1.bmp").arg(index + 1, 4, 10, QLatin1Char('0'));
+        const QImage piece(rig.host.outputFolder + name);
+        QCOMPARE(piece.convertToFormat(QImage::Format_RGB32),
+                 whole.copy(grid.pieceRect(index, whole.size())));
+    }
 }
 
 void TiledSplitTest::refusedFields_areSaidBeforeTheRun_data()
