@@ -129,7 +129,10 @@ void CommandLineTest::splitsJpegAndPngInEachFormat()
                    box.path(), box.path(QStringLiteral("temp")));
 
     QCOMPARE(outcome.exitCode, 0);
-    QCOMPARE(outcome.errLines(), QStringList{QStringLiteral("[1/1] %1: 6 pieces").arg(source)});
+    QStringList lines{QStringLiteral("[1/1] %1: 6 pieces").arg(source)};
+    if (extension == QLatin1String("bmp"))
+        lines.prepend(QStringLiteral("pantilo: BMP pieces carry no metadata: it is not copied"));
+    QCOMPARE(outcome.errLines(), lines);
     QStringList expected;
     for (int n = 1; n <= 6; ++n)
         expected << QStringLiteral("photo_%1.%2").arg(n, 4, 10, QLatin1Char('0')).arg(extension);
