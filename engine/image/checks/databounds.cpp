@@ -2,6 +2,8 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/checks/pagerelease.h"
+#include "engine/image/decode/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,9 +35,9 @@ qint64 ceilDiv(qint64 a, qint64 b)
 // The bytes of a file, mapped so that a big file costs address space, not memory.
 class MappedFile {
 public:
-    explicit MappedFile(const QString& path) : m_file(path)
+    explicit MappedFile(const QString& path)
     {
-        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() == 0)
+        if (!openRegularFile(m_file, path) || m_file.size() == 0)
             return;
         m_size = m_file.size();
         m_data = m_file.map(0, m_size);
@@ -258,7 +260,9 @@ bool pngDataSuffices(const uchar* data, qint64 size)
     if (width == 0 || height == 0 || bitsPerPixel == 0 || data[28] > 1)
         return true;
     qint64 imageData = 0;
+    PageRelease pages(data);
     for (qint64 position = 8; position + 8 <= size;) {
+        pages.passed(position);
         const qint64 length = qFromBigEndian<quint32>(data + position);
         if (std::memcmp(data + position + 4, "IDAT", 4) == 0)
             imageData += qMin(length, size - position - 8);
@@ -279,10 +283,11 @@ bool pngDataSuffices(const uchar* data, qint64 size)
 // width times height pixels from its data sub-blocks.
 
 // Moves past a chain of data sub-blocks; returns the data bytes they hold.
-qint64 skipSubBlocks(const uchar* data, qint64 size, qint64& position)
+qint64 skipSubBlocks(const uchar* data, qint64 size, qint64& position, PageRelease& pages)
 {
     qint64 bytes = 0;
     while (position < size) {
+        pages.passed(position);
         const int length = data[position++];
         if (length == 0)
             break;
@@ -296,6 +301,7 @@ bool gifDataSuffices(const uchar* data, qint64 size)
 {
     if (size < 13)
         return true;
+    PageRelease pages(data);
     qint64 position = 13;
     if (data[10] & 0x80)
         position += 3 * (qint64(2) << (data[10] & 7));
@@ -303,7 +309,7 @@ bool gifDataSuffices(const uchar* data, qint64 size)
         const uchar introducer = data[position];
         if (introducer == 0x21 && position + 1 < size) {
             position += 2;
-            skipSubBlocks(data, size, position);
+            skipSubBlocks(data, size, position, pages);
             continue;
         }
         if (introducer != 0x2C || position + 10 > size)
@@ -317,7 +323,7 @@ bool gifDataSuffices(const uchar* data, qint64 size)
         if (position >= size || pixels == 0)
             return pixels == 0;
         const int codeWidth = qBound(1, data[position++] + 1, 12);
-        const qint64 bytes = skipSubBlocks(data, size, position);
+        const qint64 bytes = skipSubBlocks(data, size, position, pages);
         return pixels * codeWidth <= bytes * 8 * 4096;
     }
     return true;

@@ -61,8 +61,13 @@ qint64 wholePicturePeakBytes(const QSize& size, QImage::Format format, int rows,
                      qMax(1, qAbs(size.height()) / qMax(rows, 1)));
     const qint64 cell32 = decodedPictureBytes(cell, QImage::Format_RGB32);
     const qint64 decoding = saturatedProduct(picture, turned ? 2 : 1);
+    // The writers take 32-bit (A)RGB and 8-bit gray cells as they are; others are converted.
+    // A format not known from the header counts as 32 bits, as the readers decode it.
+    const bool converted = format != QImage::Format_Invalid && format != QImage::Format_RGB32
+                           && format != QImage::Format_ARGB32
+                           && format != QImage::Format_Grayscale8;
     // The encoded bytes of a cell are at most its 24-bit pixels (BMP) and its palette.
-    const qint64 writing = saturatedSum({picture, cell32, cell32 / 4 * 3 + 1024});
+    const qint64 writing = saturatedSum({picture, converted ? cell32 : 0, cell32 / 4 * 3 + 1024});
     return saturatedSum({qMax(decoding, writing), ProgramOverheadBytes});
 }
 

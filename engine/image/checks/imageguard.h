@@ -24,7 +24,9 @@ qint64 decodedPictureBytes(const QSize& size, QImage::Format format);
 // What the cutter holds at its peak for a picture of that size and format in a grid of
 // rows × columns, on each of its paths (0 for an unknown size):
 // - whole: the decoded picture (twice while it is turned upright), then beside it the
-//   largest cell converted to 32 bits and its encoded bytes;
+//   largest cell converted to 32 bits (only a picture of another format than 32-bit
+//   (A)RGB or 8-bit gray is converted) and its encoded bytes (a BMP piece is made in
+//   memory);
 // - streamed: two strips of the full width (one encoded, one decoded ahead) and an
 //   encoder for each cell of a row of cells, whatever the picture's height.
 // Both add what the program itself needs beside the picture.
@@ -35,8 +37,9 @@ qint64 streamedPeakBytes(const QSize& size, QImage::Format format, int rows, int
 // Rows of the picture in one strip of the streamed path.
 inline constexpr int StripRows = 64;
 
-// Memory counted beside the picture for the program itself, buffers and encoders.
-inline constexpr qint64 ProgramOverheadBytes = 64LL * 1024 * 1024;
+// Memory counted beside the picture for the program itself: its code and the libraries'
+// (Qt, the codecs), as a headless split measures it (18 MB; see bench/README.md).
+inline constexpr qint64 ProgramOverheadBytes = 19LL * 1024 * 1024;
 
 // Whether a path whose peak is that many bytes may run: at most half of what is available.
 bool pictureFitsInMemory(qint64 peakBytes, qint64 availableBytes);

@@ -1,10 +1,13 @@
 #include "engine/image/checks/jpegshape.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/checks/pagerelease.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/platform/pathroutines.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
 
@@ -24,33 +27,6 @@ bool standsAlone(uchar marker)
 {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
-
-// Lets go of the pages of a mapped file that a walk has passed, a step behind the walk and
-// a step at a time, so that the bytes just walked stay at hand. A page let go and touched
-// again (a long scan's header, read by a visitor) is read back from the file.
-class PageRelease {
-public:
-    explicit PageRelease(uchar* mapping) : m_mapping(mapping) {}
-
-    void passed(qint64 position)
-    {
-        if (m_mapping && position - m_released >= 2 * Step)
-            release(position);
-    }
-
-private:
-    static constexpr qint64 Step = 16 * 1024 * 1024;
-
-    void release(qint64 position)
-    {
-        const qint64 end = (position - Step) / Step * Step;
-        ::madvise(m_mapping + m_released, size_t(end - m_released), MADV_DONTNEED);
-        m_released = end;
-    }
-
-    uchar* m_mapping;
-    qint64 m_released = 0;
-};
 
 // Moves past entropy-coded data to the FF of the next real marker; false when the data
 // runs to the end of the file.
@@ -129,22 +105,25 @@ JpegShape examineMappedJpeg(uchar* data, qint64 size, const JpegSegmentVisitor& 
 
 JpegShape examineJpegFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path)) {
+        if (errno == EINVAL) // a named pipe or a device: no picture
+            throw RuntimeError(InvalidPicture);
         throw RuntimeError(pathExists(path) ? PathFileAccessError : FileNotFound);
+    }
     const qint64 size = file.size();
     if (size == 0)
         return JpegShape::NotJpeg;
     if (uchar* data = file.map(0, size))
         return examineMappedJpeg(data, size);
-    const QByteArray bytes = file.readAll(); // a file that can't be mapped (a pipe, say)
+    const QByteArray bytes = file.readAll(); // a file that can't be mapped
     return examineJpegShape(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
 }
 
 bool hasJpegSignature(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return false;
     const QByteArray start = file.read(3);
     return start.size() == 3 && uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8

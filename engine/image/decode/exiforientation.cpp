@@ -1,6 +1,7 @@
 #include "engine/image/decode/exiforientation.h"
 
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/regularfile.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -95,8 +96,8 @@ QByteArray jpegExifBlock(const QString& path)
 {
     if (!hasJpegSignature(path))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(2))
+    QFile file;
+    if (!openRegularFile(file, path) || !file.seek(2))
         return {};
     for (int segment = 0; segment < MostSegments; ++segment) {
         uchar head[4];

@@ -1,5 +1,7 @@
 #include "engine/image/decode/keyedpngdecoder.h"
 
+#include "engine/image/decode/regularfile.h"
+
 #include <QFile>
 
 #include <cstdio>
@@ -18,7 +20,7 @@ struct KeyedPngDecoder::Reading {
 
     explicit Reading(const QByteArray& path)
     {
-        file = std::fopen(path.constData(), "rb");
+        file = openRegularFileStream(path);
         if (!file)
             return;
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,

@@ -1,5 +1,8 @@
 #include "engine/image/decode/pngrows.h"
 
+#include "engine/image/checks/pagerelease.h"
+#include "engine/image/decode/regularfile.h"
+
 #include <QtEndian>
 
 #include <isa-l/igzip_lib.h>
@@ -180,7 +183,7 @@ bool PngRowReader::start(const QByteArray& encodedPath, int width, int pixelByte
 {
     m_state = std::make_unique<State>();
     State& state = *m_state;
-    state.file = std::fopen(encodedPath.constData(), "rb");
+    state.file = openRegularFileStream(encodedPath);
     if (!state.file || std::fseek(state.file, 8, SEEK_SET) != 0) // past the signature
         return false;
     const size_t rowBytes = size_t(width) * size_t(pixelBytes);
@@ -214,7 +217,9 @@ bool pngDataDecodes(const uchar* data, qint64 size, qint64 rowBytes, qint64 rows
     qint64 produced = 0;
     const qint64 expected = rowBytes * rows;
     bool damaged = false;
+    PageRelease pages(data);
     for (qint64 position = 8; position + 12 <= size && !damaged;) {
+        pages.passed(position);
         const quint32 length = qFromBigEndian<quint32>(data + position);
         const uchar* type = data + position + 4;
         // Nothing after the end chunk counts, and no chunk reaches past the file's end.

@@ -28,9 +28,11 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// Whether the data chunks of a PNG file held in memory inflate to at least rows rows of
-// rowBytes bytes (their filter byte included), each beginning with a known filter, the
-// compressed stream's checksum right where it ends.
+// Whether the data chunks of a PNG file inflate to at least rows rows of rowBytes bytes
+// (their filter byte included), each beginning with a known filter, the compressed stream's
+// checksum right where it ends. The file is mapped whole at data (from its first byte): the
+// pages walked are let go as the walk goes (see PageRelease), so bytes in memory that are
+// no mapping must be fewer than 32 MB.
 bool pngDataDecodes(const uchar* data, qint64 size, qint64 rowBytes, qint64 rows);
 
 } // namespace pantilo

@@ -7,6 +7,7 @@
 #include "engine/image/decode/exiforientation.h"
 #include "engine/image/decode/jpegrowsource.h"
 #include "engine/image/decode/owndecoder.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/image/encode/jpegerrors.h"
 #include "engine/platform/pathroutines.h"
 
@@ -115,7 +116,7 @@ RuntimeError jpegFailure(const JpegReading& reading)
 QImage decodeJpegReduced(const QString& path, const QSize& storedBound, QSize& storedSize)
 {
     JpegReading reading;
-    reading.file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    reading.file = openRegularFileStream(path);
     if (!reading.file)
         throw RuntimeError(errorNumberForErrno(errno));
     if (!prepareJpeg(reading, storedBound))

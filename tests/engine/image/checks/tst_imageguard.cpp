@@ -89,12 +89,15 @@ void ImageGuardTest::peaks_countWhatEachPathHolds_data()
     const qint64 picture = 2400000000LL;
     const qint64 strip = 30000LL * 4 * StripRows;
     const qint64 encoders = 30000LL * 64 + 256 * 1024;
-    QTest::newRow("whole, 1 x 1: the picture, a converted cell as large and its bytes")
+    QTest::newRow("whole, 1 x 1: the picture and its bytes, cut without a copy")
         << wholePicturePeakBytes(big, QImage::Format_RGB32, 1, 1, false)
-        << picture + picture + picture / 4 * 3 + 1024 + ProgramOverheadBytes;
+        << picture + picture / 4 * 3 + 1024 + ProgramOverheadBytes;
     QTest::newRow("whole, 10 x 10")
         << wholePicturePeakBytes(big, QImage::Format_RGB32, 10, 10, false)
-        << picture + picture / 100 + picture / 100 / 4 * 3 + 1024 + ProgramOverheadBytes;
+        << picture + picture / 100 / 4 * 3 + 1024 + ProgramOverheadBytes;
+    QTest::newRow("whole, 24-bit 10 x 10: cells converted to 32 bits")
+        << wholePicturePeakBytes(big, QImage::Format_RGB888, 10, 10, false)
+        << picture / 4 * 3 + picture / 100 + picture / 100 / 4 * 3 + 1024 + ProgramOverheadBytes;
     QTest::newRow("whole, turned 10 x 10: twice the picture while turning")
         << wholePicturePeakBytes(big, QImage::Format_RGB32, 10, 10, true)
         << 2 * picture + ProgramOverheadBytes;

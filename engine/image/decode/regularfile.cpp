@@ -1,0 +1,69 @@
+#include "engine/image/decode/regularfile.h"
+
+#include "engine/platform/nativepath.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pantilo {
+
+namespace {
+
+int openRegularBytes(const QByteArray& bytes)
+{
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag goes so that nothing is surprised.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* streamOf(int fd)
+{
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+} // namespace
+
+int openRegularFile(const QString& path)
+{
+    return openRegularBytes(nativePath(path));
+}
+
+std::FILE* openRegularFileStream(const QString& path)
+{
+    return streamOf(openRegularFile(path));
+}
+
+std::FILE* openRegularFileStream(const QByteArray& nativePathBytes)
+{
+    return streamOf(openRegularBytes(nativePathBytes));
+}
+
+bool openRegularFile(QFile& file, const QString& path)
+{
+    const int fd = openRegularFile(path);
+    if (fd < 0)
+        return false;
+    file.setFileName(path);
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
+
+} // namespace pantilo
