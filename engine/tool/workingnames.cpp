@@ -4,6 +4,8 @@
 #include "engine/platform/nativepath.h"
 #include "engine/tool/toolcommand.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +20,9 @@ bool isUntaggablePiece(const QString& path)
 
 QString WorkingNames::make(const QString& path)
 {
-    if (isUntaggablePiece(path))
+    // A folder at the path cannot be replaced by a piece: written there, the piece fails as
+    // its writer tells, before any tag copy.
+    if (isUntaggablePiece(path) || QFileInfo(path).isDir())
         return path;
     const QString working = hiddenWorkingPath(path);
     if (const auto earlier = m_working.constFind(path); earlier != m_working.cend())
@@ -36,7 +40,9 @@ QString WorkingNames::name(const QString& working)
     forget(working);
     if (std::rename(nativePath(working).constData(), nativePath(path).constData()) == 0)
         return {};
-    return QString::fromLocal8Bit(std::strerror(errno));
+    const int failure = errno;
+    ::unlink(nativePath(working).constData());
+    return QString::fromLocal8Bit(std::strerror(failure));
 }
 
 void WorkingNames::discardUnnamed()

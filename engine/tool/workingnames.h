@@ -11,15 +11,15 @@ namespace pantilo {
 class WorkingNames {
 public:
     // The working path for a piece bound for path (see hiddenWorkingPath); path itself for a
-    // BMP piece, which the tool cannot tag.
+    // BMP piece, which the tool cannot tag, and where a folder stands.
     QString make(const QString& path);
     // The working path the piece bound for path was given; path itself when it got none.
     QString workingPathOf(const QString& path) const { return m_working.value(path, path); }
     // Working paths below are as the tool is given them (toolPathArgument).
     // The name the piece at a working path is bound for; empty when it has no working name.
     QString finalPathOf(const QString& working) const { return m_final.value(working); }
-    // Gives the piece at the working path its own name; the reason when that failed, empty
-    // when it worked or the path is no working path.
+    // Gives the piece at the working path its own name; the reason when that failed (the
+    // piece is then removed), empty when it worked or the path is no working path.
     QString name(const QString& working);
     // Removes the pieces never named (their tags were never carried out).
     void discardUnnamed();

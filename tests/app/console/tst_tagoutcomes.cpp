@@ -199,7 +199,8 @@ void TagOutcomesTest::killedRun_leavesOnlyTaggedPiecesAndTheNextRunClearsUp()
     QVERIFY(run.waitForStarted());
     QTest::qWait(milliseconds); // the moment of the kill is what the rows vary
     run.kill();
-    QVERIFY(run.waitForFinished());
+    run.waitForFinished();
+    QCOMPARE(run.state(), QProcess::NotRunning);
 
     QCOMPARE(unfinishedPieces(out), QStringList());
     // The next run into the folder takes away what the killed one left under hidden names.

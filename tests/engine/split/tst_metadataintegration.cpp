@@ -6,6 +6,7 @@
 #include "tests/support/fakesplithost.h"
 #include "tests/support/faketool.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/workingpaths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -182,8 +183,8 @@ void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece()
 
     startRun();
 
-    QList<QStringList> expected;
-    for (const QString& entry : {first, second}) {
+    QList<QStringList> expected; // none for BMP pieces, which the tool cannot tag
+    for (const QString& entry : bmp ? QStringList() : QStringList{first, second}) {
         const QString base = QFileInfo(entry).baseName();
         for (const QString& piece : piecePaths(base, 6, extension))
             expected << FakeTool::argumentsFor(tagCopyCommand(toolPath(), entry, piece))
@@ -198,7 +199,7 @@ void MetadataIntegrationTest::twoEntriesSixPieces_onePairAfterEveryPiece()
         if (!namesAPiece(calls[i]))
             continue;
         // Never before the piece is written; commands may go ahead while the run cuts others.
-        pieceArguments << calls[i].arguments;
+        pieceArguments << withOwnNames(calls[i].arguments);
         QVERIFY(calls[i].filesBeside >= int(pieceArguments.size() + 1) / 2);
     }
     QCOMPARE(pieceArguments, expected);
