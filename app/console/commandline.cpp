@@ -7,6 +7,7 @@
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/stopnow.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/exiftoolrunner.h"
 
@@ -111,8 +112,8 @@ QString helpText(QCommandLineParser& parser)
            + QStringLiteral(
                "\nWithout --split, the window opens with the FILEs in its list.\n"
                "Exit status: 0 when every picture was split, 1 when some failed "
-               "(the others\nare split), 2 for a usage error. Ctrl+C stops after the piece in "
-               "hand (130).\n");
+               "(the others\nare split), 2 for a usage error. Ctrl+C (or a TERM) stops the run "
+               "within a second,\nleaving only whole pieces (130, or 143 for TERM).\n");
 }
 
 std::optional<int> countValue(const QString& text)
@@ -225,10 +226,12 @@ volatile std::sig_atomic_t stopSignal = 0;
 void rememberStopSignal(int signal)
 {
     stopSignal = signal;
+    requestStopNow();
 }
 
-// Ctrl+C or a TERM ends the run after the piece in hand, as the window's Esc does: that
-// piece is completed, and the run removes its tool as usual. A second one ends at once.
+// Ctrl+C or a TERM ends the run within a second, wherever it is: the tool's command in hand
+// is ended, no piece is left half written under its name, and the run removes its tool as
+// usual. A second one ends the program at once.
 void catchStopSignals()
 {
     struct sigaction action {};
@@ -274,9 +277,12 @@ QString runDescription(const SplitRequest& request, int pictureCount)
 
 int split(const SplitRequest& request)
 {
+    catchStopSignals();
     ConsoleReport report(stderr, ::isatty(::fileno(stderr)) == 1, request.verbose);
     ConsoleDialogs dialogs(report);
     const InputFiles files = collectInputFiles(request.inputs, request.extensions, dialogs, report);
+    if (stopSignal != 0) // a folder walk was cut short
+        return 128 + stopSignal;
     if (files.paths.isEmpty())
         return usageError(QStringLiteral("no files to split in the given folders"));
 
@@ -294,11 +300,6 @@ int split(const SplitRequest& request)
         return PictureInHand{host.currentEntry(), cutter.pictureSize(), fields.rows, fields.columns,
                              fields.format};
     });
-    host.setOnYield([&run] {
-        if (stopSignal != 0)
-            run.requestStop();
-    });
-    catchStopSignals();
     report.startRun(int(files.paths.size()), qint64(fields.rows) * fields.columns);
     run.start();
     report.finishRun();
@@ -306,7 +307,7 @@ int split(const SplitRequest& request)
         report.note(QStringLiteral("pantilo: %1 of %2 pictures failed")
                         .arg(report.picturesFailed())
                         .arg(files.paths.size()));
-    if (stopSignal != 0 && run.stoppedEarly())
+    if (stopSignal != 0)
         return 128 + stopSignal; // as a shell reports a program ended by the signal
     return report.anyFailed() ? SomeFailed : AllSplit;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/errors/conversions.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/stopnow.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -24,17 +25,27 @@ double roundHalfEven(double value)
 // How long a command left by an error may still take before it is ended.
 constexpr int LeftCommandMilliseconds = 10000;
 
+// Lets a command left by its wait finish for up to milliseconds, then ends it.
+void endLeftCommand(QProcess& process, int milliseconds)
+{
+    if (!process.waitForFinished(milliseconds)) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+}
+
 qint32 waitForProcess(QProcess& process, CommandWait& wait)
 {
     try {
         wait.run([&] { return process.state() == QProcess::NotRunning; },
                  [&](int milliseconds) { process.waitForFinished(milliseconds); });
     } catch (...) {
-        if (!process.waitForFinished(LeftCommandMilliseconds)) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
+        endLeftCommand(process, stopNowRequested() ? 0 : LeftCommandMilliseconds);
         throw;
+    }
+    if (wait.stopped()) {
+        endLeftCommand(process, 0);
+        return startErrorResult(InvalidCall);
     }
     return process.exitCode();
 }
@@ -69,6 +80,10 @@ void CommandWait::run(const std::function<bool()>& hasEnded, const std::function
     bool ended = false;
     do {
         ended = hasEnded();
+        if (!ended && stopNowRequested()) {
+            m_stopped = true;
+            break;
+        }
         yieldOnce();
         sleep(ended ? 0 : PollMilliseconds);
         if (m_withProgress)

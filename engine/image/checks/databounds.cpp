@@ -2,9 +2,9 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/jpegshape.h"
+#include "engine/platform/nativefile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QVarLengthArray>
 #include <QtEndian>
 #include <QtNumeric>
@@ -33,9 +33,9 @@ qint64 ceilDiv(qint64 a, qint64 b)
 // The bytes of a file, mapped so that a big file costs address space, not memory.
 class MappedFile {
 public:
-    explicit MappedFile(const QString& path) : m_file(path)
+    explicit MappedFile(const QString& path)
     {
-        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() == 0)
+        if (!openNativeFile(m_file, path) || m_file.size() == 0)
             return;
         m_size = m_file.size();
         m_data = m_file.map(0, m_size);
@@ -379,9 +379,6 @@ bool dataSuffices(uchar* data, qint64 size)
 
 void checkDataSuffices(const QString& path)
 {
-    // Only a regular file is opened: a named pipe could keep the reader waiting forever.
-    if (!QFileInfo(path).isFile())
-        return;
     const MappedFile file(path);
     if (file.data() && !dataSuffices(file.data(), file.size()))
         throw RuntimeError(InvalidPicture);

@@ -1,10 +1,11 @@
 #include "engine/image/checks/jpegshape.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/platform/pathroutines.h"
+#include "engine/platform/nativefile.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
 
@@ -129,9 +130,9 @@ JpegShape examineMappedJpeg(uchar* data, qint64 size, const JpegSegmentVisitor& 
 
 JpegShape examineJpegFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw RuntimeError(pathExists(path) ? PathFileAccessError : FileNotFound);
+    QFile file;
+    if (!openNativeFile(file, path))
+        throw RuntimeError(pictureOpenErrorNumber(errno));
     const qint64 size = file.size();
     if (size == 0)
         return JpegShape::NotJpeg;
@@ -143,8 +144,8 @@ JpegShape examineJpegFile(const QString& path)
 
 bool hasJpegSignature(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openNativeFile(file, path))
         return false;
     const QByteArray start = file.read(3);
     return start.size() == 3 && uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8

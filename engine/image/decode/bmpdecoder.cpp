@@ -1,5 +1,7 @@
 #include "engine/image/decode/bmpdecoder.h"
 
+#include "engine/platform/nativefile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -287,8 +289,7 @@ std::unique_ptr<BmpDecoder> BmpDecoder::open(const QString& path)
 {
     std::unique_ptr<BmpDecoder> decoder(new BmpDecoder());
     State& state = *decoder->m_state;
-    state.file.setFileName(path);
-    if (!state.file.open(QIODevice::ReadOnly))
+    if (!openNativeFile(state.file, path))
         return nullptr;
     state.size = state.file.size();
     state.data = state.size > 0 ? state.file.map(0, state.size) : nullptr;

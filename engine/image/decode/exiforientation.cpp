@@ -1,6 +1,8 @@
 #include "engine/image/decode/exiforientation.h"
 
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/nativeimagereader.h"
+#include "engine/platform/nativefile.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -95,8 +97,8 @@ QByteArray jpegExifBlock(const QString& path)
 {
     if (!hasJpegSignature(path))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(2))
+    QFile file;
+    if (!openNativeFile(file, path) || !file.seek(2))
         return {};
     for (int segment = 0; segment < MostSegments; ++segment) {
         uchar head[4];
@@ -146,7 +148,7 @@ QImageIOHandler::Transformations pictureTransformation(const QString& path)
 {
     if (hasJpegSignature(path))
         return orientationTransformation(exifOrientation(jpegExifBlock(path)));
-    return QImageReader(path).transformation();
+    return NativeImageReader(path).reader().transformation();
 }
 
 QImage orientedPicture(QImage stored, QImageIOHandler::Transformations transformation)

@@ -3,9 +3,8 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/jpegshape.h"
 #include "engine/image/encode/jpegerrors.h"
+#include "engine/platform/nativefile.h"
 #include "engine/platform/pathroutines.h"
-
-#include <QFile>
 
 #include <cstdlib>
 #include <vector>
@@ -129,7 +128,7 @@ JpegRowSource::JpegRowSource(const QString& path) : m_state(std::make_unique<Sta
     if (examineJpegFile(path) != JpegShape::Complete)
         throw RuntimeError(InvalidPicture);
     State& state = *m_state;
-    state.file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    state.file = openNativeStream(path);
     if (!state.file)
         throw RuntimeError(PathFileAccessError);
     state.info.err = installJpegErrors(state.errors);
@@ -220,7 +219,7 @@ bool JpegRowSource::readRows(uchar* const* rows, int count)
 
 QByteArray jpegIccProfile(const QString& path)
 {
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    FILE* file = openNativeStream(path);
     if (!file)
         return {};
     jpeg_decompress_struct info;

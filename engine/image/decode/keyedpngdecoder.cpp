@@ -1,6 +1,7 @@
 #include "engine/image/decode/keyedpngdecoder.h"
 
-#include <QFile>
+#include "engine/platform/nativefile.h"
+#include "engine/platform/nativepath.h"
 
 #include <cstdio>
 #include <new>
@@ -18,7 +19,7 @@ struct KeyedPngDecoder::Reading {
 
     explicit Reading(const QByteArray& path)
     {
-        file = std::fopen(path.constData(), "rb");
+        file = openNativeStream(path);
         if (!file)
             return;
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
@@ -79,7 +80,7 @@ KeyedPngDecoder::~KeyedPngDecoder() = default;
 std::unique_ptr<KeyedPngDecoder> KeyedPngDecoder::open(const QString& path)
 {
     std::unique_ptr<KeyedPngDecoder> decoder(new KeyedPngDecoder());
-    decoder->m_path = QFile::encodeName(path);
+    decoder->m_path = nativePath(path);
     Reading reading(decoder->m_path);
     uchar signature[8];
     if (!reading.file || std::fread(signature, 1, 8, reading.file) != 8

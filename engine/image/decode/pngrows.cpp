@@ -1,5 +1,7 @@
 #include "engine/image/decode/pngrows.h"
 
+#include "engine/platform/nativefile.h"
+
 #include <QtEndian>
 
 #include <isa-l/igzip_lib.h>
@@ -180,7 +182,7 @@ bool PngRowReader::start(const QByteArray& encodedPath, int width, int pixelByte
 {
     m_state = std::make_unique<State>();
     State& state = *m_state;
-    state.file = std::fopen(encodedPath.constData(), "rb");
+    state.file = openNativeStream(encodedPath);
     if (!state.file || std::fseek(state.file, 8, SEEK_SET) != 0) // past the signature
         return false;
     const size_t rowBytes = size_t(width) * size_t(pixelBytes);

@@ -2,6 +2,8 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/decode/pngrows.h"
+#include "engine/platform/nativefile.h"
+#include "engine/platform/nativepath.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -102,7 +104,7 @@ bool PngRowSource::State::readHeader()
 bool PngRowSource::State::openHeader()
 {
     close();
-    file = std::fopen(path.constData(), "rb");
+    file = openNativeStream(path);
     if (!file)
         return false;
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
@@ -116,7 +118,7 @@ bool PngRowSource::State::openHeader()
 
 PngRowSource::PngRowSource(const QString& path) : m_state(std::make_unique<State>())
 {
-    m_state->path = QFile::encodeName(path);
+    m_state->path = nativePath(path);
 }
 
 PngRowSource::~PngRowSource() = default;
@@ -156,8 +158,8 @@ bool PngRowSource::plain() const
 
 std::unique_ptr<PngRowSource> PngRowSource::open(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openNativeFile(file, path))
         return nullptr;
     const qint64 fileSize = file.size();
     const uchar* data = fileSize > 0 ? file.map(0, fileSize) : nullptr;
@@ -227,8 +229,8 @@ bool PngRowSource::readRows(uchar* const* rows, int count)
 
 QByteArray pngColourChunks(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openNativeFile(file, path))
         return {};
     const qint64 size = file.size();
     const uchar* data = size > 0 ? file.map(0, size) : nullptr;
