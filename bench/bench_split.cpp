@@ -3,6 +3,8 @@
 //   bench_split pantilo <input> <rows> <columns> <bmp|jpg> <output folder>
 //       the program's own split run (cutter, writers, names, progress) with a host that
 //       stands in for the window; the metadata tool's commands are left out.
+//   bench_split tiles <input> <W>x<H> <overlap> <bmp|jpg> <output folder>
+//       the same run cutting pieces of W × H px that reach overlap px into their neighbours.
 //   bench_split floor <input> <rows> <columns> <output folder>
 //       the least work any splitter must do: libjpeg-turbo decodes the whole picture once
 //       and encodes every cell at quality 85 with standard tables, on one core.
@@ -36,8 +38,15 @@ int runPantilo(const QStringList& arguments)
     qputenv("TEMP", QFile::encodeName(temp.path()));
     BenchHost host;
     host.entries = {QFileInfo(arguments[2]).absoluteFilePath()};
-    host.rows = arguments[3];
-    host.columns = arguments[4];
+    if (arguments[1] == QLatin1String("tiles")) {
+        host.byPieceSize = true;
+        host.pieceWidth = arguments[3].section(u'x', 0, 0);
+        host.pieceHeight = arguments[3].section(u'x', 1, 1);
+        host.overlap = arguments[4];
+    } else {
+        host.rows = arguments[3];
+        host.columns = arguments[4];
+    }
     host.bmp = arguments[5] == QLatin1String("bmp");
     host.outputFolder = arguments[6];
     PrintingDialogs dialogs;
@@ -105,11 +114,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() == 7 && arguments[1] == QLatin1String("pantilo"))
+    if (arguments.size() == 7
+        && (arguments[1] == QLatin1String("pantilo") || arguments[1] == QLatin1String("tiles")))
         return runPantilo(arguments);
     if (arguments.size() == 6 && arguments[1] == QLatin1String("floor"))
         return runFloor(arguments);
     std::fprintf(stderr, "usage: bench_split pantilo <input> <rows> <columns> <bmp|jpg> <folder>\n"
+                         "       bench_split tiles <input> <W>x<H> <overlap> <bmp|jpg> <folder>\n"
                          "       bench_split floor <input> <rows> <columns> <folder>\n");
     return 2;
 }

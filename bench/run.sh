@@ -5,8 +5,8 @@
 #
 # Environment: RUNS (runs per case, default 5), BIG_RUNS (runs for the 600 MP picture and
 # the 839 MP PNG, default 3), SIZES (which pictures, default "12 96 600 839"; 839 is the
-# flat PNG of 25200 x 33300 split 1 x 2 against `vips copy` of it to JPEG), BUILD (build
-# folder).
+# flat PNG of 25200 x 33300 split 1 x 2 against `vips copy` of it to JPEG; 96 adds a row of
+# 1024 x 1024 tiles overlapping by 32 px against `vips dzsave`), BUILD (build folder).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -121,6 +121,19 @@ run_case() { # run_case <size> <rows> <columns> <jpg|bmp>
         "$([ "$floor" = - ] && echo - || ratio "$pantilo" "$floor")"
 }
 
+# The tile row: Pantilo cuts the 96 MP picture into 1024 x 1024 px JPEG pieces overlapping by
+# 32 px; libvips writes the same tiles with dzsave, its tile writer (one level, no pyramid).
+run_tile_case() {
+    local input=$cache/photo96.jpg
+    out=$cache/out
+    local pantilo vips
+    pantilo=$(measure "$runs" "$build/bench/bench_split" tiles "$input" 1024x1024 32 jpg "$out")
+    vips=$(measure "$runs" env VIPS_CONCURRENCY=2 vips dzsave "$input" "$out/dz" \
+        --tile-size 1024 --overlap 32 --depth one --suffix ".jpg[Q=85]")
+    printf '| %s | tiles 1024x1024 +32 jpg | %s | - | %s (dzsave) | - | - | %s | - |\n' \
+        "$(basename "$input")" "$(show "$pantilo")" "$(show "$vips")" "$(ratio "$pantilo" "$vips")"
+}
+
 # The big PNG row: Pantilo splits it 1 x 2 to JPEG; libvips copies it whole to one JPEG
 # (its own streaming path), the comparison the target is set against.
 run_png_case() {
@@ -160,5 +173,6 @@ for size in $sizes png; do
         done
     done
 done
+[[ " $sizes " == *" 96 "* ]] && run_tile_case
 [[ " $sizes " == *" 839 "* ]] && run_png_case
 rm -rf "$cache/out"

@@ -12,7 +12,7 @@ if [ "${1:-}" = --program-only ]; then
     shift
 fi
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libpng-dev libisal-dev pkg-config
+packages=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libpng-dev libtiff-dev libisal-dev pkg-config
           libimage-exiftool-perl fonts-liberation)
 # The checks: the package build and its lint, the virtual display, the format check.
 $program_only || packages+=(dpkg-dev lintian xvfb xauth clang-format)

@@ -3,17 +3,21 @@
 #include "app/console/consoledialogs.h"
 #include "app/console/consolereport.h"
 #include "app/console/inputfiles.h"
+#include "engine/image/decode/exiforientation.h"
 #include "engine/image/picturecutter.h"
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/platform/stopnow.h"
+#include "engine/split/gridfields.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/exiftoolrunner.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -64,6 +68,16 @@ struct Options {
     QCommandLineOption columns{{QStringLiteral("c"), QStringLiteral("columns")},
                                QStringLiteral("Columns of the grid (1 to 32767)."),
                                QStringLiteral("C")};
+    QCommandLineOption tile{{QStringLiteral("t"), QStringLiteral("tile")},
+                            QStringLiteral("Pieces of W x H px from the top left, in place of "
+                                           "--rows and --columns; the last column and row "
+                                           "hold what is left."),
+                            QStringLiteral("WxH")};
+    QCommandLineOption overlap{QStringLiteral("overlap"),
+                               QStringLiteral("Grow every piece by N px on each side into its "
+                                              "neighbours, up to the picture's edge (default "
+                                              "0)."),
+                               QStringLiteral("N"), QStringLiteral("0")};
     QCommandLineOption format{{QStringLiteral("f"), QStringLiteral("format")},
                               QStringLiteral("Piece format: bmp, jpg (the default) or png."),
                               QStringLiteral("FORMAT"),
@@ -97,7 +111,8 @@ struct Options {
 
     QList<QCommandLineOption> splitOptions() const
     {
-        return {rows, columns, format, quality, output, noClobber, noMetadata, extension, verbose};
+        return {rows,   columns,   tile,       overlap,   format, quality,
+                output, noClobber, noMetadata, extension, verbose};
     }
 };
 
@@ -110,6 +125,9 @@ QString helpText(QCommandLineParser& parser)
 {
     return parser.helpText()
            + QStringLiteral(
+               "\nExamples:\n"
+               "  pantilo --split -r 2 -c 3 photo.jpg\n"
+               "  pantilo --split --tile 1024x1024 --overlap 32 -o tiles scan.png\n"
                "\nWithout --split, the window opens with the FILEs in its list.\n"
                "Exit status: 0 when every picture was split, 1 when some failed "
                "(the others\nare split), 2 for a usage error. Ctrl+C (or a TERM) stops the run "
@@ -161,13 +179,42 @@ QStringList extensionList(const QStringList& values)
     return extensions;
 }
 
-// Fills the request from the parsed options; the reason when a value is unusable.
-QString readRequest(const QCommandLineParser& parser, const Options& options, SplitRequest& request)
+// "512x384" (an "X" or "×" does as well) as a tile size; invalid when either side is no
+// whole number from 1.
+QSize tileValue(const QString& text)
 {
+    const QStringList sides = text.trimmed().split(QRegularExpression(QStringLiteral("[xX×]")));
+    if (sides.size() != 2)
+        return {};
+    const std::optional<int> width = pieceSideOfField(sides[0]);
+    const std::optional<int> height = pieceSideOfField(sides[1]);
+    if (!width || !height)
+        return {};
+    return {*width, *height};
+}
+
+// The grid's options into the fields: rows and columns, or a tile size, and the overlap.
+QString readGrid(const QCommandLineParser& parser, const Options& options, SplitFields& fields)
+{
+    const std::optional<int> overlap = overlapOfField(parser.value(options.overlap));
+    if (!overlap || parser.value(options.overlap).trimmed().isEmpty())
+        return invalidValue(QStringLiteral("overlap"), parser.value(options.overlap),
+                            QStringLiteral("a whole number of pixels from 0"));
+    fields.overlap = *overlap;
+    if (parser.isSet(options.tile)) {
+        if (parser.isSet(options.rows) || parser.isSet(options.columns))
+            return QStringLiteral("--tile cannot be given with --rows or --columns");
+        fields.tile = tileValue(parser.value(options.tile));
+        if (!fields.tile.isValid())
+            return invalidValue(QStringLiteral("tile"), parser.value(options.tile),
+                                QStringLiteral("WIDTHxHEIGHT in whole pixels from 1, "
+                                               "such as 1024x768"));
+        return {};
+    }
     if (!parser.isSet(options.rows))
-        return QStringLiteral("--rows is missing");
+        return QStringLiteral("--rows is missing (or give --tile)");
     if (!parser.isSet(options.columns))
-        return QStringLiteral("--columns is missing");
+        return QStringLiteral("--columns is missing (or give --tile)");
     const std::optional<int> rows = countValue(parser.value(options.rows));
     if (!rows)
         return invalidValue(QStringLiteral("rows"), parser.value(options.rows),
@@ -176,6 +223,17 @@ QString readRequest(const QCommandLineParser& parser, const Options& options, Sp
     if (!columns)
         return invalidValue(QStringLiteral("columns"), parser.value(options.columns),
                             QStringLiteral("a whole number from 1 to 32767"));
+    fields.rows = *rows;
+    fields.columns = *columns;
+    return {};
+}
+
+// Fills the request from the parsed options; the reason when a value is unusable.
+QString readRequest(const QCommandLineParser& parser, const Options& options, SplitRequest& request)
+{
+    SplitFields& fields = request.fields;
+    if (const QString reason = readGrid(parser, options, fields); !reason.isEmpty())
+        return reason;
     const std::optional<PieceFormat> format = pieceFormat(parser.value(options.format));
     if (!format)
         return invalidValue(QStringLiteral("format"), parser.value(options.format),
@@ -201,8 +259,10 @@ QString readRequest(const QCommandLineParser& parser, const Options& options, Sp
     request.inputs = parser.positionalArguments();
     if (request.inputs.isEmpty())
         return QStringLiteral("no files given");
-    request.fields =
-        SplitFields{*rows, *columns, *format, quality, output, !parser.isSet(options.noClobber)};
+    fields.format = *format;
+    fields.quality = quality;
+    fields.outputFolder = output;
+    fields.replaceExisting = !parser.isSet(options.noClobber);
     request.metadata = !parser.isSet(options.noMetadata);
     request.verbose = parser.isSet(options.verbose);
     return {};
@@ -263,16 +323,44 @@ std::unique_ptr<QTemporaryDir> placeToolFolder()
     return folder;
 }
 
-// "pantilo: 12 pictures into 2 x 3 JPEG pieces in /home/me/tiles", for --verbose.
+// "pantilo: 12 pictures into 2 x 3 JPEG pieces in /home/me/tiles", for --verbose; "into
+// 512 x 512 px JPEG pieces overlapping by 16 px" for tiles with an overlap.
 QString runDescription(const SplitRequest& request, int pictureCount)
 {
     const SplitFields& fields = request.fields;
-    return QStringLiteral("pantilo: %1 pictures into %2 x %3 %4 pieces in %5%6")
+    const QString grid =
+        fields.tile.isValid()
+            ? QStringLiteral("%1 x %2 px").arg(fields.tile.width()).arg(fields.tile.height())
+            : QStringLiteral("%1 x %2").arg(fields.rows).arg(fields.columns);
+    const QString overlap = fields.overlap > 0
+                                ? QStringLiteral(" overlapping by %1 px").arg(fields.overlap)
+                                : QString();
+    return QStringLiteral("pantilo: %1 pictures into %2 %3 pieces%4 in %5%6")
         .arg(pictureCount)
-        .arg(fields.rows)
-        .arg(fields.columns)
-        .arg(formatName(fields.format), fields.outputFolder,
+        .arg(grid, formatName(fields.format), overlap, fields.outputFolder,
              request.metadata ? QString() : QStringLiteral(", metadata not copied"));
+}
+
+// The size of the file's picture as shown (its orientation applied), from its header.
+QSize shownPictureSize(const QString& path)
+{
+    QSize size = QImageReader(path).size();
+    if (pictureTransformation(path).testFlag(QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
+}
+
+// How many pieces each picture gives, for the progress bar: a grid of pieces of a size asks
+// each file's header for its picture's size (a file that has none counts none).
+QList<qint64> piecesOfPictures(const SplitHost& host, const QStringList& paths)
+{
+    const std::optional<GridCounts> grid = gridOfFields(gridFieldTexts(host));
+    QList<qint64> counts;
+    for (const QString& path : paths) {
+        const QSize size = grid && grid->isTiled() ? shownPictureSize(path) : QSize(1, 1);
+        counts.append(grid && !size.isEmpty() ? grid->piecesCut(size) : 0);
+    }
+    return counts;
 }
 
 int split(const SplitRequest& request)
@@ -300,7 +388,7 @@ int split(const SplitRequest& request)
         return PictureInHand{host.currentEntry(), cutter.pictureSize(), fields.rows, fields.columns,
                              fields.format};
     });
-    report.startRun(int(files.paths.size()), qint64(fields.rows) * fields.columns);
+    report.startRun(piecesOfPictures(host, files.paths));
     run.start();
     report.finishRun();
     if (report.picturesFailed() > 0)
@@ -338,9 +426,9 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Cuts pictures into a grid of rows x columns pieces named after them "
-                       "and numbered from 0001,\ncopying each picture's metadata into every "
-                       "piece."));
+        QStringLiteral("Cuts pictures into a grid of rows x columns pieces, or into pieces "
+                       "of a given size,\nnamed after them and numbered from 0001 row by row, "
+                       "copying each picture's\nmetadata into every piece."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const Options options;

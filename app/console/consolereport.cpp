@@ -3,6 +3,7 @@
 #include "engine/platform/nativepath.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace pantilo {
 
@@ -75,10 +76,12 @@ ConsoleReport::ConsoleReport(std::FILE* stream, bool terminal, bool verbose)
     m_elapsed.start();
 }
 
-void ConsoleReport::startRun(int pictureCount, qint64 piecesPerPicture)
+void ConsoleReport::startRun(const QList<qint64>& piecesOfPictures)
 {
-    m_pictureCount = pictureCount;
-    m_piecesPerPicture = piecesPerPicture;
+    m_pictureCount = int(piecesOfPictures.size());
+    m_piecesOfPictures = piecesOfPictures;
+    m_piecesInRun = std::accumulate(piecesOfPictures.begin(), piecesOfPictures.end(), qint64(0));
+    m_piecesOfFinishedPictures = 0;
     m_subject.clear();
     m_elapsed.restart();
 }
@@ -150,6 +153,7 @@ void ConsoleReport::finishPicture()
     if (m_position == 0)
         return;
     ++m_picturesFinished;
+    m_piecesOfFinishedPictures += m_piecesOfPictures.value(m_position - 1);
     if (m_pictureFailed)
         ++m_picturesFailed;
     else if (!m_terminal)
@@ -166,12 +170,12 @@ void ConsoleReport::drawBar(bool now)
         return;
     if (!now && m_sinceDrawn.isValid() && m_sinceDrawn.elapsed() < redrawIntervalMs)
         return;
-    const qint64 pieceCount = qint64(m_pictureCount) * m_piecesPerPicture;
-    const qint64 accounted = qint64(m_picturesFinished) * m_piecesPerPicture
-                             + std::min(m_piecesOfPicture, m_piecesPerPicture);
-    const double done = pieceCount > 0 ? double(accounted) / double(pieceCount) : 0;
+    const qint64 accounted =
+        m_piecesOfFinishedPictures
+        + std::min(m_piecesOfPicture, m_piecesOfPictures.value(m_position - 1));
+    const double done = m_piecesInRun > 0 ? double(accounted) / double(m_piecesInRun) : 0;
     const QString line = progressLine(m_picturesFinished, m_pictureCount, m_piecesWritten,
-                                      pieceCount, done, m_elapsed.elapsed());
+                                      m_piecesInRun, done, m_elapsed.elapsed());
     // "\r" goes back to the start of the line, ESC [K clears what a longer bar left.
     std::fputs(("\r" + line + QStringLiteral("\x1b[K")).toLocal8Bit().constData(), m_stream);
     std::fflush(m_stream);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -20,7 +21,9 @@ public:
     // run itself.
     void setSubject(const QString& subject) { m_subject = subject; }
 
-    void startRun(int pictureCount, qint64 piecesPerPicture);
+    // piecesOfPictures: how many pieces each picture gives, in the run's order (a grid of
+    // pieces of a size gives each picture its own count).
+    void startRun(const QList<qint64>& piecesOfPictures);
     void startPicture(int position, const QString& name);
     void pieceDone();
     // detail: where it happened, shown with --verbose only.
@@ -46,7 +49,9 @@ private:
     bool m_verbose;
     QString m_subject;
     int m_pictureCount = 0;
-    qint64 m_piecesPerPicture = 0;
+    QList<qint64> m_piecesOfPictures;
+    qint64 m_piecesInRun = 0;
+    qint64 m_piecesOfFinishedPictures = 0;
     int m_position = 0; // the picture being split, from 1; 0 before the first
     QString m_pictureName;
     bool m_pictureFailed = false;

@@ -4,6 +4,7 @@
 #include "engine/host/splithost.h"
 #include "engine/image/encode/pieceformat.h"
 
+#include <QSize>
 #include <QStringList>
 
 namespace pantilo {
@@ -12,6 +13,8 @@ namespace pantilo {
 struct SplitFields {
     int rows = 0;
     int columns = 0;
+    QSize tile; // valid for pieces of this size in place of rows and columns
+    int overlap = 0;
     PieceFormat format = PieceFormat::Jpeg;
     int quality = 85;
     QString outputFolder;
@@ -47,6 +50,10 @@ public:
     QString entryText(int position) const override;
     QString rowsText() const override { return QString::number(m_fields.rows); }
     QString columnsText() const override { return QString::number(m_fields.columns); }
+    bool cutsByPieceSize() const override { return m_fields.tile.isValid(); }
+    QString pieceWidthText() const override { return QString::number(m_fields.tile.width()); }
+    QString pieceHeightText() const override { return QString::number(m_fields.tile.height()); }
+    QString overlapText() const override { return QString::number(m_fields.overlap); }
     QString outputFolderText() const override { return m_fields.outputFolder; }
     QString qualityText() const override { return QString::number(m_fields.quality); }
     bool saveAsBmp() const override { return m_fields.format == PieceFormat::Bmp; }

@@ -10,15 +10,23 @@ namespace {
 
 constexpr int CanvasMargin = 8;
 const QColor CanvasBackground{0x3c, 0x3c, 0x3c};
-const QColor Shade{0, 0, 0, 150}; // over pixels that no piece gets
+const QColor Shade{0, 0, 0, 150};          // over pixels that no piece gets
+const QColor OverlapBand{255, 196, 0, 90}; // over pixels that two or more pieces get
+
+// The grid as the canvas draws it: its counts in the picture shown, and the pieces written.
+struct ShownGrid {
+    int rows;
+    int columns;
+    qint64 cutCells;
+};
 
 template <typename X, typename Y>
-void shadeUncutCells(QPainter& painter, const GridCounts& grid, X xAt, Y yAt)
+void shadeUncutCells(QPainter& painter, const ShownGrid& grid, X xAt, Y yAt)
 {
-    if (grid.cutCells >= grid.rows * grid.columns)
+    if (grid.cutCells >= qint64(grid.rows) * grid.columns)
         return;
-    int row = grid.cutCells / grid.columns;
-    const int column = grid.cutCells % grid.columns;
+    int row = int(grid.cutCells / grid.columns);
+    const int column = int(grid.cutCells % grid.columns);
     if (column > 0) { // the rest of the row the run stops in
         painter.fillRect(
             QRectF(QPointF(xAt(column), yAt(row)), QPointF(xAt(grid.columns), yAt(row + 1))),
@@ -31,7 +39,7 @@ void shadeUncutCells(QPainter& painter, const GridCounts& grid, X xAt, Y yAt)
 
 // Numbers only where they fit inside their cell; cells too small on screen go without.
 template <typename X, typename Y>
-void drawNumbers(QPainter& painter, const GridCounts& grid, const QSizeF& shownCell, X xAt, Y yAt)
+void drawNumbers(QPainter& painter, const ShownGrid& grid, const QSizeF& shownCell, X xAt, Y yAt)
 {
     QFont font = painter.font();
     font.setBold(true);
@@ -41,16 +49,33 @@ void drawNumbers(QPainter& painter, const GridCounts& grid, const QSizeF& shownC
     if (shownCell.width() < widest.width() + 4 || shownCell.height() < widest.height() + 4)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
-    for (int index = 0; index < grid.cutCells; ++index) {
+    for (qint64 index = 0; index < grid.cutCells; ++index) {
         const QString number = QString::number(index + 1);
-        const QRectF label(QPointF(xAt(index % grid.columns) + 3, yAt(index / grid.columns) + 3),
-                           metrics.size(0, number) + QSize(6, 2));
+        const QRectF label(
+            QPointF(xAt(int(index % grid.columns)) + 3, yAt(int(index / grid.columns)) + 3),
+            metrics.size(0, number) + QSize(6, 2));
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 170));
         painter.drawRoundedRect(label, 3, 3);
         painter.setPen(Qt::white);
         painter.drawText(label, Qt::AlignCenter, number);
     }
+}
+
+// The overlap: a band on each side of every line between two pieces, as far as the pieces
+// reach into each other.
+template <typename X, typename Y>
+void drawOverlap(QPainter& painter, const ShownGrid& grid, const QPointF& reach, X xAt, Y yAt)
+{
+    const QRectF cutArea(QPointF(xAt(0), yAt(0)), QPointF(xAt(grid.columns), yAt(grid.rows)));
+    for (int column = 1; column < grid.columns; ++column)
+        painter.fillRect(
+            QRectF(xAt(column) - reach.x(), cutArea.top(), 2 * reach.x(), cutArea.height()),
+            OverlapBand);
+    for (int row = 1; row < grid.rows; ++row)
+        painter.fillRect(
+            QRectF(cutArea.left(), yAt(row) - reach.y(), cutArea.width(), 2 * reach.y()),
+            OverlapBand);
 }
 
 } // namespace
@@ -85,7 +110,7 @@ void GridCanvas::paintEvent(QPaintEvent*)
         m_scaled =
             m_picture.image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     painter.drawImage(target.topLeft(), m_scaled);
-    if (m_grid && m_grid->pieceGrid().cellSize(m_picture.fullSize).isValid())
+    if (m_grid && !m_grid->pieceGrid().cellSize(m_picture.fullSize).isEmpty())
         drawGrid(painter, target, *m_grid);
 }
 
@@ -102,12 +127,23 @@ QRect GridCanvas::pictureRect() const
 
 void GridCanvas::drawGrid(QPainter& painter, const QRect& target, const GridCounts& grid) const
 {
-    const QSize cell = grid.pieceGrid().cellSize(m_picture.fullSize);
-    const double sx = double(target.width()) / m_picture.fullSize.width();
-    const double sy = double(target.height()) / m_picture.fullSize.height();
-    const auto xAt = [&](int column) { return target.left() + column * cell.width() * sx; };
-    const auto yAt = [&](int row) { return target.top() + row * cell.height() * sy; };
-    const QRectF cutArea(QPointF(xAt(0), yAt(0)), QPointF(xAt(grid.columns), yAt(grid.rows)));
+    const QSize picture = m_picture.fullSize;
+    const PieceGrid pieces = grid.pieceGrid();
+    const QSize cell = pieces.cellSize(picture);
+    const ShownGrid shown{pieces.rowsIn(picture), pieces.columnsIn(picture),
+                          grid.piecesCut(picture)};
+    const double sx = double(target.width()) / picture.width();
+    const double sy = double(target.height()) / picture.height();
+    // A tiled grid's last column and row end at the picture's edge.
+    const auto xAt = [&](int column) {
+        return target.left()
+               + double(qMin(qint64(column) * cell.width(), qint64(picture.width()))) * sx;
+    };
+    const auto yAt = [&](int row) {
+        return target.top()
+               + double(qMin(qint64(row) * cell.height(), qint64(picture.height()))) * sy;
+    };
+    const QRectF cutArea(QPointF(xAt(0), yAt(0)), QPointF(xAt(shown.columns), yAt(shown.rows)));
     // The dropped edges: the strip at the right and the one at the bottom.
     painter.fillRect(QRectF(QPointF(cutArea.right(), target.top()),
                             QPointF(target.right() + 1, target.bottom() + 1)),
@@ -115,16 +151,18 @@ void GridCanvas::drawGrid(QPainter& painter, const QRect& target, const GridCoun
     painter.fillRect(QRectF(QPointF(target.left(), cutArea.bottom()),
                             QPointF(cutArea.right(), target.bottom() + 1)),
                      Shade);
-    shadeUncutCells(painter, grid, xAt, yAt);
+    shadeUncutCells(painter, shown, xAt, yAt);
+    if (grid.overlap > 0)
+        drawOverlap(painter, shown, QPointF(grid.overlap * sx, grid.overlap * sy), xAt, yAt);
     for (const auto& [colour, width] :
          {std::pair{QColor(0, 0, 0, 160), 3}, std::pair{QColor(Qt::white), 1}}) {
         painter.setPen(QPen(colour, width));
-        for (int column = 0; column <= grid.columns; ++column)
+        for (int column = 0; column <= shown.columns; ++column)
             painter.drawLine(QLineF(xAt(column), cutArea.top(), xAt(column), cutArea.bottom()));
-        for (int row = 0; row <= grid.rows; ++row)
+        for (int row = 0; row <= shown.rows; ++row)
             painter.drawLine(QLineF(cutArea.left(), yAt(row), cutArea.right(), yAt(row)));
     }
-    drawNumbers(painter, grid, QSizeF(cell.width() * sx, cell.height() * sy), xAt, yAt);
+    drawNumbers(painter, shown, QSizeF(cell.width() * sx, cell.height() * sy), xAt, yAt);
 }
 
 } // namespace pantilo

@@ -14,7 +14,8 @@ class QPainter;
 namespace pantilo {
 
 // The picture scaled to fit, the grid over it, each written cell's number in its corner;
-// the dropped edges and the cells the run does not write are shaded.
+// the dropped edges and the cells the run does not write are shaded, and the pixels that
+// overlapping pieces share are tinted along the lines between them.
 class GridCanvas : public QWidget {
 public:
     explicit GridCanvas(QWidget* parent);

@@ -52,9 +52,41 @@ PreviewLoad loadPreview(const QString& path, const QSize& bound)
     }
 }
 
-} // namespace
+// "12 pieces of 512 × 512 px, the last column 200 px wide, the last row 100 px high": the
+// first piece's size, and the last column's and row's where they differ from it.
+QString tileDescription(const PieceGrid& grid, const QSize& pictureSize)
+{
+    const qint64 count = grid.pieceCount(pictureSize);
+    if (count == 0)
+        return QStringLiteral("No pieces in %1 px.").arg(sizeText(pictureSize));
+    const QSize first = grid.cellRect(0, pictureSize).size();
+    const QSize last = grid.cellRect(count - 1, pictureSize).size();
+    QString text =
+        QStringLiteral("%1 %2 of %3 px")
+            .arg(count)
+            .arg(count == 1 ? QStringLiteral("piece") : QStringLiteral("pieces"), sizeText(first));
+    if (last.width() != first.width())
+        text += QStringLiteral(", the last column %1 px wide").arg(last.width());
+    if (last.height() != first.height())
+        text += QStringLiteral(", the last row %1 px high").arg(last.height());
+    return text;
+}
 
-QString gridDescription(const GridCounts& grid, const QSize& pictureSize)
+// The largest piece the overlap makes: one of the first, second or last row and column.
+QSize largestPiece(const PieceGrid& grid, const QSize& pictureSize)
+{
+    const int rows = grid.rowsIn(pictureSize);
+    const int columns = grid.columnsIn(pictureSize);
+    QSize largest;
+    for (const int row : {0, qMin(1, rows - 1), rows - 1}) {
+        for (const int column : {0, qMin(1, columns - 1), columns - 1})
+            largest = largest.expandedTo(
+                grid.pieceRect(qint64(row) * columns + column, pictureSize).size());
+    }
+    return largest;
+}
+
+QString rowsAndColumnsDescription(const GridCounts& grid, const QSize& pictureSize)
 {
     const QSize cell = grid.pieceGrid().cellSize(pictureSize);
     const QString counts = QStringLiteral("%1 × %2").arg(grid.rows).arg(grid.columns);
@@ -73,6 +105,33 @@ QString gridDescription(const GridCounts& grid, const QSize& pictureSize)
         text += QStringLiteral("; the run writes none of them");
     else if (grid.cutCells < grid.rows * grid.columns)
         text += QStringLiteral("; the run writes only the first %1").arg(grid.cutCells);
+    return text;
+}
+
+// Why the fields give no grid, in the words of the fields shown.
+QString noGridText(const GridFieldTexts& texts)
+{
+    if (!overlapOfField(texts.overlap))
+        return QStringLiteral("No grid: the overlap must be a whole number of pixels from 0.");
+    if (texts.byPieceSize)
+        return QStringLiteral("No grid: the piece width and height must be whole numbers of "
+                              "pixels from 1.");
+    return QStringLiteral("No grid: rows and columns must be numbers from 1 to 32767.");
+}
+
+} // namespace
+
+QString gridDescription(const GridCounts& grid, const QSize& pictureSize)
+{
+    const PieceGrid pieces = grid.pieceGrid();
+    if (!grid.isTiled() && pieces.cellSize(pictureSize).isEmpty())
+        return rowsAndColumnsDescription(grid, pictureSize);
+    QString text = grid.isTiled() ? tileDescription(pieces, pictureSize)
+                                  : rowsAndColumnsDescription(grid, pictureSize);
+    if (grid.overlap > 0 && grid.piecesCut(pictureSize) > 0)
+        text += QStringLiteral("; overlapping by %1 px, pieces up to %2 px")
+                    .arg(grid.overlap)
+                    .arg(sizeText(largestPiece(pieces, pictureSize)));
     return text;
 }
 
@@ -136,10 +195,9 @@ void GridPreviewWindow::pictureDecoded()
     showGrid();
 }
 
-void GridPreviewWindow::setFieldTexts(const QString& rowsText, const QString& columnsText)
+void GridPreviewWindow::setFieldTexts(const GridFieldTexts& texts)
 {
-    m_rowsText = rowsText;
-    m_columnsText = columnsText;
+    m_fieldTexts = texts;
     showGrid();
 }
 
@@ -150,15 +208,14 @@ QString GridPreviewWindow::description() const
 
 void GridPreviewWindow::showGrid()
 {
-    const std::optional<GridCounts> grid = gridOfFields(m_rowsText, m_columnsText);
+    const std::optional<GridCounts> grid = gridOfFields(m_fieldTexts);
     m_canvas->setGrid(grid);
     if (m_loading)
         m_description->setText(QStringLiteral("Reading %1…").arg(QFileInfo(m_path).fileName()));
     else if (!m_failure.isEmpty())
         m_description->setText(m_failure);
     else if (!grid)
-        m_description->setText(
-            QStringLiteral("No grid: rows and columns must be numbers from 1 to 32767."));
+        m_description->setText(noGridText(m_fieldTexts));
     else
         m_description->setText(gridDescription(*grid, m_picture.fullSize));
 }
@@ -218,6 +275,18 @@ GridPreviewController::GridPreviewController(FileListView& list, QLineEdit& rows
     m_previewAction->setEnabled(!selectedPath().isEmpty());
     connect(&m_rows, &QLineEdit::textChanged, this, &GridPreviewController::followFields);
     connect(&m_columns, &QLineEdit::textChanged, this, &GridPreviewController::followFields);
+    m_fieldTexts = [this] {
+        GridFieldTexts texts;
+        texts.rows = m_rows.text();
+        texts.columns = m_columns.text();
+        return texts;
+    };
+}
+
+void GridPreviewController::setFieldSource(std::function<GridFieldTexts()> fieldTexts)
+{
+    m_fieldTexts = std::move(fieldTexts);
+    followFields();
 }
 
 void GridPreviewController::previewSelectedEntry()
@@ -227,7 +296,7 @@ void GridPreviewController::previewSelectedEntry()
         return;
     if (!m_window)
         m_window = new GridPreviewWindow(m_settings, m_parent);
-    m_window->setFieldTexts(m_rows.text(), m_columns.text());
+    m_window->setFieldTexts(m_fieldTexts());
     m_window->showFile(path);
     m_window->show();
     m_window->raise();
@@ -275,7 +344,7 @@ void GridPreviewController::followSelection()
 void GridPreviewController::followFields()
 {
     if (m_window)
-        m_window->setFieldTexts(m_rows.text(), m_columns.text());
+        m_window->setFieldTexts(m_fieldTexts());
 }
 
 QString GridPreviewController::selectedPath() const

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,7 +23,9 @@ namespace pantilo {
 class FileListView;
 class Settings;
 
-// The line under the picture: "2 × 3 pieces of 333 × 250 px, 1 px dropped at the right".
+// The line under the picture: "2 × 3 pieces of 333 × 250 px, 1 px dropped at the right", or
+// "12 pieces of 512 × 512 px, the last column 200 px wide", then the overlap and the largest
+// piece it makes.
 QString gridDescription(const GridCounts& grid, const QSize& pictureSize);
 
 // What a decode for the preview gives: the picture, or why there is none.
@@ -50,7 +53,7 @@ public:
     // True from showFile until its picture (or failure) is shown.
     bool isLoading() const { return m_loading; }
     // Draws the grid for the fields' texts over the picture shown.
-    void setFieldTexts(const QString& rowsText, const QString& columnsText);
+    void setFieldTexts(const GridFieldTexts& texts);
 
     QString filePath() const { return m_path; }
     QString description() const;
@@ -75,8 +78,7 @@ private:
     QString m_path;
     QString m_failure; // why the file could not be read; empty when it could
     PreviewPicture m_picture;
-    QString m_rowsText;
-    QString m_columnsText;
+    GridFieldTexts m_fieldTexts;
     bool m_loading = false;
     // The number of the latest request; a decode whose number is older is skipped.
     std::shared_ptr<std::atomic<int>> m_latestRequest = std::make_shared<std::atomic<int>>(0);
@@ -86,7 +88,8 @@ private:
 
 // Connects a grid preview to the main window's list and fields: Space or Enter on an entry,
 // or "Preview Grid" in the list's context menu, opens it for the selected entry; it then
-// follows the selection and the rows and columns fields.
+// follows the selection and the grid's fields (the rows and columns fields, which hold the
+// piece size when that is chosen).
 class GridPreviewController : public QObject {
     Q_OBJECT
 public:
@@ -98,6 +101,10 @@ public:
     // Created when first opened.
     GridPreviewWindow* window() const { return m_window; }
     QAction* previewAction() const { return m_previewAction; }
+    // Where the grid's texts come from, when not from the two fields alone (the piece size
+    // choice and the overlap); call followFields when one of its other fields changes.
+    void setFieldSource(std::function<GridFieldTexts()> fieldTexts);
+    void followFields();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,7 +112,6 @@ protected:
 private:
     void showContextMenu(const QContextMenuEvent& event);
     void followSelection();
-    void followFields();
     QString selectedPath() const;
 
     FileListView& m_list;
@@ -113,6 +119,7 @@ private:
     QLineEdit& m_columns;
     Settings& m_settings;
     QWidget* m_parent;
+    std::function<GridFieldTexts()> m_fieldTexts;
     QAction* m_previewAction;
     GridPreviewWindow* m_window = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include "app/preview/gridpreview.h"
 #include "engine/errors/errorreport.h"
+#include "engine/host/settingkeys.h"
 #include "engine/platform/stopnow.h"
+#include "engine/split/gridfields.h"
 #include "extras/appearance.h"
 #include "extras/samplefiles.h"
 #include "filelist/addfiles.h"
@@ -41,7 +43,9 @@ MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironme
       m_toolRunner([this] { yield(); }), m_splitRun(*this, dialogs, m_cutter, m_toolRunner)
 {
     createControls();
-    new GridPreviewController(*m_fileList, *m_rowsEdit, *m_columnsEdit, m_settings, this);
+    m_preview =
+        new GridPreviewController(*m_fileList, *m_rowsEdit, *m_columnsEdit, m_settings, this);
+    m_preview->setFieldSource([this] { return gridFieldTexts(*this); });
     connectOptionFields();
     connectButtons();
     createOpenOutputFolderAction();
@@ -60,13 +64,34 @@ QString MainWindow::entryText(int position) const
 {
     return m_fileList->entryText(position);
 }
+// While the piece size is chosen, the two fields hold its width and height; the rows and
+// columns wait in the store.
 QString MainWindow::rowsText() const
 {
-    return m_rowsEdit->text();
+    return cutsByPieceSize() ? readSetting(m_settings, SettingKeys::Rows) : m_rowsEdit->text();
 }
 QString MainWindow::columnsText() const
 {
-    return m_columnsEdit->text();
+    return cutsByPieceSize() ? readSetting(m_settings, SettingKeys::Columns)
+                             : m_columnsEdit->text();
+}
+bool MainWindow::cutsByPieceSize() const
+{
+    return m_pieceSizeOption->isChecked();
+}
+QString MainWindow::pieceWidthText() const
+{
+    return cutsByPieceSize() ? m_rowsEdit->text()
+                             : readSetting(m_settings, SettingKeys::PieceWidth);
+}
+QString MainWindow::pieceHeightText() const
+{
+    return cutsByPieceSize() ? m_columnsEdit->text()
+                             : readSetting(m_settings, SettingKeys::PieceHeight);
+}
+QString MainWindow::overlapText() const
+{
+    return m_overlapEdit->text();
 }
 QString MainWindow::outputFolderText() const
 {

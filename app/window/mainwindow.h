@@ -26,6 +26,7 @@ class QRadioButton;
 
 namespace pantilo {
 
+class GridPreviewController;
 class PointerHover;
 
 // Where the window finds its installation data and the user's desktop folder.
@@ -52,6 +53,10 @@ public:
     QString entryText(int position) const override;
     QString rowsText() const override;
     QString columnsText() const override;
+    bool cutsByPieceSize() const override;
+    QString pieceWidthText() const override;
+    QString pieceHeightText() const override;
+    QString overlapText() const override;
     QString outputFolderText() const override;
     QString qualityText() const override;
     bool saveAsBmp() const override;
@@ -87,6 +92,7 @@ private:
     void createControls();
     void createButtons();
     void createFrames();
+    void createGridChoice();
     void createFormatFrame();
     void arrangeTabOrder();
     void setAccessibleNames();
@@ -96,6 +102,8 @@ private:
     void restoreOptionFields(StepTrap& trap);
     void setOptionValue(QRadioButton* option, bool selected);
     void connectOptionFields();
+    void saveGridField(const QLineEdit* field, const QString& text);
+    void gridChoiceChanged();
     void bmpOptionChosen();
     void jpegOptionChosen();
     void pngOptionChosen();
@@ -135,6 +143,13 @@ private:
     QRadioButton* m_bmpOption = nullptr;
     QRadioButton* m_jpegOption = nullptr;
     QRadioButton* m_pngOption = nullptr;
+    // "Rows and columns" or "Piece size": which the rows and columns fields hold.
+    QRadioButton* m_rowsAndColumnsOption = nullptr;
+    QRadioButton* m_pieceSizeOption = nullptr;
+    QLabel* m_overlapLabel = nullptr;
+    QLineEdit* m_overlapEdit = nullptr;
+    bool m_fieldsHoldPieceSize = false; // the keys the two grid fields are saved under
+    GridPreviewController* m_preview = nullptr;
     TextProgressBar* m_progressBar = nullptr;
     QAction* m_openOutputFolderAction = nullptr;
     AnchoredLayout m_layout; // the controls' designed places and their share of extra room

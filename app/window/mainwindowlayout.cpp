@@ -168,12 +168,14 @@ void MainWindow::createFrames()
     m_columnsEdit =
         field(m_layout, m_gridFrame, "txtCols", QStringLiteral("3"), {2760, 300, 780, 345});
     // The two labels share one designed name and tell themselves apart by an index.
+    // Wide enough for "Width:" too, which the label shows while the piece size is chosen.
     m_rowsLabel = label(m_layout, m_gridFrame, "Label1", QStringLiteral("&Rows:"),
-                        {240, 345, 525, 225}, m_rowsEdit);
+                        {240, 345, 595, 225}, m_rowsEdit);
     m_rowsLabel->setProperty("Index", 0);
     m_columnsLabel = label(m_layout, m_gridFrame, "Label1", QStringLiteral("C&olumns:"),
                            {1840, 345, 795, 225}, m_columnsEdit);
     m_columnsLabel->setProperty("Index", 1);
+    createGridChoice();
     createFormatFrame();
 
     m_outputFrame = frame(m_layout, this, "Frame2", QStringLiteral("Save To This &Folder"),
@@ -182,6 +184,23 @@ void MainWindow::createFrames()
         field(m_layout, m_outputFrame, "Text3", QString(), {240, 300, 6615, 345}, acrossInFrame);
     m_outputFolderButton = button(m_layout, m_outputFrame, "PushButton3", QStringLiteral("..."),
                                   {6960, 300, 570, 345}, rightInFrame);
+}
+
+// Right of the two fields: whether they hold rows and columns or a piece size in pixels,
+// and the overlap of the pieces.
+void MainWindow::createGridChoice()
+{
+    m_rowsAndColumnsOption = option(m_layout, m_gridFrame, "Option4",
+                                    QStringLiteral("Rows and col&umns"), {3720, 150, 2040, 255});
+    m_pieceSizeOption = option(m_layout, m_gridFrame, "Option5", QStringLiteral("Piece si&ze"),
+                               {3720, 450, 2040, 255});
+    m_rowsAndColumnsOption->setChecked(true);
+    m_overlapEdit =
+        field(m_layout, m_gridFrame, "Text5", QStringLiteral("0"), {6960, 300, 570, 345});
+    m_overlapEdit->setToolTip(
+        QStringLiteral("Pixels each piece reaches into its neighbours on every side"));
+    m_overlapLabel = label(m_layout, m_gridFrame, "Label3", QStringLiteral("O&verlap:"),
+                           {6000, 345, 855, 225}, m_overlapEdit);
 }
 
 // BMP and JPG as designed; PNG beside BMP, above the quality that it does not use.
@@ -208,11 +227,12 @@ void MainWindow::createFormatFrame()
 // and the progress bar take no focus.
 void MainWindow::arrangeTabOrder()
 {
-    QWidget* const order[] = {m_fileList,           m_addFilesButton,   m_addFolderButton,
-                              m_clearListButton,    m_addSamplesButton, m_rowsEdit,
-                              m_columnsEdit,        m_bmpOption,        m_pngOption,
-                              m_jpegOption,         m_qualityEdit,      m_outputFolderEdit,
-                              m_outputFolderButton, m_startButton};
+    QWidget* const order[] = {
+        m_fileList,         m_addFilesButton, m_addFolderButton,  m_clearListButton,
+        m_addSamplesButton, m_rowsEdit,       m_columnsEdit,      m_rowsAndColumnsOption,
+        m_pieceSizeOption,  m_overlapEdit,    m_bmpOption,        m_pngOption,
+        m_jpegOption,       m_qualityEdit,    m_outputFolderEdit, m_outputFolderButton,
+        m_startButton};
     for (std::size_t index = 1; index < std::size(order); ++index)
         QWidget::setTabOrder(order[index - 1], order[index]);
     m_progressBar->setFocusPolicy(Qt::NoFocus);
@@ -225,6 +245,7 @@ void MainWindow::setAccessibleNames()
     m_columnsEdit->setAccessibleName(QStringLiteral("Columns"));
     m_outputFolderEdit->setAccessibleName(QStringLiteral("Save To This Folder"));
     m_qualityEdit->setAccessibleName(QStringLiteral("JPG Quality (1 - 100)"));
+    m_overlapEdit->setAccessibleName(QStringLiteral("Overlap in pixels"));
     m_outputFolderButton->setAccessibleName(QStringLiteral("Choose the output folder"));
     m_progressBar->setAccessibleName(QStringLiteral("Progress"));
 }
@@ -248,9 +269,9 @@ void MainWindow::watchPointerHover()
     m_hover = new PointerHover(*this, this);
     QWidget* const hands[] = {m_addFilesButton,  m_startButton,     m_outputFolderButton,
                               m_addFolderButton, m_clearListButton, m_addSamplesButton};
-    QWidget* const arrows[] = {this,         m_gridFrame,    m_outputFrame,      m_formatFrame,
-                               m_rowsLabel,  m_columnsLabel, m_outputFolderEdit, m_rowsEdit,
-                               m_columnsEdit};
+    QWidget* const arrows[] = {this,          m_gridFrame,    m_outputFrame,      m_formatFrame,
+                               m_rowsLabel,   m_columnsLabel, m_outputFolderEdit, m_rowsEdit,
+                               m_columnsEdit, m_overlapLabel, m_overlapEdit};
     for (QWidget* widget : hands) {
         widget->setMouseTracking(true);
         m_hover->watch(widget, MousePointer::Custom);

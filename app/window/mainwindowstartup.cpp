@@ -5,6 +5,7 @@
 #include "engine/errors/conversions.h"
 #include "engine/errors/errorreport.h"
 #include "engine/host/apptitle.h"
+#include "app/preview/gridpreview.h"
 #include "engine/host/settingkeys.h"
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/pathroutines.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,11 +24,6 @@
 namespace pantilo {
 
 namespace {
-
-QString read(const Settings& settings, const SettingKey& key)
-{
-    return settings.value(key.name, key.defaultValue);
-}
 
 QIcon applicationIcon(const QString& programFolder)
 {
@@ -67,7 +64,7 @@ void MainWindow::runStartup()
     });
     for (int line : {7, 8}) {
         trap.step(line, [&] {
-            if (read(m_settings, SettingKeys::Snapshot).isEmpty())
+            if (readSetting(m_settings, SettingKeys::Snapshot).isEmpty())
                 recordSampleFiles(m_settings, programFolder);
         });
     }
@@ -84,21 +81,27 @@ void MainWindow::restoreOptionFields(StepTrap& trap)
         const QString folder = defaultOutputFolder(m_environment.desktopFolder);
         m_outputFolderEdit->setText(m_settings.value(SettingKeys::OutputFolder.name, folder));
     });
-    trap.step(12, [&] { m_qualityEdit->setText(read(m_settings, SettingKeys::Quality)); });
-    trap.step(13, [&] { m_rowsEdit->setText(read(m_settings, SettingKeys::Rows)); });
-    trap.step(14, [&] { m_columnsEdit->setText(read(m_settings, SettingKeys::Columns)); });
+    trap.step(12, [&] { m_qualityEdit->setText(readSetting(m_settings, SettingKeys::Quality)); });
+    trap.step(13, [&] { m_rowsEdit->setText(readSetting(m_settings, SettingKeys::Rows)); });
+    trap.step(14, [&] { m_columnsEdit->setText(readSetting(m_settings, SettingKeys::Columns)); });
     trap.step(15, [&] {
-        setOptionValue(m_bmpOption, toBoolean(read(m_settings, SettingKeys::SaveAsBmp)));
+        setOptionValue(m_bmpOption, toBoolean(readSetting(m_settings, SettingKeys::SaveAsBmp)));
     });
     trap.step(16, [&] {
-        setOptionValue(m_jpegOption, toBoolean(read(m_settings, SettingKeys::SaveAsJpg)));
+        setOptionValue(m_jpegOption, toBoolean(readSetting(m_settings, SettingKeys::SaveAsJpg)));
     });
     // PNG was chosen when neither of the two older options was left selected.
     trap.step(17, [&] {
-        const bool png = toBoolean(read(m_settings, SettingKeys::SaveAsPng));
+        const bool png = toBoolean(readSetting(m_settings, SettingKeys::SaveAsPng));
         if (!m_bmpOption->isChecked() && !m_jpegOption->isChecked())
             setOptionValue(m_pngOption, png);
     });
+    // The piece size's width and height then take the two fields' place.
+    trap.step(18, [&] {
+        if (toBoolean(readSetting(m_settings, SettingKeys::CutByPieceSize)))
+            m_pieceSizeOption->setChecked(true);
+    });
+    trap.step(19, [&] { m_overlapEdit->setText(readSetting(m_settings, SettingKeys::Overlap)); });
 }
 
 // As the program sets it: an option that becomes selected runs its click handling; one that
@@ -129,14 +132,54 @@ void MainWindow::connectOptionFields()
         connect(field, &QLineEdit::textChanged, this,
                 [this, name](const QString& text) { m_settings.setValue(name, text); });
     };
-    saveOnChange(m_rowsEdit, SettingKeys::Rows);
-    saveOnChange(m_columnsEdit, SettingKeys::Columns);
+    for (QLineEdit* gridField : {m_rowsEdit, m_columnsEdit})
+        connect(gridField, &QLineEdit::textChanged, this,
+                [this, gridField](const QString& text) { saveGridField(gridField, text); });
     saveOnChange(m_outputFolderEdit, SettingKeys::OutputFolder);
     saveOnChange(m_qualityEdit, SettingKeys::Quality);
+    saveOnChange(m_overlapEdit, SettingKeys::Overlap);
+    connect(m_pieceSizeOption, &QRadioButton::toggled, this, &MainWindow::gridChoiceChanged);
+    connect(m_overlapEdit, &QLineEdit::textChanged, m_preview,
+            &GridPreviewController::followFields);
     connect(m_bmpOption, &QRadioButton::clicked, this, &MainWindow::bmpOptionChosen);
     connect(m_jpegOption, &QRadioButton::clicked, this, &MainWindow::jpegOptionChosen);
     connect(m_pngOption, &QRadioButton::clicked, this, &MainWindow::pngOptionChosen);
     connect(m_outputFolderButton, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
+}
+
+// The two grid fields are kept under the keys of what they hold: rows and columns, or the
+// piece size's width and height.
+void MainWindow::saveGridField(const QLineEdit* field, const QString& text)
+{
+    const bool first = field == m_rowsEdit;
+    const SettingKey& key = m_fieldsHoldPieceSize
+                                ? (first ? SettingKeys::PieceWidth : SettingKeys::PieceHeight)
+                                : (first ? SettingKeys::Rows : SettingKeys::Columns);
+    m_settings.setValue(key.name, text);
+}
+
+// "Rows and columns" or "Piece size" chosen: the two fields show what the choice keeps,
+// under captions that say so; the other pair waits in the store.
+void MainWindow::gridChoiceChanged()
+{
+    const bool bySize = m_pieceSizeOption->isChecked();
+    if (bySize == m_fieldsHoldPieceSize)
+        return;
+    m_fieldsHoldPieceSize = bySize;
+    m_rowsLabel->setText(bySize ? QStringLiteral("&Width:") : QStringLiteral("&Rows:"));
+    m_columnsLabel->setText(bySize ? QStringLiteral("&Height:") : QStringLiteral("C&olumns:"));
+    m_rowsLabel->setAccessibleName(shownText(m_rowsLabel->text()));
+    m_columnsLabel->setAccessibleName(shownText(m_columnsLabel->text()));
+    m_rowsEdit->setAccessibleName(bySize ? QStringLiteral("Piece width in pixels")
+                                         : QStringLiteral("Rows"));
+    m_columnsEdit->setAccessibleName(bySize ? QStringLiteral("Piece height in pixels")
+                                            : QStringLiteral("Columns"));
+    m_rowsEdit->setText(
+        readSetting(m_settings, bySize ? SettingKeys::PieceWidth : SettingKeys::Rows));
+    m_columnsEdit->setText(
+        readSetting(m_settings, bySize ? SettingKeys::PieceHeight : SettingKeys::Columns));
+    m_settings.setValue(SettingKeys::CutByPieceSize.name,
+                        bySize ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 // The quality field takes input for JPEG only.
@@ -167,7 +210,7 @@ void MainWindow::saveFormat(bool bmp, bool jpeg, bool png)
     };
     m_settings.setValue(SettingKeys::SaveAsBmp.name, flag(bmp));
     m_settings.setValue(SettingKeys::SaveAsJpg.name, flag(jpeg));
-    if (read(m_settings, SettingKeys::SaveAsPng) != flag(png))
+    if (readSetting(m_settings, SettingKeys::SaveAsPng) != flag(png))
         m_settings.setValue(SettingKeys::SaveAsPng.name, flag(png));
 }
 
@@ -177,7 +220,7 @@ void MainWindow::chooseOutputFolder()
 {
     StepTrap trap(m_dialogs, mainWindowContext(QStringLiteral("PushButton3_Click")));
     QString folder;
-    trap.step(1, [&] { m_lastFolder = read(m_settings, SettingKeys::LastFolder); });
+    trap.step(1, [&] { m_lastFolder = readSetting(m_settings, SettingKeys::LastFolder); });
     trap.step(2, [&] { folder = browseForFolder(m_dialogs, folderPrompt(), m_lastFolder); });
     bool cancelled = false;
     trap.step(3, [&] { cancelled = folder.isEmpty(); });

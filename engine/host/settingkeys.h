@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/host/settings.h"
+
 #include <QLatin1String>
 
 namespace pantilo {
@@ -26,12 +28,26 @@ inline constexpr SettingKey SaveAsPng{QLatin1String("Option3"), QLatin1String("0
 inline constexpr SettingKey LastFolder{QLatin1String("LastFolder"), QLatin1String("")};
 inline constexpr SettingKey Extension{QLatin1String("Extension"), QLatin1String("jpg")};
 inline constexpr SettingKey Snapshot{QLatin1String("Snapshot"), QLatin1String("")};
+// "1" when the grid is given by a piece size (the two grid fields then show the width and
+// height kept below); rows and columns keep their own keys meanwhile.
+inline constexpr SettingKey CutByPieceSize{QLatin1String("PieceSizeOption"), QLatin1String("0")};
+inline constexpr SettingKey PieceWidth{QLatin1String("PieceWidth"), QLatin1String("1024")};
+inline constexpr SettingKey PieceHeight{QLatin1String("PieceHeight"), QLatin1String("1024")};
+// The pixels every piece reaches into its neighbours.
+inline constexpr SettingKey Overlap{QLatin1String("Overlap"), QLatin1String("0")};
 // The grid preview window's size as "<width>x<height>"; empty for its default size.
 inline constexpr SettingKey PreviewSize{QLatin1String("PreviewSize"), QLatin1String("")};
 
-inline constexpr SettingKey all[] = {Rows,      Columns,   OutputFolder, Quality,
-                                     SaveAsBmp, SaveAsJpg, SaveAsPng,    LastFolder,
-                                     Extension, Snapshot,  PreviewSize};
+inline constexpr SettingKey all[] = {Rows,       Columns,     OutputFolder, Quality,
+                                     SaveAsBmp,  SaveAsJpg,   SaveAsPng,    LastFolder,
+                                     Extension,  Snapshot,    PreviewSize,  CutByPieceSize,
+                                     PieceWidth, PieceHeight, Overlap};
 } // namespace SettingKeys
+
+// The key's stored value, or its default while it is absent.
+inline QString readSetting(const Settings& settings, const SettingKey& key)
+{
+    return settings.value(key.name, key.defaultValue);
+}
 
 } // namespace pantilo

@@ -41,6 +41,13 @@ public:
     virtual QString entryText(int position) const = 0; // position from 1
     virtual QString rowsText() const = 0;
     virtual QString columnsText() const = 0;
+    // True when the grid is given by a piece size, the width and height texts below, in
+    // place of the rows and columns.
+    virtual bool cutsByPieceSize() const { return false; }
+    virtual QString pieceWidthText() const { return {}; }
+    virtual QString pieceHeightText() const { return {}; }
+    // The pixels each piece reaches into its neighbours on every side; empty for none.
+    virtual QString overlapText() const { return {}; }
     virtual QString outputFolderText() const = 0;
     virtual QString qualityText() const = 0;
     virtual bool saveAsBmp() const = 0;

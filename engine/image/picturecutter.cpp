@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/imageguard.h"
+#include "engine/image/decode/decodingstopped.h"
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/decode/pngrowsource.h"
@@ -101,7 +102,7 @@ void PictureCutter::loadPicture(const QString& path)
             streamedPeakBytes(size, source->format(), m_grid.rowsIn(size), m_grid.columnsIn(size))
             + source->heldBytes());
         if (!source->rewind()) // a progressive file is read whole here, once guarded
-            throw RuntimeError(InvalidPicture);
+            raiseDecodingFailure();
         m_iccProfile = source->iccProfile();
         m_pngColourChunks = pngColourChunks(path);
         m_stream = std::make_unique<BandDecoder>(std::move(source));

@@ -2,8 +2,10 @@
 
 #include "engine/errors/conversions.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/host/splithost.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pantilo {
 
@@ -31,6 +33,15 @@ int cutCellCount(const QString& rowsText, const QString& columnsText, int gridCe
     }
 }
 
+std::optional<int> wholeNumberOfField(const QString& text, int least)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < least)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 qint16 gridCountOfField(const QString& text)
@@ -43,6 +54,50 @@ qint32 lastPieceIndexOfFields(const QString& rowsText, const QString& columnsTex
     return roundToInt32(leadingNumberValue(columnsText) * leadingNumberValue(rowsText) - 1);
 }
 
+GridFieldTexts gridFieldTexts(const SplitHost& host)
+{
+    GridFieldTexts texts;
+    texts.byPieceSize = host.cutsByPieceSize();
+    if (texts.byPieceSize) {
+        texts.pieceWidth = host.pieceWidthText();
+        texts.pieceHeight = host.pieceHeightText();
+    } else {
+        texts.rows = host.rowsText();
+        texts.columns = host.columnsText();
+    }
+    texts.overlap = host.overlapText();
+    return texts;
+}
+
+std::optional<int> pieceSideOfField(const QString& text)
+{
+    return wholeNumberOfField(text, 1);
+}
+
+std::optional<int> overlapOfField(const QString& text)
+{
+    return text.trimmed().isEmpty() ? 0 : wholeNumberOfField(text, 0);
+}
+
+GridCounts GridCounts::ofTileSize(const QSize& tileSize, int overlap)
+{
+    GridCounts grid;
+    grid.tile = tileSize;
+    grid.overlap = overlap;
+    return grid;
+}
+
+PieceGrid GridCounts::pieceGrid() const
+{
+    const PieceGrid grid = isTiled() ? PieceGrid::ofTileSize(tile) : PieceGrid(rows, columns);
+    return grid.withOverlap(overlap);
+}
+
+qint64 GridCounts::piecesCut(const QSize& pictureSize) const
+{
+    return isTiled() ? pieceGrid().pieceCount(pictureSize) : cutCells;
+}
+
 std::optional<GridCounts> gridOfFields(const QString& rowsText, const QString& columnsText)
 {
     const std::optional<int> rows = countOfField(rowsText);
@@ -50,6 +105,50 @@ std::optional<GridCounts> gridOfFields(const QString& rowsText, const QString& c
     if (!rows || !columns)
         return std::nullopt;
     return GridCounts{*rows, *columns, cutCellCount(rowsText, columnsText, *rows * *columns)};
+}
+
+std::optional<GridCounts> gridOfFields(const GridFieldTexts& texts)
+{
+    const std::optional<int> overlap = overlapOfField(texts.overlap);
+    if (!overlap)
+        return std::nullopt;
+    std::optional<GridCounts> grid;
+    if (texts.byPieceSize) {
+        const std::optional<int> width = pieceSideOfField(texts.pieceWidth);
+        const std::optional<int> height = pieceSideOfField(texts.pieceHeight);
+        if (width && height)
+            grid = GridCounts::ofTileSize(QSize(*width, *height), 0);
+    } else {
+        grid = gridOfFields(texts.rows, texts.columns);
+    }
+    if (grid)
+        grid->overlap = *overlap;
+    return grid;
+}
+
+GridFieldFault gridFieldFault(const GridFieldTexts& texts)
+{
+    // A text that is no number is refused like zero, since the grid cannot be cut by it.
+    if (texts.byPieceSize) {
+        if (!pieceSideOfField(texts.pieceWidth))
+            return GridFieldFault::PieceWidth;
+        if (!pieceSideOfField(texts.pieceHeight))
+            return GridFieldFault::PieceHeight;
+    } else {
+        if (!isPositiveNumber(texts.columns))
+            return GridFieldFault::Columns;
+        if (!isPositiveNumber(texts.rows))
+            return GridFieldFault::Rows;
+    }
+    return overlapOfField(texts.overlap) ? GridFieldFault::None : GridFieldFault::Overlap;
+}
+
+qint32 lastPieceIndex(const GridFieldTexts& texts, const PieceGrid& grid, const QSize& pictureSize)
+{
+    if (!texts.byPieceSize)
+        return lastPieceIndexOfFields(texts.rows, texts.columns);
+    const qint64 count = grid.pieceCount(pictureSize);
+    return qint32(std::min<qint64>(count, std::numeric_limits<qint32>::max()) - 1);
 }
 
 } // namespace pantilo

@@ -2,11 +2,14 @@
 
 #include "engine/image/piecegrid.h"
 
+#include <QSize>
 #include <QString>
 
 #include <optional>
 
 namespace pantilo {
+
+class SplitHost;
 
 // The grid of the rows and columns fields, as the split run reads them.
 //
@@ -17,18 +20,60 @@ namespace pantilo {
 qint16 gridCountOfField(const QString& text);
 qint32 lastPieceIndexOfFields(const QString& rowsText, const QString& columnsText);
 
+// The texts of the fields that give the grid: rows and columns, or a piece size (the
+// width and height of each piece in pixels, the last column and row holding what is left),
+// and the overlap of either.
+struct GridFieldTexts {
+    QString rows;
+    QString columns;
+    bool byPieceSize = false;
+    QString pieceWidth;
+    QString pieceHeight;
+    QString overlap;
+};
+GridFieldTexts gridFieldTexts(const SplitHost& host);
+
+// A piece side: a whole number of pixels from 1, blanks around it allowed.
+std::optional<int> pieceSideOfField(const QString& text);
+// An overlap: a whole number of pixels from 0, blanks around it allowed; empty is 0.
+std::optional<int> overlapOfField(const QString& text);
+
 // The grid a run cuts for the fields' texts, when it cuts one.
 struct GridCounts {
+    GridCounts() = default;
+    GridCounts(int rowCount, int columnCount, int cutCellCount)
+        : rows(rowCount), columns(columnCount), cutCells(cutCellCount)
+    {
+    }
+    // A grid of pieces of that size.
+    static GridCounts ofTileSize(const QSize& tileSize, int overlap);
+
     int rows = 0;
     int columns = 0;
     // The pieces the run writes, numbered from 1: fewer than rows × columns when the texts
     // hold fractions (see above).
     int cutCells = 0;
+    QSize tile; // valid when the grid is given by a piece size; rows and columns then unused
+    int overlap = 0;
 
-    PieceGrid pieceGrid() const { return PieceGrid(rows, columns); }
+    bool isTiled() const { return tile.isValid(); }
+    PieceGrid pieceGrid() const;
+    // How many pieces the run writes of a picture of that size.
+    qint64 piecesCut(const QSize& pictureSize) const;
 };
 // None when the run would refuse either text (not a number above zero, or no count of 1 to
 // 32767).
 std::optional<GridCounts> gridOfFields(const QString& rowsText, const QString& columnsText);
+// None when the run would refuse a text, or a count is outside 1 to 32767.
+std::optional<GridCounts> gridOfFields(const GridFieldTexts& texts);
+
+// The first field the run refuses before it starts, in the order it checks them.
+enum class GridFieldFault { None, Columns, Rows, PieceWidth, PieceHeight, Overlap };
+GridFieldFault gridFieldFault(const GridFieldTexts& texts);
+
+// The index of the last piece the run writes of a picture of that size cut by grid (the
+// cutter's grid): for rows and columns, the one of the fields' numbers (see above; it may
+// raise 6); for a piece size, the grid's last piece.
+qint32 lastPieceIndex(const GridFieldTexts& texts, const PieceGrid& grid, const QSize& pictureSize);
 
 } // namespace pantilo

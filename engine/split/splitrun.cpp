@@ -1,7 +1,8 @@
 #include "engine/split/splitrun.h"
 
 #include "engine/errors/conversions.h"
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/decodingstopped.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/platform/stopnow.h"
 #include "engine/split/gridfields.h"
@@ -92,15 +93,11 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
 {
     if (m_host.entryCount() == 0) // 106
         return Ending::NoFiles;
-    // A text that is no number is refused like zero, since the grid cannot be cut by it.
-    if (!isPositiveNumber(m_host.columnsText())) // 108
-        return Ending::NoColumns;
-    if (!isPositiveNumber(m_host.rowsText())) // 110
-        return Ending::NoRows;
+    if (const std::optional<Ending> refused = refusedGridFields()) // 108, 110
+        return *refused;
     bool passed = true;
     trap.step(112, [&] { m_host.setMousePointer(MousePointer::Hourglass); });
-    trap.step(114, [&] { m_cutter.setRows(gridCountOfField(m_host.rowsText())); });
-    trap.step(116, [&] { m_cutter.setColumns(gridCountOfField(m_host.columnsText())); });
+    setCutterGrid(trap);
     trap.step(118, [&] { m_host.progressBar().setMaximum(m_host.entryCount()); });
     trap.step(124, [&] { passed = isFolderPath(m_host.outputFolderText()) == true; });
     if (!passed)
@@ -117,11 +114,56 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
         m_run->stemsOfEarlierEntries.unite(m_run->stemsOfThisEntry);
         m_run->stemsOfThisEntry.clear();
         trap.startGroup(); // one report per entry for each step and error
-        splitEntry(trap, position);
+        const qint64 piecesBefore = m_run->piecesDone;
+        try {
+            splitEntry(trap, position);
+        } catch (const DecodingStopped&) {
+            stopWhileDecoding(trap, m_run->piecesDone - piecesBefore, position);
+        }
     }
     trap.endGroup();
     finishRun(trap);
     return m_run->stopped ? Ending::Stopped : Ending::Done;
+}
+
+std::optional<SplitRun::Ending> SplitRun::refusedGridFields() const
+{
+    switch (gridFieldFault(gridFieldTexts(m_host))) {
+    case GridFieldFault::None:
+        return std::nullopt;
+    case GridFieldFault::Columns:
+        return Ending::NoColumns;
+    case GridFieldFault::Rows:
+        return Ending::NoRows;
+    case GridFieldFault::PieceWidth:
+        return Ending::NoPieceWidth;
+    case GridFieldFault::PieceHeight:
+        return Ending::NoPieceHeight;
+    case GridFieldFault::Overlap:
+        break;
+    }
+    return Ending::BadOverlap;
+}
+
+// Rows and columns go to the cutter one by one, as they always did (a count that fails
+// leaves the one before); a piece size and the overlap go whole, checked already.
+void SplitRun::setCutterGrid(StepTrap& trap)
+{
+    const GridFieldTexts texts = gridFieldTexts(m_host);
+    if (texts.byPieceSize) {
+        trap.step(114, [&] {
+            const std::optional<GridCounts> grid = gridOfFields(texts);
+            if (!grid)
+                throw RuntimeError(InvalidPropertyValue);
+            m_cutter.setGrid(grid->pieceGrid());
+        });
+        return;
+    }
+    trap.step(114, [&] { m_cutter.setRows(gridCountOfField(texts.rows)); });
+    trap.step(116, [&] { m_cutter.setColumns(gridCountOfField(texts.columns)); });
+    trap.step(116, [&] {
+        m_cutter.setGrid(m_cutter.grid().withOverlap(overlapOfField(texts.overlap).value_or(0)));
+    });
 }
 
 void SplitRun::placeTool(StepTrap& trap)
@@ -186,7 +228,8 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
         }))
         return;
     trap.step(156, [&] {
-        m_run->lastCellIndex = lastPieceIndexOfFields(m_host.rowsText(), m_host.columnsText());
+        m_run->lastCellIndex =
+            lastPieceIndex(gridFieldTexts(m_host), m_cutter.grid(), m_cutter.pictureSize());
     });
     if (m_run->lastCellIndex >= 0 && !cellsHavePixels(trap))
         return;
@@ -230,6 +273,18 @@ bool SplitRun::stopBeforePiece(qint64 index, int position)
     run.piecesInRun =
         run.piecesDone + (cellsPerEntry - index) + (run.entryCount - position) * cellsPerEntry;
     return true;
+}
+
+// The decoder gave up on the entry's picture at a stop request, before piece index of the
+// entry (0: while the picture was loaded, before its grid was counted).
+void SplitRun::stopWhileDecoding(StepTrap& trap, qint64 index, int position)
+{
+    if (index == 0)
+        trap.step(156, [&] {
+            m_run->lastCellIndex = lastPieceIndexOfFields(m_host.rowsText(), m_host.columnsText());
+        });
+    m_run->stopRequested = true;
+    stopBeforePiece(index, position);
 }
 
 // True when the piece file was written.
@@ -332,6 +387,15 @@ void SplitRun::showEnding(StepTrap& trap, Ending ending)
         break;
     case Ending::NoColumns:
         show(208, QStringLiteral("Columns must be greater than zero."));
+        break;
+    case Ending::NoPieceWidth:
+        show(207, QStringLiteral("Piece width must be a whole number greater than zero."));
+        break;
+    case Ending::NoPieceHeight:
+        show(207, QStringLiteral("Piece height must be a whole number greater than zero."));
+        break;
+    case Ending::BadOverlap:
+        show(207, QStringLiteral("Overlap must be a whole number of pixels, zero or more."));
         break;
     case Ending::NoFiles:
         show(210, QStringLiteral("No files added."));

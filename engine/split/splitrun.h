@@ -10,13 +10,14 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace pantilo {
 
 // The run behind "Start Splitting": checks the options, places the metadata tool, and cuts
-// every entry of the list into rows × columns pieces, copying the source's metadata into
-// each. Every statement carries the step number that its error report quotes; a failed
-// step is reported and the run goes on with the next one.
+// every entry of the list into the pieces of its grid (rows × columns, or pieces of a
+// size), copying the source's metadata into each. Every statement carries the step number
+// that its error report quotes; a failed step is reported and the run goes on with the next.
 class SplitRun {
 public:
     SplitRun(SplitHost& host, Dialogs& dialogs, PictureCutter& cutter, PieceTagger& tagger);
@@ -31,13 +32,27 @@ public:
     void requestStop();
 
 private:
-    enum class Ending { Done, Stopped, FolderMissing, NoRows, NoColumns, NoFiles, BadQuality };
+    enum class Ending {
+        Done,
+        Stopped,
+        FolderMissing,
+        NoRows,
+        NoColumns,
+        NoPieceWidth,
+        NoPieceHeight,
+        BadOverlap,
+        NoFiles,
+        BadQuality
+    };
 
     Ending checkOptionsAndRun(StepTrap& trap);
+    std::optional<Ending> refusedGridFields() const;
+    void setCutterGrid(StepTrap& trap);
     void placeTool(StepTrap& trap);
     void splitEntry(StepTrap& trap, int position);
     bool cellsHavePixels(StepTrap& trap);
     bool stopBeforePiece(qint64 index, int position);
+    void stopWhileDecoding(StepTrap& trap, qint64 index, int position);
     bool writePiece(StepTrap& trap, int index);
     QByteArray jpegStandIn(bool pictureLoaded) const;
     void tagPiece(StepTrap& trap, const QString& piecePath);

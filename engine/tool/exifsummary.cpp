@@ -2,7 +2,7 @@
 
 #include "engine/image/checks/jpegshape.h"
 #include "engine/image/decode/exiforientation.h"
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -98,7 +98,7 @@ ExifSummary summariseExif(const QByteArray& exif)
 ExifSummary jpegExifSummary(const QString& path)
 {
     QFile file;
-    if (!openNativeFile(file, path))
+    if (!openRegularFile(file, path))
         return {};
     const QByteArray opening = file.read(OpeningBytes);
     ExifSummary summary;

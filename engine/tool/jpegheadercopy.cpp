@@ -1,8 +1,8 @@
 #include "engine/tool/jpegheadercopy.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/platform/atomicfile.h"
-#include "engine/platform/nativefile.h"
 
 #include <QFile>
 
@@ -71,7 +71,7 @@ std::optional<JpegHeaderCopy> JpegHeaderCopy::learn(const QByteArray& before,
 bool JpegHeaderCopy::applyTo(const QString& piecePath) const
 {
     QFile piece;
-    if (!openNativeFile(piece, piecePath))
+    if (!openRegularFile(piece, piecePath))
         return false;
     const QByteArray bytes = piece.readAll();
     piece.close();

@@ -131,11 +131,11 @@ QByteArray zlibZeros(qint64 count)
     return stream;
 }
 
-// The filter bytes and pixel bytes of an 8-bit RGB picture, pass by pass when interlaced.
-qint64 filteredBytes(qint64 width, qint64 height, bool interlaced)
+// The filter bytes and pixel bytes of an 8-bit picture, pass by pass when interlaced.
+qint64 filteredBytes(qint64 width, qint64 height, bool interlaced, int pixelBytes)
 {
     if (!interlaced)
-        return height * (1 + 3 * width);
+        return height * (1 + pixelBytes * width);
     static const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
     qint64 total = 0;
@@ -143,7 +143,7 @@ qint64 filteredBytes(qint64 width, qint64 height, bool interlaced)
         const qint64 columns = width > pass[0] ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
         const qint64 rows = height > pass[1] ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
         if (columns > 0)
-            total += rows * (1 + 3 * columns);
+            total += rows * (1 + pixelBytes * columns);
     }
     return total;
 }
@@ -161,10 +161,10 @@ QByteArray withChunks(const QByteArray& ihdr, const QByteArray& zlib)
 
 } // namespace
 
-QByteArray blackPng(qint64 width, qint64 height, bool interlaced)
+QByteArray blackPng(qint64 width, qint64 height, bool interlaced, bool alpha)
 {
-    return withChunks(header(quint32(width), quint32(height), 8, 2, interlaced),
-                      zlibZeros(filteredBytes(width, height, interlaced)));
+    return withChunks(header(quint32(width), quint32(height), 8, alpha ? 6 : 2, interlaced),
+                      zlibZeros(filteredBytes(width, height, interlaced, alpha ? 4 : 3)));
 }
 
 QByteArray pngClaiming(quint32 width, quint32 height, int bitDepth, int colourType)

@@ -41,6 +41,10 @@ public:
     QString entryText(int position) const override { return entries.value(position - 1); }
     QString rowsText() const override { return rows; }
     QString columnsText() const override { return columns; }
+    bool cutsByPieceSize() const override { return byPieceSize; }
+    QString pieceWidthText() const override { return pieceWidth; }
+    QString pieceHeightText() const override { return pieceHeight; }
+    QString overlapText() const override { return overlap; }
     QString outputFolderText() const override { return outputFolder; }
     QString qualityText() const override { return quality; }
     bool saveAsBmp() const override { return bmp; }
@@ -67,6 +71,10 @@ public:
     QStringList entries;
     QString rows = QStringLiteral("2");
     QString columns = QStringLiteral("3");
+    bool byPieceSize = false;
+    QString pieceWidth;
+    QString pieceHeight;
+    QString overlap;
     QString outputFolder;
     QString quality = QStringLiteral("85");
     bool bmp = true;

@@ -2,7 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/jpegshape.h"
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
 
 #include <QFile>
 #include <QVarLengthArray>
@@ -35,7 +35,7 @@ class MappedFile {
 public:
     explicit MappedFile(const QString& path)
     {
-        if (!openNativeFile(m_file, path) || m_file.size() == 0)
+        if (!openRegularFile(m_file, path) || m_file.size() == 0)
             return;
         m_size = m_file.size();
         m_data = m_file.map(0, m_size);

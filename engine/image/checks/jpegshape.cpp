@@ -1,7 +1,8 @@
 #include "engine/image/checks/jpegshape.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
+#include "engine/platform/pathroutines.h"
 
 #include <QFile>
 
@@ -131,21 +132,24 @@ JpegShape examineMappedJpeg(uchar* data, qint64 size, const JpegSegmentVisitor& 
 JpegShape examineJpegFile(const QString& path)
 {
     QFile file;
-    if (!openNativeFile(file, path))
-        throw RuntimeError(pictureOpenErrorNumber(errno));
+    if (!openRegularFile(file, path)) {
+        if (errno == EINVAL) // a named pipe or a device: no picture
+            throw RuntimeError(InvalidPicture);
+        throw RuntimeError(pathExists(path) ? PathFileAccessError : FileNotFound);
+    }
     const qint64 size = file.size();
     if (size == 0)
         return JpegShape::NotJpeg;
     if (uchar* data = file.map(0, size))
         return examineMappedJpeg(data, size);
-    const QByteArray bytes = file.readAll(); // a file that can't be mapped (a pipe, say)
+    const QByteArray bytes = file.readAll(); // a file that can't be mapped
     return examineJpegShape(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
 }
 
 bool hasJpegSignature(const QString& path)
 {
     QFile file;
-    if (!openNativeFile(file, path))
+    if (!openRegularFile(file, path))
         return false;
     const QByteArray start = file.read(3);
     return start.size() == 3 && uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8

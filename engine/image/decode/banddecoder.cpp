@@ -1,6 +1,8 @@
 #include "engine/image/decode/banddecoder.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/decode/decodingstopped.h"
+#include "engine/platform/stopnow.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +15,8 @@
 
 namespace pantilo {
 
-// Rows decoded between two looks at whether the decoder is being stopped.
+// Rows decoded between two looks at whether the decoder is being stopped, or the work in
+// hand is to stop now.
 constexpr int RowsPerStep = 64;
 
 struct BandDecoder::State {
@@ -142,7 +145,7 @@ void BandDecoder::State::fail()
     band = QImage();
     ahead = QImage();
     bandTop = -1;
-    throw RuntimeError(InvalidPicture);
+    raiseDecodingFailure();
 }
 
 bool BandDecoder::State::restart()
@@ -158,15 +161,16 @@ bool BandDecoder::State::decodeRows(uchar* first, qsizetype stride, int top, int
 {
     uchar* scratchRow = scratch.data();
     bool ok = (started && top >= nextRow) || restart();
+    const auto goOn = [this] { return !stopping && !stopNowRequested(); };
     while (ok && nextRow < top) {
-        ok = !stopping && source->readRows(&scratchRow, 1);
+        ok = goOn() && source->readRows(&scratchRow, 1);
         ++nextRow;
     }
     for (int row = 0; ok && row < height; row += RowsPerStep) {
         const int count = std::min(RowsPerStep, height - row);
         for (int step = 0; step < count; ++step)
             rowPointers[size_t(step)] = first + (row + step) * stride;
-        ok = source->readRows(rowPointers.data(), count) && !stopping;
+        ok = goOn() && source->readRows(rowPointers.data(), count);
         nextRow += count;
     }
     if (!ok)

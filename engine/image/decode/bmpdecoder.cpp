@@ -1,6 +1,6 @@
 #include "engine/image/decode/bmpdecoder.h"
 
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -289,7 +289,7 @@ std::unique_ptr<BmpDecoder> BmpDecoder::open(const QString& path)
 {
     std::unique_ptr<BmpDecoder> decoder(new BmpDecoder());
     State& state = *decoder->m_state;
-    if (!openNativeFile(state.file, path))
+    if (!openRegularFile(state.file, path))
         return nullptr;
     state.size = state.file.size();
     state.data = state.size > 0 ? state.file.map(0, state.size) : nullptr;

@@ -2,7 +2,7 @@
 
 #include "engine/image/checks/jpegshape.h"
 #include "engine/image/decode/nativeimagereader.h"
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -98,7 +98,7 @@ QByteArray jpegExifBlock(const QString& path)
     if (!hasJpegSignature(path))
         return {};
     QFile file;
-    if (!openNativeFile(file, path) || !file.seek(2))
+    if (!openRegularFile(file, path) || !file.seek(2))
         return {};
     for (int segment = 0; segment < MostSegments; ++segment) {
         uchar head[4];

@@ -2,9 +2,12 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/image/encode/jpegerrors.h"
-#include "engine/platform/nativefile.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/stopnow.h"
+
+#include <QFile>
 
 #include <cstdlib>
 #include <vector>
@@ -20,6 +23,25 @@ void onDecoderMessage(j_common_ptr info, int level)
 {
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
         leaveJpegCodec(info);
+}
+
+// More scans than any encoder writes (a progressive file of the usual kind has ten, an
+// optimising encoder a few dozen): each scan passes over every block of the picture, so a
+// file of a few megabytes with thousands of tiny scans keeps the decoder busy for hours.
+constexpr int MaxJpegScans = 500;
+
+// Looked at by libjpeg once per row of blocks while it reads a file of several scans, and
+// once per row handed out: gives up on a file of too many scans, and when the work in hand
+// is to stop now.
+void onDecoderProgress(j_common_ptr info)
+{
+    const bool tooManyScans =
+        info->is_decompressor
+        && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > MaxJpegScans;
+    if (tooManyScans || stopNowRequested()) {
+        info->err->msg_code = 0; // not a lack of memory
+        leaveJpegCodec(info);
+    }
 }
 
 enum class Output { Unsupported, Rgb, Gray, Cmyk };
@@ -80,6 +102,7 @@ bool headerIccProfile(jpeg_decompress_struct* info, JpegErrors* errors, FILE* fi
 struct JpegRowSource::State {
     jpeg_decompress_struct info;
     JpegErrors errors;
+    jpeg_progress_mgr progress{};
     FILE* file = nullptr;
     bool created = false;
     bool started = false;
@@ -128,12 +151,14 @@ JpegRowSource::JpegRowSource(const QString& path) : m_state(std::make_unique<Sta
     if (examineJpegFile(path) != JpegShape::Complete)
         throw RuntimeError(InvalidPicture);
     State& state = *m_state;
-    state.file = openNativeStream(path);
+    state.file = openRegularFileStream(path);
     if (!state.file)
         throw RuntimeError(PathFileAccessError);
     state.info.err = installJpegErrors(state.errors);
     state.errors.manager.emit_message = onDecoderMessage;
     jpeg_create_decompress(&state.info);
+    state.progress.progress_monitor = onDecoderProgress;
+    state.info.progress = &state.progress;
     state.created = true;
     if (!state.openHeader() || !readIccProfile(&state.info, &state.errors, &state.iccProfile))
         throw RuntimeError(InvalidPicture);
@@ -219,7 +244,7 @@ bool JpegRowSource::readRows(uchar* const* rows, int count)
 
 QByteArray jpegIccProfile(const QString& path)
 {
-    FILE* file = openNativeStream(path);
+    FILE* file = openRegularFileStream(path);
     if (!file)
         return {};
     jpeg_decompress_struct info;

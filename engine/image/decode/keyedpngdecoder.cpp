@@ -1,6 +1,6 @@
 #include "engine/image/decode/keyedpngdecoder.h"
 
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/platform/nativepath.h"
 
 #include <cstdio>
@@ -19,7 +19,7 @@ struct KeyedPngDecoder::Reading {
 
     explicit Reading(const QByteArray& path)
     {
-        file = openNativeStream(path);
+        file = openRegularFileStream(path);
         if (!file)
             return;
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,

@@ -1,12 +1,12 @@
 #include "engine/image/decode/nativeimagereader.h"
 
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
 
 namespace pantilo {
 
 NativeImageReader::NativeImageReader(const QString& path)
 {
-    if (openNativeFile(m_file, path))
+    if (openRegularFile(m_file, path))
         m_reader.setDevice(&m_file);
 }
 

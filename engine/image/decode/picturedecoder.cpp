@@ -9,8 +9,9 @@
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/owndecoder.h"
 #include "engine/image/decode/pngrowsource.h"
+#include "engine/image/decode/regularfile.h"
+#include "engine/image/decode/tiffrowsource.h"
 #include "engine/image/decode/turnedrowsource.h"
-#include "engine/platform/nativefile.h"
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -21,14 +22,16 @@ namespace pantilo {
 
 namespace {
 
-// The rows of a file that can be streamed, as stored: a JPEG file or a plain PNG file.
-// Null for any other.
+// The rows of a file that can be streamed, as stored: a JPEG file, a plain PNG file, a
+// TIFF file of 8-bit gray, RGB or CMYK. Null for any other.
 std::unique_ptr<RowSource> openStoredRowSource(const QString& path)
 {
     if (hasJpegSignature(path)) {
         auto source = std::make_unique<JpegRowSource>(path);
         return source->streamable() ? std::move(source) : nullptr;
     }
+    if (hasTiffSignature(path))
+        return TiffRowSource::open(path);
     return PngRowSource::open(path);
 }
 

@@ -1,6 +1,6 @@
 #include "engine/image/decode/pngrows.h"
 
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
 
 #include <QtEndian>
 
@@ -182,7 +182,7 @@ bool PngRowReader::start(const QByteArray& encodedPath, int width, int pixelByte
 {
     m_state = std::make_unique<State>();
     State& state = *m_state;
-    state.file = openNativeStream(encodedPath);
+    state.file = openRegularFileStream(encodedPath);
     if (!state.file || std::fseek(state.file, 8, SEEK_SET) != 0) // past the signature
         return false;
     const size_t rowBytes = size_t(width) * size_t(pixelBytes);

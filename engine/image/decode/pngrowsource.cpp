@@ -1,11 +1,14 @@
 #include "engine/image/decode/pngrowsource.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/decode/pngdeinterlacer.h"
 #include "engine/image/decode/pngrows.h"
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/platform/nativepath.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -58,14 +61,17 @@ bool hasPngSignature(const uchar* data, qint64 size)
 } // namespace
 
 struct PngRowSource::State {
+    QString sourcePath;
     QByteArray path;
     FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
     QSize size;
     bool gray = false;
+    bool interlaced = false;
     bool started = false;
-    PngRowReader rows;
+    PngRowReader rows;              // a file not interlaced
+    PngDeinterlacer passesTogether; // an interlaced one
     QByteArray iccProfile;
     QSize dotsPerMeter;
 
@@ -98,13 +104,14 @@ bool PngRowSource::State::readHeader()
     png_read_info(png, info);
     size = QSize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
     gray = png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY;
+    interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     return true;
 }
 
 bool PngRowSource::State::openHeader()
 {
     close();
-    file = openNativeStream(path);
+    file = openRegularFileStream(path);
     if (!file)
         return false;
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
@@ -118,6 +125,7 @@ bool PngRowSource::State::openHeader()
 
 PngRowSource::PngRowSource(const QString& path) : m_state(std::make_unique<State>())
 {
+    m_state->sourcePath = path;
     m_state->path = nativePath(path);
 }
 
@@ -145,13 +153,12 @@ std::unique_ptr<PngRowSource> PngRowSource::openHeader(const QString& path)
     return source;
 }
 
-bool PngRowSource::plain() const
+bool PngRowSource::streamable() const
 {
     png_structp png = m_state->png;
     png_infop info = m_state->info;
     const int colourType = png_get_color_type(png, info);
     return png_get_bit_depth(png, info) == 8
-           && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE
            && (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY)
            && !png_get_valid(png, info, PNG_INFO_tRNS);
 }
@@ -159,7 +166,7 @@ bool PngRowSource::plain() const
 std::unique_ptr<PngRowSource> PngRowSource::open(const QString& path)
 {
     QFile file;
-    if (!openNativeFile(file, path))
+    if (!openRegularFile(file, path))
         return nullptr;
     const qint64 fileSize = file.size();
     const uchar* data = fileSize > 0 ? file.map(0, fileSize) : nullptr;
@@ -170,8 +177,18 @@ std::unique_ptr<PngRowSource> PngRowSource::open(const QString& path)
     std::unique_ptr<PngRowSource> source = openHeader(path);
     if (!source)
         throw RuntimeError(InvalidPicture);
-    if (!source->plain())
+    if (!source->streamable())
         return nullptr;
+    // An interlaced file is put together whole when it is first rewound, before any piece,
+    // in the temporary folder: refused at once when that cannot hold it.
+    if (source->m_state->interlaced) {
+        const QStorageInfo temporary(QDir::tempPath());
+        const qint64 storedBytes = qint64(source->size().width()) * source->size().height()
+                                   * (source->m_state->gray ? 1 : 3);
+        if (temporary.isValid() && temporary.bytesAvailable() < storedBytes)
+            throw RuntimeError(DiskFull);
+        return source;
+    }
     const QSize size = source->size();
     const qint64 rowBytes = 1 + qint64(size.width()) * (source->m_state->gray ? 1 : 3);
     if (!pngDataDecodes(data, fileSize, rowBytes, size.height()))
@@ -202,7 +219,10 @@ QSize PngRowSource::dotsPerMeter() const
 bool PngRowSource::rewind()
 {
     State& state = *m_state;
-    state.started = state.rows.start(state.path, state.size.width(), state.gray ? 1 : 3);
+    const int pixelBytes = state.gray ? 1 : 3;
+    state.started = state.interlaced ? state.passesTogether.start(
+                        state.sourcePath, state.size.width(), state.size.height(), pixelBytes)
+                                     : state.rows.start(state.path, state.size.width(), pixelBytes);
     return state.started;
 }
 
@@ -212,7 +232,8 @@ bool PngRowSource::readRows(uchar* const* rows, int count)
     State& state = *m_state;
     const int width = state.size.width();
     for (int row = 0; row < count && state.started; ++row) {
-        const uchar* pixels = state.rows.nextRow();
+        const uchar* pixels =
+            state.interlaced ? state.passesTogether.nextRow() : state.rows.nextRow();
         state.started = pixels != nullptr;
         if (!pixels)
             break;
@@ -230,7 +251,7 @@ bool PngRowSource::readRows(uchar* const* rows, int count)
 QByteArray pngColourChunks(const QString& path)
 {
     QFile file;
-    if (!openNativeFile(file, path))
+    if (!openRegularFile(file, path))
         return {};
     const qint64 size = file.size();
     const uchar* data = size > 0 ? file.map(0, size) : nullptr;

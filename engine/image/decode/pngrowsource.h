@@ -8,10 +8,10 @@
 
 namespace pantilo {
 
-// A non-interlaced 8-bit RGB or gray PNG file without transparency, read a row at a time
-// (its header with libpng, its rows with PngRowReader); the rows equal the whole-picture
-// decoder's (32-bit RGB or 8-bit gray).
-// Other PNG files (interlaced, palette, 16-bit, alpha) are left to the whole-picture path.
+// An 8-bit RGB or gray PNG file without transparency, read a row at a time (its header with
+// libpng, its rows with PngRowReader, or when it is interlaced with PngDeinterlacer); the
+// rows equal the whole-picture decoder's (32-bit RGB or 8-bit gray).
+// Other PNG files (palette, 16-bit, alpha) are left to the whole-picture path.
 class PngRowSource : public RowSource {
 public:
     // Null when the file is not such a PNG file. Its chunks are checked whole first (their
@@ -34,7 +34,7 @@ private:
     explicit PngRowSource(const QString& path);
     // The file's header read, whatever its kind; null when libpng refuses it.
     static std::unique_ptr<PngRowSource> openHeader(const QString& path);
-    bool plain() const;
+    bool streamable() const;
     struct State;
     std::unique_ptr<State> m_state;
 };

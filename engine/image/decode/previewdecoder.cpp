@@ -8,8 +8,8 @@
 #include "engine/image/decode/jpegrowsource.h"
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/owndecoder.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/image/encode/jpegerrors.h"
-#include "engine/platform/nativefile.h"
 
 #include <QFile>
 #include <QImageIOHandler>
@@ -115,7 +115,7 @@ RuntimeError jpegFailure(const JpegReading& reading)
 QImage decodeJpegReduced(const QString& path, const QSize& storedBound, QSize& storedSize)
 {
     JpegReading reading;
-    reading.file = openNativeStream(path);
+    reading.file = openRegularFileStream(path);
     if (!reading.file)
         throw RuntimeError(errorNumberForErrno(errno));
     if (!prepareJpeg(reading, storedBound))

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <signal.h>
 
 namespace {
@@ -61,6 +64,8 @@ private slots:
     void splitsJpegAndPngInEachFormat_data();
     void splitsJpegAndPngInEachFormat();
     void pngPiecesKeepTransparency();
+    void tilesWithOverlap_givePiecesOfTheirRectangles();
+    void progressBar_countsEachPicturesOwnPieces();
     void folderArgumentIsWalkedLikeTheFolderImport_data();
     void folderArgumentIsWalkedLikeTheFolderImport();
     void brokenFileAmongGoodOnes_data();
@@ -174,6 +179,65 @@ void CommandLineTest::pngPiecesKeepTransparency()
     }
 }
 
+// 120 × 100 in tiles of 50 × 40 overlapping by 5: three columns (50, 50, 20 px) and three
+// rows (40, 40, 20 px), each piece grown by 5 px into its neighbours.
+void CommandLineTest::tilesWithOverlap_givePiecesOfTheirRectangles()
+{
+    SandBox box;
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    const QString source = box.writeImage(QStringLiteral("p.png"), 120, 100, "PNG");
+
+    const Outcome outcome =
+        runPantilo({QStringLiteral("--split"), QStringLiteral("--tile"), QStringLiteral("50x40"),
+                    QStringLiteral("--overlap"), QStringLiteral("5"), QStringLiteral("-f"),
+                    QStringLiteral("png"), QStringLiteral("-o"), QStringLiteral("out"),
+                    QStringLiteral("--verbose"), QStringLiteral("p.png")},
+                   box.path(), box.path(QStringLiteral("temp")));
+
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.errLines().contains(
+                 QStringLiteral("pantilo: 1 pictures into 50 x 40 px PNG pieces overlapping by "
+                                "5 px in %1")
+                     .arg(box.path(QStringLiteral("out")))),
+             qPrintable(outcome.errLines().join(u'\n')));
+    QVERIFY(outcome.errLines().contains(QStringLiteral("[1/1] p.png: 9 pieces")));
+    QCOMPARE(fileNames(box.path(QStringLiteral("out"))).size(), 9);
+    const QImage picture(source);
+    const QRect rects[] = {{0, 0, 55, 45},  {45, 0, 60, 45},  {95, 0, 25, 45},
+                           {0, 35, 55, 50}, {45, 35, 60, 50}, {95, 35, 25, 50},
+                           {0, 75, 55, 25}, {45, 75, 60, 25}, {95, 75, 25, 25}};
+    for (int index = 0; index < 9; ++index) {
+        const QImage piece(box.path(QStringLiteral("out/p_000%1.png").arg(index + 1)));
+        QCOMPARE(piece.convertToFormat(QImage::Format_RGB32),
+                 picture.copy(rects[index]).convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// On a terminal the bar counts the pieces of every picture: tiles give each its own number.
+void CommandLineTest::progressBar_countsEachPicturesOwnPieces()
+{
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    QVERIFY(stream);
+    {
+        pantilo::ConsoleReport report(stream, true, false);
+        report.startRun({6, 1});
+        report.startPicture(1, QStringLiteral("wide.png"));
+        for (int piece = 0; piece < 6; ++piece)
+            report.pieceDone();
+        report.startPicture(2, QStringLiteral("small.png"));
+        report.pieceDone();
+        report.finishRun();
+    }
+    std::fclose(stream);
+    const QString written = QString::fromUtf8(text, qsizetype(size));
+    std::free(text);
+    const QString last = written.section(u'\r', -1);
+    QVERIFY2(last.contains(QLatin1String("[########################] 2/2 pictures  7/7 pieces")),
+             qPrintable(last));
+}
+
 void CommandLineTest::folderArgumentIsWalkedLikeTheFolderImport_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -272,6 +336,20 @@ void CommandLineTest::usageErrors_data()
     QTest::newRow("columns above the cutter's count")
         << QStringList{"--split", "-r", "2", "-c", "32768", "a.jpg"}
         << "invalid value '32768' for --columns";
+    QTest::newRow("tile with rows") << QStringList{"--split", "-r", "2", "--tile", "64x64", "a.jpg"}
+                                    << "--tile cannot be given with --rows or --columns";
+    QTest::newRow("tile with columns") << QStringList{"--split", "--tile=64x64", "-c", "2", "a.jpg"}
+                                       << "--tile cannot be given with --rows or --columns";
+    QTest::newRow("tile width zero")
+        << QStringList{"--split", "--tile", "0x10", "a.jpg"} << "invalid value '0x10' for --tile";
+    QTest::newRow("tile without a height")
+        << QStringList{"--split", "--tile", "64", "a.jpg"} << "invalid value '64' for --tile";
+    QTest::newRow("tile with a fraction") << QStringList{"--split", "--tile", "64x2.5", "a.jpg"}
+                                          << "invalid value '64x2.5' for --tile";
+    QTest::newRow("overlap negative")
+        << grid + QStringList{"--overlap=-1", "a.jpg"} << "invalid value '-1' for --overlap";
+    QTest::newRow("overlap empty") << QStringList{"--split", "--tile", "8x8", "--overlap=", "a.jpg"}
+                                   << "invalid value '' for --overlap";
     QTest::newRow("format gif") << grid + QStringList{"-f", "gif", "a.jpg"}
                                 << "invalid value 'gif' for --format";
     QTest::newRow("quality zero") << grid + QStringList{"-q", "0", "a.jpg"}

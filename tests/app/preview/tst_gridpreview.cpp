@@ -80,6 +80,9 @@ private slots:
     void fieldTexts_giveTheGridTheRunCuts();
     void description_tellsPieceSizeAndDroppedPixels_data();
     void description_tellsPieceSizeAndDroppedPixels();
+    void description_tellsTilesAndOverlap_data();
+    void description_tellsTilesAndOverlap();
+    void fieldSource_givesThePieceSizeAndOverlap();
 
     void key_opensThePreviewOfTheSelectedEntry_data();
     void key_opensThePreviewOfTheSelectedEntry();
@@ -190,6 +193,102 @@ void GridPreviewTest::description_tellsPieceSizeAndDroppedPixels()
     QFETCH(int, cutCells);
     QFETCH(QSize, size);
     QTEST(gridDescription({rows, columns, cutCells}, size), "text");
+}
+
+void GridPreviewTest::description_tellsTilesAndOverlap_data()
+{
+    QTest::addColumn<bool>("byPieceSize");
+    QTest::addColumn<QString>("first");  // rows, or the piece width
+    QTest::addColumn<QString>("second"); // columns, or the piece height
+    QTest::addColumn<QString>("overlap");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tiles that fit") << true << "200"
+                                    << "100"
+                                    << "" << QSize(600, 400) << "12 pieces of 200 × 100 px";
+    QTest::newRow("narrower last column")
+        << true << "400"
+        << "250"
+        << "" << QSize(1000, 500) << "6 pieces of 400 × 250 px, the last column 200 px wide";
+    QTest::newRow("shorter last row")
+        << true << "500"
+        << "400"
+        << "" << QSize(1000, 500) << "4 pieces of 500 × 400 px, the last row 100 px high";
+    QTest::newRow("both")
+        << true << "400"
+        << "400"
+        << "0" << QSize(1000, 500)
+        << "6 pieces of 400 × 400 px, the last column 200 px wide, the last row 100 px high";
+    QTest::newRow("tile larger than the picture")
+        << true << "2000"
+        << "2000"
+        << "" << QSize(640, 480) << "1 piece of 640 × 480 px";
+    QTest::newRow("rows and columns overlapping by 10")
+        << false << "2"
+        << "2"
+        << "10" << QSize(1200, 1000)
+        << "2 × 2 pieces of 600 × 500 px; overlapping by 10 px, pieces up to 610 × 510 px";
+    QTest::newRow("tiles overlapping, inner pieces grow on both sides")
+        << true << "100"
+        << "100"
+        << "8" << QSize(300, 300)
+        << "9 pieces of 100 × 100 px; overlapping by 8 px, pieces up to 116 × 116 px";
+    QTest::newRow("overlap beyond the picture")
+        << true << "10"
+        << "10"
+        << "500" << QSize(20, 10)
+        << "2 pieces of 10 × 10 px; overlapping by 500 px, pieces up to 20 × 10 px";
+}
+
+void GridPreviewTest::description_tellsTilesAndOverlap()
+{
+    QFETCH(bool, byPieceSize);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, overlap);
+    QFETCH(QSize, size);
+    GridFieldTexts texts;
+    texts.byPieceSize = byPieceSize;
+    (byPieceSize ? texts.pieceWidth : texts.rows) = first;
+    (byPieceSize ? texts.pieceHeight : texts.columns) = second;
+    texts.overlap = overlap;
+    const std::optional<GridCounts> grid = gridOfFields(texts);
+    QVERIFY(grid);
+    QTEST(gridDescription(*grid, size), "text");
+}
+
+// The window's piece size choice and overlap reach the preview through its field source.
+void GridPreviewTest::fieldSource_givesThePieceSizeAndOverlap()
+{
+    PreviewRig rig(m_store);
+    rig.addAndSelect({m_box->writeImage("a.png", 90, 60)});
+    GridFieldTexts texts;
+    texts.byPieceSize = true;
+    texts.pieceWidth = QStringLiteral("40");
+    texts.pieceHeight = QStringLiteral("40");
+    rig.controller.setFieldSource([&texts] { return texts; });
+    rig.controller.previewSelectedEntry();
+    QVERIFY(rig.loaded());
+    QCOMPARE(rig.shown()->description(),
+             QStringLiteral("6 pieces of 40 × 40 px, the last column 10 px wide, the last row "
+                            "20 px high"));
+
+    texts.overlap = QStringLiteral("-2");
+    rig.controller.followFields();
+    QCOMPARE(rig.shown()->description(),
+             QStringLiteral("No grid: the overlap must be a whole number of pixels from 0."));
+    texts.overlap = QStringLiteral("5");
+    texts.pieceHeight = QStringLiteral("0");
+    rig.controller.followFields();
+    QCOMPARE(rig.shown()->description(),
+             QStringLiteral("No grid: the piece width and height must be whole numbers of pixels "
+                            "from 1."));
+    texts.pieceHeight = QStringLiteral("60");
+    rig.controller.followFields();
+    QCOMPARE(rig.shown()->description(),
+             QStringLiteral("3 pieces of 40 × 60 px, the last column 10 px wide; overlapping by "
+                            "5 px, pieces up to 50 × 60 px"));
+    QVERIFY(!rig.shown()->grab().isNull()); // paints the tiles and the overlap
 }
 
 void GridPreviewTest::key_opensThePreviewOfTheSelectedEntry_data()

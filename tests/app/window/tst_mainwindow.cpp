@@ -171,10 +171,10 @@ void MainWindowTest::tabOrder_followsTheLayout()
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != control<pantilo::FileListView>(*form, "ListView1"));
-    const QStringList layout{"ListView1",   "PushButton1", "PushButton4", "PushButton5",
-                             "PushButton6", "txtRows",     "txtCols",     "Option1",
-                             "Option3",     "Option2",     "Text4",       "Text3",
-                             "PushButton3", "PushButton2"};
+    const QStringList layout{
+        "ListView1", "PushButton1", "PushButton4", "PushButton5", "PushButton6", "txtRows",
+        "txtCols",   "Option4",     "Option5",     "Text5",       "Option1",     "Option3",
+        "Option2",   "Text4",       "Text3",       "PushButton3", "PushButton2"};
     QCOMPARE(order, layout);
 }
 
@@ -195,6 +195,7 @@ void MainWindowTest::assistiveTools_findNamesAndBuddies()
           static_cast<QWidget*>(control<QLineEdit>(*form, "txtCols")),
           static_cast<QWidget*>(control<QLineEdit>(*form, "Text3")),
           static_cast<QWidget*>(control<QLineEdit>(*form, "Text4")),
+          static_cast<QWidget*>(control<QLineEdit>(*form, "Text5")),
           static_cast<QWidget*>(control<pantilo::TextProgressBar>(*form, "ProgressBar1"))})
         QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
 }

@@ -1,6 +1,7 @@
 #include "tests/support/mainwindowfixture.h"
 #include "tests/support/memorysettings.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,8 @@ private slots:
     void typing_savesEachChange();
     void formatOptions_switchQualityAndSavePairs();
     void pngOption_savedAndRestoredAtTheNextStart();
+    void pieceSizeChoice_swapsTheFieldsAndTheirKeys();
+    void pieceSizeAndOverlap_restoredAtTheNextStart();
     void outputFolderButton_data();
     void outputFolderButton();
 };
@@ -109,6 +112,68 @@ void MainWindowFieldsTest::pngOption_savedAndRestoredAtTheNextStart()
     QTest::mouseClick(control<QRadioButton>(*next, "Option1"), Qt::LeftButton);
     QVERIFY(!next->saveAsPng());
     QCOMPARE(settings.writes, (Writes{{"Option1", "1"}, {"Option2", "0"}, {"Option3", "0"}}));
+}
+
+// "Piece size" shows the width and height in the two fields and keeps them under keys of
+// their own; "Rows and columns" brings the rows and columns back untouched.
+void MainWindowFieldsTest::pieceSizeChoice_swapsTheFieldsAndTheirKeys()
+{
+    MainWindowFixture fixture;
+    MemorySettings settings;
+    const auto form = fixture.open(settings);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* first = control<QLineEdit>(*form, "txtRows");
+    auto* second = control<QLineEdit>(*form, "txtCols");
+    first->setText(QStringLiteral("4"));
+    second->setText(QStringLiteral("5"));
+    settings.writes.clear();
+
+    QTest::mouseClick(control<QRadioButton>(*form, "Option5"), Qt::LeftButton);
+
+    QVERIFY(form->cutsByPieceSize());
+    QCOMPARE(shownText(control<QLabel>(*form, "Label1", 0)->text()), QStringLiteral("Width:"));
+    QCOMPARE(shownText(control<QLabel>(*form, "Label1", 1)->text()), QStringLiteral("Height:"));
+    QCOMPARE(first->text(), QStringLiteral("1024"));
+    QCOMPARE(form->rowsText(), QStringLiteral("4"));
+    QVERIFY(settings.writes.contains(Write{"PieceSizeOption", "1"}));
+    settings.writes.clear();
+    first->setText(QStringLiteral("300"));
+    control<QLineEdit>(*form, "Text5")->setText(QStringLiteral("16"));
+    QCOMPARE(settings.writes, (Writes{{"PieceWidth", "300"}, {"Overlap", "16"}}));
+    QCOMPARE(form->pieceWidthText(), QStringLiteral("300"));
+    QCOMPARE(form->pieceHeightText(), QStringLiteral("1024"));
+    QCOMPARE(form->overlapText(), QStringLiteral("16"));
+
+    QTest::mouseClick(control<QRadioButton>(*form, "Option4"), Qt::LeftButton);
+
+    QVERIFY(!form->cutsByPieceSize());
+    QCOMPARE(shownText(control<QLabel>(*form, "Label1", 0)->text()), QStringLiteral("Rows:"));
+    QCOMPARE(first->text(), QStringLiteral("4"));
+    QCOMPARE(second->text(), QStringLiteral("5"));
+    QCOMPARE(form->pieceWidthText(), QStringLiteral("300"));
+    QCOMPARE(settings.value("txtRows", {}), QStringLiteral("4"));
+    QCOMPARE(settings.value("PieceSizeOption", {}), QStringLiteral("0"));
+}
+
+void MainWindowFieldsTest::pieceSizeAndOverlap_restoredAtTheNextStart()
+{
+    MainWindowFixture fixture;
+    MemorySettings settings;
+    {
+        const auto form = fixture.open(settings);
+        control<QRadioButton>(*form, "Option5")->click();
+        control<QLineEdit>(*form, "txtCols")->setText(QStringLiteral("256"));
+        control<QLineEdit>(*form, "Text5")->setText(QStringLiteral("8"));
+    }
+    const auto next = fixture.open(settings);
+    QCOMPARE(fixture.dialogs.errorReports(), QStringList());
+    QVERIFY(control<QRadioButton>(*next, "Option5")->isChecked());
+    QCOMPARE(control<QLineEdit>(*next, "txtRows")->text(), QStringLiteral("1024"));
+    QCOMPARE(control<QLineEdit>(*next, "txtCols")->text(), QStringLiteral("256"));
+    QCOMPARE(control<QLineEdit>(*next, "Text5")->text(), QStringLiteral("8"));
+    QCOMPARE(shownText(control<QLabel>(*next, "Label1", 1)->text()), QStringLiteral("Height:"));
+    QCOMPARE(settings.value("txtCols", "3"), QStringLiteral("3"));
 }
 
 void MainWindowFieldsTest::outputFolderButton_data()

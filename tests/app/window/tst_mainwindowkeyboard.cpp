@@ -106,8 +106,9 @@ void MainWindowKeyboardTest::tab_followsTheLayout()
     }
     // The format options are one stop (the arrow keys move among them), as Qt has it.
     const QStringList layout{"ListView1",   "PushButton1", "PushButton4", "PushButton5",
-                             "PushButton6", "txtRows",     "txtCols",     "Option1",
-                             "Text4",       "Text3",       "PushButton3", "PushButton2"};
+                             "PushButton6", "txtRows",     "txtCols",     "Option4",
+                             "Text5",       "Option1",     "Text4",       "Text3",
+                             "PushButton3", "PushButton2"};
     QCOMPARE(order, layout);
 }
 
@@ -127,6 +128,9 @@ void MainWindowKeyboardTest::captions_showPlainTextAndKeepTheirNames_data()
     QTest::newRow("rows") << "Label1" << 0 << "Rows:";
     QTest::newRow("columns") << "Label1" << 1 << "Columns:";
     QTest::newRow("quality") << "Label2" << 0 << "JPG Quality (1 - 100):";
+    QTest::newRow("rows and columns") << "Option4" << 0 << "Rows and columns";
+    QTest::newRow("piece size") << "Option5" << 0 << "Piece size";
+    QTest::newRow("overlap") << "Label3" << 0 << "Overlap:";
     QTest::newRow("output frame") << "Frame2" << 0 << "Save To This Folder";
 }
 
@@ -166,6 +170,12 @@ void MainWindowKeyboardTest::mnemonics_reachTheirControls_data()
     QTest::newRow("Alt+R goes to the rows") << int(Qt::Key_R) << "txtRows"
                                             << "";
     QTest::newRow("Alt+O goes to the columns") << int(Qt::Key_O) << "txtCols"
+                                               << "";
+    QTest::newRow("Alt+Z chooses the piece size") << int(Qt::Key_Z) << "Option5"
+                                                  << "";
+    QTest::newRow("Alt+U chooses rows and columns") << int(Qt::Key_U) << "Option4"
+                                                    << "";
+    QTest::newRow("Alt+V goes to the overlap") << int(Qt::Key_V) << "Text5"
                                                << "";
     QTest::newRow("Alt+P chooses PNG") << int(Qt::Key_P) << "Option3"
                                        << "";

@@ -1,3 +1,4 @@
+#include "engine/platform/stopnow.h"
 #include "engine/split/splitrun.h"
 #include "tests/support/jpegfixtures.h"
 #include "tests/support/splitrunrig.h"
@@ -8,6 +9,8 @@
 
 using namespace pantilo;
 
+Q_DECLARE_METATYPE(jpegfixture::Layout)
+
 // A split run over JPEG entries, which the cutter streams: failures reach the run's error
 // report at the steps a user knows, and nothing else about the run changes.
 class StreamedSplitTest : public QObject {
@@ -17,6 +20,8 @@ private slots:
     void truncatedJpeg_isReportedAtTheDecodeStepAndSkipped();
     void jpegCutShortDuringTheRun_isReportedOnceAndTheRestSkipped_data();
     void jpegCutShortDuringTheRun_isReportedOnceAndTheRestSkipped();
+    void stopRequestDuringDecoding_endsTheRunAsStopped_data();
+    void stopRequestDuringDecoding_endsTheRunAsStopped();
 
 private:
     QString writeJpeg(const QString& name, int quality = 85);
@@ -99,6 +104,36 @@ void StreamedSplitTest::jpegCutShortDuringTheRun_isReportedOnceAndTheRestSkipped
     // No tool command for the piece never written, nor for any later piece.
     QCOMPARE(int(m_tool.calls.size()), 12);
     QCOMPARE(m_rig->dialogs.messages().last(), QStringLiteral("Done."));
+}
+
+void StreamedSplitTest::stopRequestDuringDecoding_endsTheRunAsStopped_data()
+{
+    QTest::addColumn<jpegfixture::Layout>("layout");
+    // The decoder meets the request while the picture is loaded (a progressive file is read
+    // whole then) or at its first band.
+    QTest::newRow("progressive, while loading") << jpegfixture::Layout::Progressive;
+    QTest::newRow("sequential, at the first piece") << jpegfixture::Layout::Colour420;
+}
+
+// A stop requested from outside the run (a signal, the window's Esc) while the decoder works
+// ends the run as the run's own stop does: no report, no piece, how far it came.
+void StreamedSplitTest::stopRequestDuringDecoding_endsTheRunAsStopped()
+{
+    QFETCH(jpegfixture::Layout, layout);
+    const QString path = m_rig->box.path("photo.jpg");
+    jpegfixture::write(path, jpegfixture::encode(jpegfixture::detailedImage(300, 200), layout));
+    m_rig->host.entries << path << writeJpeg("later.jpg");
+    m_rig->host.rows = QStringLiteral("2");
+    m_rig->host.columns = QStringLiteral("2");
+    clearStopNow();
+    m_rig->host.onYield = [] { requestStopNow(); };
+
+    m_rig->run.start();
+    clearStopNow();
+
+    QCOMPARE(m_rig->dialogs.errorReports(), QStringList());
+    QCOMPARE(pieces(), QStringList());
+    QCOMPARE(m_rig->dialogs.messages(), QStringList{"Stopped after 0 of 8 pieces."});
 }
 
 QTEST_GUILESS_MAIN(StreamedSplitTest)

@@ -1,5 +1,5 @@
 #include "engine/errors/runtimeerror.h"
-#include "engine/platform/nativefile.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/platform/nativepath.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/specialfiles.h"
@@ -31,14 +31,14 @@ bool make(const QString& kind, const QByteArray& bytes, const QByteArray& folder
 
 // Every picture is opened by one routine: by its name's bytes, and only when it is a regular
 // file, so that nothing named like a picture keeps a reader waiting.
-class NativeFileTest : public QObject {
+class RegularFileTest : public QObject {
     Q_OBJECT
 private slots:
     void opening_data();
     void opening();
 };
 
-void NativeFileTest::opening_data()
+void RegularFileTest::opening_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("name");
@@ -56,7 +56,7 @@ void NativeFileTest::opening_data()
     QTest::newRow("socket") << "socket" << QByteArray("s.jpg") << int(InvalidPicture);
 }
 
-void NativeFileTest::opening()
+void RegularFileTest::opening()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, name);
@@ -67,7 +67,7 @@ void NativeFileTest::opening()
     const QString path = pathFromNative(folder + name);
 
     // Each opener: a pipe nobody writes to would block an ordinary open for good.
-    const int descriptor = openNativeFile(path);
+    const int descriptor = openRegularFile(path);
     const int openErrno = errno;
     QCOMPARE(descriptor >= 0, errorNumber == 0);
     if (descriptor >= 0) {
@@ -78,12 +78,12 @@ void NativeFileTest::opening()
     } else {
         QCOMPARE(pictureOpenErrorNumber(openErrno), errorNumber);
     }
-    std::FILE* stream = openNativeStream(path);
+    std::FILE* stream = openRegularFileStream(path);
     QCOMPARE(stream != nullptr, errorNumber == 0);
     if (stream)
         std::fclose(stream);
     QFile file;
-    QCOMPARE(openNativeFile(file, path), errorNumber == 0);
+    QCOMPARE(openRegularFile(file, path), errorNumber == 0);
     if (errorNumber == 0)
         QCOMPARE(file.readAll(), content);
 
@@ -97,5 +97,5 @@ void NativeFileTest::opening()
     QCOMPARE(checkedNumber, errorNumber);
 }
 
-QTEST_GUILESS_MAIN(NativeFileTest)
-#include "tst_nativefile.moc"
+QTEST_GUILESS_MAIN(RegularFileTest)
+#include "tst_regularfile.moc"
