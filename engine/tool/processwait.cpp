@@ -3,6 +3,7 @@
 #include "engine/errors/conversions.h"
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/stopnow.h"
+#include "engine/tool/pieceleftovers.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -182,10 +183,14 @@ qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* out
     // A Ctrl+C typed at a terminal reaches only Pantilo, which lets the command finish.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
+    if (stopNowRequested()) // a command queued before the stop request is not started
+        return startErrorResult(InvalidCall);
     process.start(command.program, command.arguments);
     if (!process.waitForStarted(-1))
         return startErrorResult(startErrorNumber(command.program));
     const qint32 result = waitForProcess(process, wait);
+    if (wait.stopped() && !command.arguments.isEmpty()) // what the ended tool left of its write
+        PieceLeftovers::removeBeside(command.arguments.last());
     if (output)
         *output = process.readAllStandardOutput();
     return result;

@@ -78,7 +78,8 @@ qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield = proces
 // to output when given. When the wait is left by an error (the window closing), the process
 // is still let finish before the error goes on: a tool cut off in the middle of writing
 // leaves its temporary file beside the piece. A request to stop now ends the process at once
-// (the tagging run removes what it leaves) and returns startErrorResult(5).
+// (the tagging run removes what it leaves) and returns startErrorResult(5); after such a
+// request no command is started.
 qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output = nullptr);
 
 // runProcessAndWait with the wait text and creeping value of CommandWait on the bar (may be null).

@@ -72,7 +72,7 @@ void NativeNamesTest::everyReader_opensNamesThatAreNotUtf8_data()
                          "D\x01\0;",
                          35);
     QTest::newRow("gif") << QByteArray("gif") << gif << QSize(1, 1) << false << QByteArray();
-    QTest::newRow("tiff") << QByteArray("tif") << encoded(picture, "TIFF") << QSize(30, 20) << false
+    QTest::newRow("tiff") << QByteArray("tif") << encoded(picture, "TIFF") << QSize(30, 20) << true
                           << QByteArray();
 }
 
