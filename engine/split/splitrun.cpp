@@ -195,9 +195,13 @@ void SplitRun::placeTool(StepTrap& trap)
 void SplitRun::splitEntry(StepTrap& trap, int position)
 {
     ProgressBar& bar = m_host.progressBar();
-    m_host.yield();                   // 134
-    if (stopBeforePiece(0, position)) // a stop that came while no piece was in hand
+    m_host.yield(); // 134
+    // A stop that came between entries is counted as one that came while the picture was
+    // loaded: with the grid of the fields.
+    if (m_run->stopRequested || stopNowRequested()) {
+        stopWhileDecoding(trap, 0, position);
         return;
+    }
     trap.step(136, [&] { bar.setValue(position); });
     QString entryPath;
     trap.step(138, [&] { entryPath = m_host.entryText(position); });
