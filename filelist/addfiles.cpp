@@ -4,6 +4,7 @@
 #include "engine/platform/collapseseparators.h"
 #include "engine/platform/fileattributes.h"
 #include "engine/platform/folderwalk.h"
+#include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
 
 #include <QMimeData>
@@ -15,6 +16,15 @@ namespace {
 
 // One filter, in Qt's form, for every picture the run can read: JPEG under each of its
 // extensions, TIFF and WebP through Qt's image format plugins.
+// The path of a local file's URL by its bytes: a name that is not UTF-8 arrives
+// percent-encoded ("caf%E9.jpg"), which toLocalFile() would decode to U+FFFD.
+QString localPathOf(const QUrl& url)
+{
+    if (!url.host().isEmpty()) // "file://server/share/a.jpg"
+        return url.toLocalFile();
+    return pathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 QString imageFilter()
 {
     return QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.tif *.tiff *.webp)");
@@ -142,7 +152,7 @@ QStringList droppedPaths(const QMimeData* data)
         return paths;
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths.append(url.toLocalFile());
+            paths.append(localPathOf(url));
     }
     return paths;
 }

@@ -8,6 +8,7 @@
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/stopnow.h"
 #include "engine/split/gridfields.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/exiftoolrunner.h"
@@ -129,8 +130,8 @@ QString helpText(QCommandLineParser& parser)
                "  pantilo --split --tile 1024x1024 --overlap 32 -o tiles scan.png\n"
                "\nWithout --split, the window opens with the FILEs in its list.\n"
                "Exit status: 0 when every picture was split, 1 when some failed "
-               "(the others\nare split), 2 for a usage error. Ctrl+C stops after the piece in "
-               "hand (130).\n");
+               "(the others\nare split), 2 for a usage error. Ctrl+C (or a TERM) stops the run "
+               "within a second,\nleaving only whole pieces (130, or 143 for TERM).\n");
 }
 
 std::optional<int> countValue(const QString& text)
@@ -286,6 +287,7 @@ void rememberStopSignal(int signal)
 {
     if (stopSignal == 0) {
         stopSignal = signal;
+        requestStopNow();
         return;
     }
     ToolPlacement::removeNow();
@@ -293,9 +295,9 @@ void rememberStopSignal(int signal)
     ::raise(signal);
 }
 
-// Ctrl+C or a TERM ends the run after the piece in hand, as the window's Esc does: that
-// piece is completed, and the run removes its tool as usual. A second one ends at once,
-// after removing the tool's folder.
+// Ctrl+C or a TERM ends the run within a second, wherever it is: the tool's command in hand
+// is ended, no piece is left half written under its name, and the run removes its tool as
+// usual. A second one ends the program at once, after removing the tool's folder.
 void catchStopSignals()
 {
     struct sigaction action {};
@@ -355,9 +357,12 @@ QList<qint64> piecesOfPictures(const SplitHost& host, const QStringList& paths)
 
 int split(const SplitRequest& request)
 {
+    catchStopSignals();
     ConsoleReport report(stderr, ::isatty(::fileno(stderr)) == 1, request.verbose);
     ConsoleDialogs dialogs(report);
     const InputFiles files = collectInputFiles(request.inputs, request.extensions, dialogs, report);
+    if (stopSignal != 0) // a folder walk was cut short
+        return 128 + stopSignal;
     if (files.paths.isEmpty())
         return usageError(QStringLiteral("no files to split in the given folders"));
 
@@ -376,11 +381,6 @@ int split(const SplitRequest& request)
         return PictureInHand{host.currentEntry(), cutter.pictureSize(), fields.rows, fields.columns,
                              fields.format};
     });
-    host.setOnYield([&run] {
-        if (stopSignal != 0)
-            run.requestStop();
-    });
-    catchStopSignals();
     if (request.metadata && fields.format == PieceFormat::Bmp)
         report.note(QStringLiteral("pantilo: BMP pieces carry no metadata: it is not copied"));
     report.startRun(piecesOfPictures(host, files.paths));
@@ -390,7 +390,7 @@ int split(const SplitRequest& request)
         report.note(QStringLiteral("pantilo: %1 of %2 pictures failed")
                         .arg(report.picturesFailed())
                         .arg(files.paths.size()));
-    if (stopSignal != 0 && run.stoppedEarly())
+    if (stopSignal != 0)
         return 128 + stopSignal; // as a shell reports a program ended by the signal
     return report.anyFailed() ? SomeFailed : AllSplit;
 }

@@ -1,6 +1,8 @@
 #include "app/console/consoledialogs.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/folderwalk.h"
+#include "engine/platform/pathroutines.h"
 
 namespace pantilo {
 
@@ -22,8 +24,10 @@ void ConsoleDialogs::showErrorReport(const QString& text, int errorNumber, int s
     const QString description = text.left(end).section(QStringLiteral("\r\n"), 0, 0);
     const QString where = text.mid(end + 2).section(u'\r', 0, 0).trimmed();
     PictureInHand picture = m_pictureInHand ? m_pictureInHand() : PictureInHand{};
-    if (errorNumber == InvalidPicture && !picture.path.isEmpty())
+    if (errorNumber == InvalidPicture && !picture.path.isEmpty()) {
+        picture.notRegularFile = pathExists(picture.path) && !isExistingFile(picture.path);
         picture.truncated = isTruncatedPicture(picture.path);
+    }
     m_report.fail(plainDescription(description, errorNumber, systemError, picture), where);
 }
 

@@ -25,8 +25,6 @@ QString ConsoleSplitHost::entryText(int position) const
 void ConsoleSplitHost::yield()
 {
     processPendingEvents();
-    if (m_onYield)
-        m_onYield();
 }
 
 } // namespace pantilo

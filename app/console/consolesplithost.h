@@ -7,8 +7,6 @@
 #include <QSize>
 #include <QStringList>
 
-#include <functional>
-
 namespace pantilo {
 
 // The options of one command-line split, as the window's fields would hold them.
@@ -66,8 +64,6 @@ public:
     void pieceWritten() override { m_report.pieceDone(); }
     // The path of the picture being split; empty before the first.
     QString currentEntry() const { return m_entries.value(m_reportedPosition - 1); }
-    // Called at every yield of the run, where it can be asked to stop.
-    void setOnYield(std::function<void()> onYield) { m_onYield = std::move(onYield); }
 
     MousePointer mousePointer() const override { return m_pointer; }
     void setMousePointer(MousePointer pointer) override { m_pointer = pointer; }
@@ -80,7 +76,6 @@ private:
     KeptProgressBar m_bar;
     MousePointer m_pointer = MousePointer::Default;
     mutable int m_reportedPosition = 0;
-    std::function<void()> m_onYield;
 };
 
 } // namespace pantilo

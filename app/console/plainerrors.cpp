@@ -45,6 +45,8 @@ QString plainDescription(const QString& description, int errorNumber, int system
         return QStringLiteral("a JPEG piece can be at most 65,500 px a side; these would be "
                               "%1 px (choose more rows or columns, or --format png)")
             .arg(sizeText(cell.width(), cell.height()));
+    if (errorNumber == InvalidPicture && picture.notRegularFile)
+        return QStringLiteral("Not a regular file");
     if (errorNumber == InvalidPicture && picture.truncated)
         return QStringLiteral("the file is truncated: its data ends before the picture does");
     // "metadata not copied (Error: ...)", in the lower case of the other lines.

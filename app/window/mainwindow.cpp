@@ -3,6 +3,7 @@
 #include "app/preview/gridpreview.h"
 #include "engine/errors/errorreport.h"
 #include "engine/host/settingkeys.h"
+#include "engine/platform/stopnow.h"
 #include "engine/split/gridfields.h"
 #include "extras/appearance.h"
 #include "extras/samplefiles.h"
@@ -173,19 +174,27 @@ void MainWindow::addFiles()
 void MainWindow::startSplitting()
 {
     const QString idleToolTip = m_startButton->toolTip();
-    if (!m_splitRun.inProgress())
+    if (!m_splitRun.inProgress()) {
+        clearStopNow(); // the stop of an earlier run is none of this one's
         m_startButton->setToolTip(QStringLiteral("Press Esc to stop"));
+    }
     const QScopeGuard restore([&] {
-        if (!m_splitRun.inProgress())
+        if (!m_splitRun.inProgress()) {
+            clearStopNow(); // nothing else waits to be stopped: a preview decodes in full
             m_startButton->setToolTip(idleToolTip);
+        }
     });
     runClosable([this] { m_splitRun.start(); });
 }
 
-// Esc: a run going stops after the piece in hand; otherwise nothing happens.
+// Esc: a run going stops within a second, also in the middle of a picture or a tool command;
+// otherwise nothing happens.
 void MainWindow::stopSplitting()
 {
+    if (!m_splitRun.inProgress())
+        return;
     m_splitRun.requestStop();
+    requestStopNow();
 }
 
 void MainWindow::importFolder()
@@ -234,6 +243,7 @@ void MainWindow::runClosable(const std::function<void()>& task)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     m_closing = true;
+    requestStopNow(); // a decode or a tool command in hand ends at once, not at the next yield
     event->accept();
     QCoreApplication::quit();
 }

@@ -3,6 +3,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/imageguard.h"
 #include "engine/image/decode/decodingstopped.h"
+#include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/decode/pngrowsource.h"
 #include "engine/image/encode/bmpwriter.h"
@@ -110,7 +111,7 @@ void PictureCutter::loadPicture(const QString& path)
         return;
     }
     // The guard counts the pieces of a row of the grid; a tiled grid's depend on the size.
-    const QSize stored = m_grid.isTiled() ? QImageReader(path).size() : QSize();
+    const QSize stored = m_grid.isTiled() ? NativeImageReader(path).reader().size() : QSize();
     QImage picture = decodePicture(path, m_grid.rowsIn(stored), m_grid.columnsIn(stored));
     m_iccProfile = sourceIccProfile(path, picture);
     m_pngColourChunks = pngColourChunks(path);

@@ -5,6 +5,7 @@
 #include "engine/platform/fileattributes.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/stopnow.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,8 @@ void collectSubfolders(const QString& folder, QStringList& found, QStringList& g
 {
     const DirectoryListing listing = readDirectory(folder);
     for (const DirectoryEntry& entry : listing.entries) {
+        if (stopNowRequested()) // a tree of a million folders is left at once
+            return;
         if (!entry.isFolder)
             continue;
         yieldNow(walk.yield);
@@ -127,6 +130,8 @@ void expandLevel(QStringList& folders, bool recurse, Walk& walk)
     QStringList found;
     const QStringList given = folders; // the loop may drop unreadable folders from the list
     for (const QString& folder : given) {
+        if (stopNowRequested())
+            return;
         if (isFolderPath(folder) != true || folder.size() >= folderLengthLimit)
             continue;
         yieldNow(walk.yield);
@@ -236,6 +241,8 @@ QStringList matchingFilesOfFolders(const QStringList& folders, const QStringList
 {
     QStringList paths;
     for (const QString& listed : folders) {
+        if (stopNowRequested())
+            break;
         if (listed.isEmpty())
             continue;
         const QString folder = listed.chopped(1);

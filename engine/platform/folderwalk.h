@@ -47,7 +47,8 @@ bool isWalkableFolder(bool isRootFolder, int attributes);
 // that cannot be read are dropped from the list silently; other errors are reported
 // under AddFolder.expandSubfolders and the walk goes on. Yields at each folder and
 // each subfolder. A folder that links lead to from several places is taken once, under the
-// first path the walk meets it by.
+// first path the walk meets it by. A request to stop now (requestStopNow) ends the walk
+// with what it has found.
 void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs,
                       const Yield& yield = processPendingEvents);
 
@@ -55,7 +56,7 @@ void expandSubfolders(QStringList& folders, bool recurse, Dialogs& dialogs,
 // by folder, as full paths with doubled separators collapsed: names starting with "~" and
 // files whose attribute value is exactly 34 (hidden and archive) are left out. A failure on
 // one file is reported through trap when one is given, and skipped silently otherwise; the
-// next file follows.
+// next file follows. A request to stop now ends the listing with what it has found.
 QStringList matchingFilesOfFolders(const QStringList& folders, const QStringList& patterns,
                                    StepTrap* trap);
 

@@ -2,8 +2,10 @@
 
 #include "engine/errors/conversions.h"
 #include "engine/image/decode/decodingstopped.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/stopnow.h"
 #include "engine/split/gridfields.h"
 #include "engine/split/piecenames.h"
 #include "engine/tool/toolfile.h"
@@ -48,6 +50,15 @@ bool isJpegQuality(const QString& text)
 RuntimeError namingTheEntry(const RuntimeError& error, const QString& entryPath)
 {
     return RuntimeError(error.number(), error.description() + QStringLiteral("\r\n") + entryPath);
+}
+
+void checkEntryFile(const QString& entryPath)
+{
+    try {
+        checkRegularFile(entryPath);
+    } catch (const RuntimeError& error) {
+        throw namingTheEntry(error, entryPath);
+    }
 }
 
 } // namespace
@@ -188,6 +199,12 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
 {
     ProgressBar& bar = m_host.progressBar();
     m_host.yield(); // 134
+    // A stop that came between entries is counted as one that came while the picture was
+    // loaded: with the grid of the fields.
+    if (m_run->stopRequested || stopNowRequested()) {
+        stopWhileDecoding(trap, 0, position);
+        return;
+    }
     trap.step(136, [&] { bar.setValue(position); });
     QString entryPath;
     trap.step(138, [&] { entryPath = m_host.entryText(position); });
@@ -197,6 +214,10 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     const QStringList pathParts = entryPath.split(pathSeparator()); // 144
     if (pathParts.size() >= 2)                                      // 146
         m_run->nameParts = nameParts(pathParts.last());             // 148
+    // Only a regular file is read as a picture, by the tag work as by the decoder: a named
+    // pipe or a device named like a picture is reported at once, as the decoder would.
+    if (!trap.step(150, [&] { checkEntryFile(entryPath); }))
+        return;
     // The tool gets ready for the tags while the picture is decoded; what a wait for it raises
     // is reported at the tag copy's step, where the wait used to be.
     if (m_run->toolUsable)
@@ -254,7 +275,8 @@ bool SplitRun::cellsHavePixels(StepTrap& trap)
 bool SplitRun::stopBeforePiece(qint64 index, int position)
 {
     SplitRunState& run = *m_run;
-    if (!run.stopRequested)
+    // A signal or the window asks everything at once to stop now; Esc asks the run alone.
+    if (!run.stopRequested && !stopNowRequested())
         return false;
     run.stopped = true;
     // The later entries counted with this entry's grid, as the run would have cut them.

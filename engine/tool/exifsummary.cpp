@@ -1,6 +1,8 @@
 #include "engine/tool/exifsummary.h"
 
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/exiforientation.h"
+#include "engine/image/decode/regularfile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -11,7 +13,6 @@ namespace pantilo {
 
 namespace {
 
-constexpr quint16 OrientationTag = 0x0112;
 constexpr quint16 ExifDirectoryTag = 0x8769;
 constexpr quint16 ExifImageWidthTag = 0xA002;
 constexpr quint16 ExifImageHeightTag = 0xA003;
@@ -80,11 +81,10 @@ ExifSummary summariseExif(const QByteArray& exif)
         return summary;
     quint32 exifDirectory = 0;
     const quint32 next = walkDirectory(tiff, tiff.read(4, 4), [&](quint16 tag, qint64 value) {
-        if (tag == OrientationTag)
-            summary.orientation = int(tiff.read(value, 2));
-        else if (tag == ExifDirectoryTag)
+        if (tag == ExifDirectoryTag)
             exifDirectory = tiff.read(value, 4);
     });
+    summary.orientation = exifOrientation(exif);
     summary.hasThumbnail = next != 0 && tiff.has(next, 2) && tiff.read(next, 2) > 0;
     if (exifDirectory != 0) {
         walkDirectory(tiff, exifDirectory, [&](quint16 tag, qint64) {
@@ -97,8 +97,8 @@ ExifSummary summariseExif(const QByteArray& exif)
 
 ExifSummary jpegExifSummary(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return {};
     const QByteArray opening = file.read(OpeningBytes);
     ExifSummary summary;

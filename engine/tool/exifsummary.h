@@ -8,7 +8,7 @@ namespace pantilo {
 // What a JPEG file's EXIF says of the picture as a whole, read from its APP1 segment.
 struct ExifSummary {
     bool hasThumbnail = false;  // a second directory (IFD1)
-    int orientation = 0;        // 0 when absent
+    int orientation = 0;        // 1 to 8; 0 when absent or no orientation
     bool hasStoredSize = false; // ExifImageWidth or ExifImageHeight
 
     // Whether a plain tag copy would give pieces tags of the whole picture beyond the ones

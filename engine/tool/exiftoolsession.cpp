@@ -60,6 +60,10 @@ bool ExifToolSession::wait(int serial, CommandWait& wait)
 {
     wait.run([&] { return isDone(serial) || !running(); },
              [&](int milliseconds) { waitForOutput(serial, milliseconds); });
+    if (wait.stopped() && running()) { // asked to stop now: the commands in hand are dropped
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
     return isDone(serial);
 }
 

@@ -36,7 +36,8 @@ public:
     // Whether the command of that number has been carried out, by what arrived so far.
     bool isDone(int serial);
     int lastSent() const { return m_serial; }
-    // Waits until the command of that number is done; false when the session ended first.
+    // Waits until the command of that number is done; false when the session ended first,
+    // or was ended because the wait was stopped (requestStopNow).
     bool wait(int serial, CommandWait& wait);
     QByteArray takeOutput(int serial) { return m_kept.take(serial); }
 

@@ -1,7 +1,10 @@
 #include "engine/tool/jpegheadercopy.h"
 
+#include "engine/errors/runtimeerror.h"
+#include "engine/image/decode/regularfile.h"
+#include "engine/platform/atomicfile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -67,23 +70,19 @@ std::optional<JpegHeaderCopy> JpegHeaderCopy::learn(const QByteArray& before,
 
 bool JpegHeaderCopy::applyTo(const QString& piecePath) const
 {
-    QFile piece(piecePath);
-    if (!piece.open(QIODevice::ReadOnly))
+    QFile piece;
+    if (!openRegularFile(piece, piecePath))
         return false;
     const QByteArray bytes = piece.readAll();
     piece.close();
     if (!bytes.startsWith(m_before) || jpegOpeningLength(bytes) != m_before.size())
         return false;
-    QSaveFile replacement(piecePath);
-    if (!replacement.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArrayView rest = QByteArrayView(bytes).sliced(m_before.size());
-    if (replacement.write(m_after) != m_after.size()
-        || replacement.write(rest.data(), rest.size()) != rest.size()) {
-        replacement.cancelWriting();
+    try {
+        writeFileAtomically(m_after + bytes.mid(m_before.size()), piecePath);
+    } catch (const RuntimeError&) {
         return false;
     }
-    return replacement.commit();
+    return true;
 }
 
 } // namespace pantilo

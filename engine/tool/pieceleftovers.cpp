@@ -1,7 +1,11 @@
 #include "engine/tool/pieceleftovers.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "engine/platform/folderwalk.h"
+#include "engine/platform/nativepath.h"
+#include "engine/platform/pathroutines.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace pantilo {
 
@@ -14,14 +18,15 @@ void PieceLeftovers::removeAll()
 
 void PieceLeftovers::removeBeside(const QString& piece)
 {
-    QFile::remove(piece + QStringLiteral("_exiftool_tmp"));
+    // By the names' bytes: a piece is named after its picture, whose name may not be UTF-8.
+    ::unlink(nativePath(piece + QStringLiteral("_exiftool_tmp")).constData());
     const QString backup = piece + QStringLiteral("_original");
-    if (!QFileInfo(backup).isFile())
+    if (!isExistingFile(backup))
         return;
-    if (QFileInfo::exists(piece))
-        QFile::remove(backup);
+    if (pathExists(piece))
+        ::unlink(nativePath(backup).constData());
     else
-        QFile::rename(backup, piece);
+        ::rename(nativePath(backup).constData(), nativePath(piece).constData());
 }
 
 } // namespace pantilo

@@ -2,6 +2,8 @@
 
 #include "engine/errors/conversions.h"
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/stopnow.h"
+#include "engine/tool/pieceleftovers.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -24,17 +26,27 @@ double roundHalfEven(double value)
 // How long a command left by an error may still take before it is ended.
 constexpr int LeftCommandMilliseconds = 10000;
 
+// Lets a command left by its wait finish for up to milliseconds, then ends it.
+void endLeftCommand(QProcess& process, int milliseconds)
+{
+    if (!process.waitForFinished(milliseconds)) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+}
+
 qint32 waitForProcess(QProcess& process, CommandWait& wait)
 {
     try {
         wait.run([&] { return process.state() == QProcess::NotRunning; },
                  [&](int milliseconds) { process.waitForFinished(milliseconds); });
     } catch (...) {
-        if (!process.waitForFinished(LeftCommandMilliseconds)) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
+        endLeftCommand(process, stopNowRequested() ? 0 : LeftCommandMilliseconds);
         throw;
+    }
+    if (wait.stopped()) {
+        endLeftCommand(process, 0);
+        return startErrorResult(InvalidCall);
     }
     return process.exitCode();
 }
@@ -52,9 +64,13 @@ void quieten(QProcess& process, bool keepingOutput)
     }
 }
 
-qint32 waitAndRead(QProcess& process, CommandWait& wait, QByteArray* output)
+// Waits for the tool's command; arguments are the command's own, the piece last.
+qint32 waitAndRead(QProcess& process, CommandWait& wait, const QStringList& arguments,
+                   QByteArray* output)
 {
     const qint32 result = waitForProcess(process, wait);
+    if (wait.stopped() && !arguments.isEmpty()) // what the ended tool left of its write
+        PieceLeftovers::removeBeside(arguments.last());
     if (output)
         *output = process.readAllStandardOutput();
     return result;
@@ -90,6 +106,10 @@ void CommandWait::run(const std::function<bool()>& hasEnded, const std::function
     bool ended = false;
     do {
         ended = hasEnded();
+        if (!ended && stopNowRequested()) {
+            m_stopped = true;
+            break;
+        }
         yieldOnce();
         sleep(ended ? 0 : PollMilliseconds);
         if (m_withProgress)
@@ -183,10 +203,12 @@ qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* out
     // A Ctrl+C typed at a terminal reaches only Pantilo, which lets the command finish.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
+    if (stopNowRequested()) // a command queued before the stop request is not started
+        return startErrorResult(InvalidCall);
     process.start(command.program, command.arguments);
     if (!process.waitForStarted(-1))
         return startErrorResult(startErrorNumber(command.program));
-    return waitAndRead(process, wait, output);
+    return waitAndRead(process, wait, command.arguments, output);
 }
 
 qint32 runToolProcess(const ToolLauncher& launcher, const QStringList& arguments, CommandWait& wait,
@@ -194,6 +216,8 @@ qint32 runToolProcess(const ToolLauncher& launcher, const QStringList& arguments
 {
     if (launcher.problem() != 0)
         return startErrorResult(launcher.problem());
+    if (stopNowRequested()) // a command queued before the stop request is not started
+        return startErrorResult(InvalidCall);
     const ToolProcessArguments processArguments(launcher, arguments);
     QProcess process;
     quieten(process, output != nullptr);
@@ -201,7 +225,7 @@ qint32 runToolProcess(const ToolLauncher& launcher, const QStringList& arguments
     process.start(launcher.program(), processArguments.list());
     if (!process.waitForStarted(-1))
         return startErrorResult(startErrorNumber(launcher.program()));
-    return waitAndRead(process, wait, output);
+    return waitAndRead(process, wait, arguments, output);
 }
 
 qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield)

@@ -42,10 +42,13 @@ public:
     // Polls until hasEnded() is true; sleep(ms) waits up to ms for the command to end. An
     // error of the bar or of a yield never cuts the wait short, since the next command must
     // not start while this one runs: the bar (or the yields) are left alone from then on,
-    // the wait goes on to the command's end, and the error is raised after it.
+    // the wait goes on to the command's end, and the error is raised after it. A request to
+    // stop now (requestStopNow) does cut it short, within one poll: stopped() then tells
+    // the owner of the command to end it.
     void run(const std::function<bool()>& hasEnded, const std::function<void(int)>& sleep);
 
     int polls() const { return m_polls; }
+    bool stopped() const { return m_stopped; }
 
 private:
     void yieldOnce();
@@ -63,6 +66,7 @@ private:
     qint32 m_count = 0;
     int m_polls = 0;
     bool m_yieldFailed = false;
+    bool m_stopped = false; // left before the command ended, on a request to stop now
     std::exception_ptr m_error;
 };
 
@@ -72,9 +76,11 @@ private:
 qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield = processPendingEvents);
 
 // Starts the command as a process and waits for it with the given wait; what it prints goes
-// to output when given, its error channel included. When the wait is left by an error (the window
-// closing), the process is still let finish before the error goes on: a tool cut off in the middle
-// of writing leaves its temporary file beside the piece.
+// to output when given, its error channel included. When the wait is left by an error (the
+// window closing), the process is still let finish before the error goes on: a tool cut off in
+// the middle of writing leaves its temporary file beside the piece. A request to stop now ends
+// the process at once (the tagging run removes what it leaves) and returns startErrorResult(5);
+// after such a request no command is started.
 qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output = nullptr);
 
 // Runs the metadata tool as a process of its own with the given arguments, started the way

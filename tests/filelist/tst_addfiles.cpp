@@ -1,4 +1,5 @@
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/nativepath.h"
 #include "filelist/addfiles.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/fakepointer.h"
@@ -76,6 +77,8 @@ private slots:
     void dragOver_acceptsOnlyFileLists_data();
     void dragOver_acceptsOnlyFileLists();
     void dropEvent_addsDroppedFiles();
+    void droppedPaths_keepTheNamesBytes_data();
+    void droppedPaths_keepTheNamesBytes();
     void dropEvent_plainTextAddsNothing();
 };
 
@@ -283,6 +286,28 @@ void AddFilesTest::dropEvent_plainTextAddsNothing()
     list.dropEvent(&drop);
     QVERIFY(!drop.isAccepted());
     QCOMPARE(list.entryCount(), 0);
+}
+
+void AddFilesTest::droppedPaths_keepTheNamesBytes_data()
+{
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QByteArray>("path"); // its bytes
+    QTest::newRow("UTF-8 name") << QByteArray("file:///pics/caf%C3%A9 1.jpg")
+                                << QByteArray("/pics/caf\xc3\xa9 1.jpg");
+    QTest::newRow("Latin-1 name") << QByteArray("file:///pics/caf%E9.jpg")
+                                  << QByteArray("/pics/caf\xe9.jpg");
+    QTest::newRow("byte 0xff, a percent sign")
+        << QByteArray("file:///pics/%FF%2541.jpg") << QByteArray("/pics/\xff%41.jpg");
+}
+
+// A file manager hands over a name that is not UTF-8 percent-encoded in its URL.
+void AddFilesTest::droppedPaths_keepTheNamesBytes()
+{
+    QFETCH(QByteArray, url);
+    QFETCH(QByteArray, path);
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded(url)});
+    QCOMPARE(droppedPaths(&data), QStringList{pathFromNative(path)});
 }
 
 QTEST_MAIN(AddFilesTest)

@@ -1,13 +1,13 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/imageguard.h"
+#include "engine/platform/nativepath.h"
 #include "tests/robustness/hostilefiles.h"
+#include "tests/support/specialfiles.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QDir>
 #include <QImageReader>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using namespace pantilo;
 
@@ -270,24 +270,33 @@ void HostileInputsTest::notARegularFile_isRefusedWithoutWaiting_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder named like a picture") << "folder";
     QTest::newRow("named pipe named like a picture") << "pipe";
+    QTest::newRow("link to a named pipe") << "link to a pipe";
+    QTest::newRow("socket named like a picture") << "socket";
+    QTest::newRow("/dev/zero itself") << "/dev/zero";
+    QTest::newRow("link to /dev/zero") << "device";
 }
 
+// Reported at once as a picture that cannot be read, before any tag work (which reads the
+// file's EXIF); the rest of the list is split.
 void HostileInputsTest::notARegularFile_isRefusedWithoutWaiting()
 {
     QFETCH(QString, kind);
     SplitRunRig run;
-    const QString path = run.box.path(QStringLiteral("odd.jpg"));
-    if (kind == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(path));
-    else
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    run.host.entries << path << run.box.writeImage(QStringLiteral("after.png"), 20, 20);
+    QString path = kind;
+    if (!kind.startsWith(u'/')) {
+        path = run.box.path(QStringLiteral("odd.jpg"));
+        QVERIFY(makeSpecialFile(kind, nativePath(path)));
+    }
+    const QString after = run.box.writeImage(QStringLiteral("after.png"), 20, 20);
+    run.host.entries << path << after;
 
-    run.start(); // a pipe nobody writes to would block a reader for good
+    run.start(); // a pipe nobody writes to, or /dev/zero, would keep a reader for good
 
     QCOMPARE(run.reportSteps(), QStringList{"150"});
     QCOMPARE(run.reportDescriptions(), QStringList{standardDescription(InvalidPicture)});
+    QVERIFY(run.dialogs.errorReports().first().contains(path));
     QCOMPARE(run.outputNames().size(), 6);
+    QCOMPARE(run.recorder.sources, QStringList{after});
     QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
 }
 

@@ -1,3 +1,5 @@
+#include "engine/platform/directorylisting.h"
+#include "engine/platform/nativepath.h"
 #include "engine/tool/exiftoolrunner.h"
 #include "engine/tool/toolfile.h"
 #include "tests/support/faketool.h"
@@ -16,6 +18,8 @@ class OddNamesTest : public QObject {
 private slots:
     void oddNames_areSplit_andReachTheToolAsOneArgumentEach_data();
     void oddNames_areSplit_andReachTheToolAsOneArgumentEach();
+    void namesThatAreNotUtf8_nameTheirPiecesWithTheSameBytes_data();
+    void namesThatAreNotUtf8_nameTheirPiecesWithTheSameBytes();
 };
 
 void OddNamesTest::oddNames_areSplit_andReachTheToolAsOneArgumentEach_data()
@@ -94,6 +98,53 @@ void OddNamesTest::oddNames_areSplit_andReachTheToolAsOneArgumentEach()
     QCOMPARE(run.outputNames().size(), pieces.size());
     QVERIFY(!QFile::exists(run.box.path(QStringLiteral("owned"))));
     QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("owned"))));
+}
+
+void OddNamesTest::namesThatAreNotUtf8_nameTheirPiecesWithTheSameBytes_data()
+{
+    QTest::addColumn<QByteArray>("stem");
+    QTest::addColumn<QByteArray>("format"); // of the entry
+    QTest::addColumn<bool>("bmpPieces");    // else JPEG pieces
+    QTest::newRow("byte 0xff, JPEG into JPEG")
+        << QByteArray("old \xff\xfe card") << QByteArray("JPEG") << false;
+    QTest::newRow("Latin-1 0xe9, PNG into BMP")
+        << QByteArray("caf\xe9") << QByteArray("PNG") << true;
+    QTest::newRow("Latin-1 0xe9, BMP into JPEG")
+        << QByteArray("r\xe9sum\xe9") << QByteArray("BMP") << false;
+}
+
+// The list holds such a name as the folder import read it (pathFromNative); the run opens,
+// decodes and names the pieces by the very bytes.
+void OddNamesTest::namesThatAreNotUtf8_nameTheirPiecesWithTheSameBytes()
+{
+    QFETCH(QByteArray, stem);
+    QFETCH(QByteArray, format);
+    QFETCH(bool, bmpPieces);
+    SplitRunRig run;
+    const QByteArray extension = '.' + format.toLower();
+    const QString written =
+        run.box.writeImage(QStringLiteral("picture") + extension, 20, 10, format.constData());
+    const QByteArray entry = nativePath(run.box.path()) + '/' + stem + extension;
+    QCOMPARE(::rename(nativePath(written).constData(), entry.constData()), 0);
+    run.host.entries << pathFromNative(entry);
+    run.host.rows = QStringLiteral("1");
+    run.host.bmp = bmpPieces;
+
+    run.start();
+
+    QCOMPARE(run.dialogs.errorReports(), QStringList());
+    QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
+    QList<QByteArray> pieces;
+    for (const DirectoryEntry& piece : readDirectory(run.host.outputFolder).entries)
+        pieces << nativePath(piece.name);
+    const QByteArray pieceExtension = bmpPieces ? ".bmp" : ".jpg";
+    QCOMPARE(pieces,
+             (QList<QByteArray>{stem + "_0001" + pieceExtension, stem + "_0002" + pieceExtension,
+                                stem + "_0003" + pieceExtension}));
+    // The tag work is handed the entry's own bytes too.
+    QVERIFY(!run.recorder.sources.isEmpty());
+    for (const QString& source : std::as_const(run.recorder.sources))
+        QVERIFY(nativePath(source).startsWith(entry));
 }
 
 QTEST_GUILESS_MAIN(OddNamesTest)

@@ -4,7 +4,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <ftw.h>
+
 SandBox::SandBox() = default;
+
+// Files whose names are not UTF-8 (which tests make) are removed by their bytes: Qt's own
+// removal would look for the names with U+FFFD in them, and leave the folder behind.
+SandBox::~SandBox()
+{
+    if (!m_dir.isValid())
+        return;
+    const auto removeOne = [](const char* path, const struct stat*, int, FTW*) {
+        std::remove(path);
+        return 0;
+    };
+    ::nftw(QFile::encodeName(m_dir.path()).constData(), removeOne, 16,
+           FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
 
 void SandBox::fill(const QStringList& relativePaths)
 {

@@ -10,6 +10,7 @@
 class SandBox {
 public:
     SandBox();
+    ~SandBox();
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     QString path(const QString& relative) const { return m_dir.filePath(relative); }

@@ -6,7 +6,6 @@
 #include "engine/image/decode/regularfile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QVarLengthArray>
 #include <QtEndian>
 #include <QtNumeric>
@@ -385,9 +384,6 @@ bool dataSuffices(uchar* data, qint64 size)
 
 void checkDataSuffices(const QString& path)
 {
-    // Only a regular file is opened: a named pipe could keep the reader waiting forever.
-    if (!QFileInfo(path).isFile())
-        return;
     const MappedFile file(path);
     if (file.data() && !dataSuffices(file.data(), file.size()))
         throw RuntimeError(InvalidPicture);

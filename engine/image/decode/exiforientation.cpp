@@ -1,6 +1,7 @@
 #include "engine/image/decode/exiforientation.h"
 
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/regularfile.h"
 
 #include <QFile>
@@ -147,7 +148,7 @@ QImageIOHandler::Transformations pictureTransformation(const QString& path)
 {
     if (hasJpegSignature(path))
         return orientationTransformation(exifOrientation(jpegExifBlock(path)));
-    return QImageReader(path).transformation();
+    return NativeImageReader(path).reader().transformation();
 }
 
 QImage orientedPicture(QImage stored, QImageIOHandler::Transformations transformation)

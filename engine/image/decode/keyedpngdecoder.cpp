@@ -1,8 +1,7 @@
 #include "engine/image/decode/keyedpngdecoder.h"
 
 #include "engine/image/decode/regularfile.h"
-
-#include <QFile>
+#include "engine/platform/nativepath.h"
 
 #include <cstdio>
 #include <new>
@@ -81,7 +80,7 @@ KeyedPngDecoder::~KeyedPngDecoder() = default;
 std::unique_ptr<KeyedPngDecoder> KeyedPngDecoder::open(const QString& path)
 {
     std::unique_ptr<KeyedPngDecoder> decoder(new KeyedPngDecoder());
-    decoder->m_path = QFile::encodeName(path);
+    decoder->m_path = nativePath(path);
     Reading reading(decoder->m_path);
     uchar signature[8];
     if (!reading.file || std::fread(signature, 1, 8, reading.file) != 8

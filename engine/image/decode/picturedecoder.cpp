@@ -6,14 +6,14 @@
 #include "engine/image/checks/jpegshape.h"
 #include "engine/image/decode/exiforientation.h"
 #include "engine/image/decode/jpegrowsource.h"
+#include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/owndecoder.h"
 #include "engine/image/decode/pngrowsource.h"
+#include "engine/image/decode/regularfile.h"
 #include "engine/image/decode/tiffrowsource.h"
 #include "engine/image/decode/turnedrowsource.h"
-#include "engine/platform/pathroutines.h"
 
 #include <QColorSpace>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <new>
@@ -40,7 +40,8 @@ std::unique_ptr<RowSource> openStoredRowSource(const QString& path)
 QImage readStoredPicture(const QString& path, int rows, int columns, bool turned)
 {
     QImageReader::setAllocationLimit(0);
-    QImageReader reader(path);
+    NativeImageReader file(path);
+    QImageReader& reader = file.reader();
     reader.setAutoTransform(false); // the program turns it, as it reads the orientation
     guardPeakBytes(
         wholePicturePeakBytes(reader.size(), headerFormat(reader), rows, columns, turned));
@@ -55,10 +56,7 @@ QImage readStoredPicture(const QString& path, int rows, int columns, bool turned
 
 void checkPictureFile(const QString& path)
 {
-    if (!pathExists(path))
-        throw RuntimeError(FileNotFound);
-    if (!QFileInfo(path).isFile())
-        throw RuntimeError(InvalidPicture);
+    checkRegularFile(path);
     checkDataSuffices(path);
 }
 
@@ -104,7 +102,7 @@ QByteArray sourceIccProfile(const QString& path, const QImage& decoded)
 {
     if (hasJpegSignature(path))
         return jpegIccProfile(path);
-    const QByteArray format = QImageReader::imageFormat(path);
+    const QByteArray format = NativeImageReader(path).reader().format();
     if (format == "png")
         return pngIccProfile(path);
     // Only these decoders set a colour space from a profile in the file alone; others may

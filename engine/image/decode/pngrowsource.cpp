@@ -5,6 +5,7 @@
 #include "engine/image/decode/pngdeinterlacer.h"
 #include "engine/image/decode/pngrows.h"
 #include "engine/image/decode/regularfile.h"
+#include "engine/platform/nativepath.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +129,7 @@ bool PngRowSource::State::openHeader()
 PngRowSource::PngRowSource(const QString& path) : m_state(std::make_unique<State>())
 {
     m_state->sourcePath = path;
-    m_state->path = QFile::encodeName(path);
+    m_state->path = nativePath(path);
 }
 
 PngRowSource::~PngRowSource() = default;

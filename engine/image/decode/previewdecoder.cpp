@@ -6,13 +6,12 @@
 #include "engine/image/checks/jpegshape.h"
 #include "engine/image/decode/exiforientation.h"
 #include "engine/image/decode/jpegrowsource.h"
+#include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/owndecoder.h"
 #include "engine/image/decode/regularfile.h"
 #include "engine/image/encode/jpegerrors.h"
-#include "engine/platform/pathroutines.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 
@@ -191,11 +190,8 @@ int jpegScaleEighths(const QSize& storedSize, const QSize& bound)
 
 PreviewPicture decodePreview(const QString& path, const QSize& bound)
 {
-    if (!pathExists(path))
-        throw RuntimeError(FileNotFound);
     // A folder, a named pipe or a device is no picture; reading a pipe could wait forever.
-    if (!QFileInfo(path).isFile())
-        throw RuntimeError(InvalidPicture);
+    checkRegularFile(path);
     // A small file that claims a huge picture is refused before anything is allocated.
     checkDataSuffices(path);
     const bool jpeg = hasJpegSignature(path);
@@ -211,8 +207,9 @@ PreviewPicture decodePreview(const QString& path, const QSize& bound)
         image = decodeJpegReduced(path, storedBound, storedSize);
     if (image.isNull()) {
         const std::unique_ptr<OwnDecoder> own = openOwnDecoder(path);
-        QImageReader reader(path);
-        image = own ? readOwn(*own, storedSize) : readReduced(reader, storedBound, storedSize);
+        NativeImageReader file(path);
+        image =
+            own ? readOwn(*own, storedSize) : readReduced(file.reader(), storedBound, storedSize);
     }
     // libjpeg's scale gives a picture at least as large as the fit; bring it down to it.
     const QSize fit = shrunkToFit(image.size(), storedBound);

@@ -1,5 +1,6 @@
 #include "engine/image/decode/regularfile.h"
 
+#include "engine/errors/runtimeerror.h"
 #include "engine/platform/nativepath.h"
 
 #include <cerrno>
@@ -13,7 +14,7 @@ namespace {
 
 int openRegularBytes(const QByteArray& bytes)
 {
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status {};
@@ -64,6 +65,33 @@ bool openRegularFile(QFile& file, const QString& path)
         return true;
     ::close(fd);
     return false;
+}
+
+int pictureOpenErrorNumber(int errnoValue)
+{
+    switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return FileNotFound;
+    case EINVAL: // see openRegularBytes
+    case ENXIO:  // a socket
+        return InvalidPicture;
+    case EACCES:
+    case EPERM:
+        return PermissionDenied;
+    default:
+        return PathFileAccessError;
+    }
+}
+
+void checkRegularFile(const QString& path)
+{
+    struct stat status {};
+    if (::stat(nativePath(path).constData(), &status) != 0)
+        throw RuntimeError(pictureOpenErrorNumber(errno));
+    if (!S_ISREG(status.st_mode))
+        throw RuntimeError(InvalidPicture);
 }
 
 } // namespace pantilo

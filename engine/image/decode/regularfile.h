@@ -23,4 +23,12 @@ std::FILE* openRegularFileStream(const QByteArray& nativePathBytes);
 // The same into file, read-only (it closes the descriptor); false with errno set.
 bool openRegularFile(QFile& file, const QString& path);
 
+// The run-time error number of a failed open of a picture: 53 when nothing is there, 481
+// for something that is no regular file, 70 when it may not be read, 75 for the rest.
+int pictureOpenErrorNumber(int errnoValue);
+
+// Raises what opening the picture at path would (see pictureOpenErrorNumber), without
+// opening it: the split run refuses a named pipe before the tag work reads the file.
+void checkRegularFile(const QString& path);
+
 } // namespace pantilo

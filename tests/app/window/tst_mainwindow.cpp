@@ -1,4 +1,5 @@
 #include "app/console/commandline.h"
+#include "engine/platform/stopnow.h"
 #include "tests/support/mainwindowfixture.h"
 
 #include <QDir>
@@ -366,6 +367,7 @@ void MainWindowTest::escDuringRun_stopsAfterThePieceInHand()
     const QString idleToolTip = start->toolTip();
     const QString out = fixture.box.path(QStringLiteral("out"));
     QString toolTipDuringRun;
+    bool stopNowAtEsc = false;
     int piecesAtEsc = -1;
     QTimer watch;
     connect(&watch, &QTimer::timeout, form.get(), [&] {
@@ -374,12 +376,16 @@ void MainWindowTest::escDuringRun_stopsAfterThePieceInHand()
             piecesAtEsc = pieces;
             toolTipDuringRun = start->toolTip();
             QTest::keyClick(control<QLineEdit>(*form, "txtRows"), Qt::Key_Escape);
+            stopNowAtEsc = pantilo::stopNowRequested(); // a decode or a tool wait gives up too
         }
     });
     watch.start(0);
 
     QTest::mouseClick(start, Qt::LeftButton);
     watch.stop();
+
+    QVERIFY(stopNowAtEsc);
+    QVERIFY(!pantilo::stopNowRequested());
 
     QCOMPARE(toolTipDuringRun, QStringLiteral("Press Esc to stop"));
     QCOMPARE(start->toolTip(), idleToolTip);
@@ -394,6 +400,9 @@ void MainWindowTest::escDuringRun_stopsAfterThePieceInHand()
     QCOMPARE(form->mousePointer(), pantilo::MousePointer::Default);
     QVERIFY(!form->splitRun().inProgress());
     QVERIFY(form->isVisible());
+    // The next run is not stopped by this one's Esc.
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.messages().last(), QStringLiteral("Done."));
 }
 
 void MainWindowTest::escWhileIdle_doesNothing()
@@ -403,6 +412,7 @@ void MainWindowTest::escWhileIdle_doesNothing()
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QTest::keyClick(control<QLineEdit>(*form, "txtRows"), Qt::Key_Escape);
+    QVERIFY(!pantilo::stopNowRequested()); // a preview decoding now is no run to stop
     QTest::mouseClick(control<QPushButton>(*form, "PushButton2"), Qt::LeftButton);
     QCOMPARE(fixture.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QVERIFY(form->isVisible());

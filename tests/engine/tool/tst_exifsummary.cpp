@@ -1,5 +1,7 @@
+#include "engine/platform/nativepath.h"
 #include "engine/tool/exifsummary.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/specialfiles.h"
 
 #include <QTest>
 
@@ -86,6 +88,10 @@ void ExifSummaryTest::summary_data()
         << exifBlock(false, {{0x0112, Short, 6}}, {}, false) << 6 << false << false << true;
     QTest::newRow("turned, big-endian")
         << exifBlock(true, {make, {0x0112, Short, 8}}, {}, false) << 8 << false << false << true;
+    QTest::newRow("turned, stored as LONG big-endian")
+        << exifBlock(true, {{0x0112, Long, 6}}, {}, false) << 6 << false << false << true;
+    QTest::newRow("no orientation: 9")
+        << exifBlock(false, {{0x0112, Short, 9}}, {}, false) << 0 << false << false << false;
     QTest::newRow("thumbnail") << exifBlock(true, {make}, {}, true) << 0 << true << false << true;
     QTest::newRow("stored width") << exifBlock(false, {make}, {{0xA002, Long, 4000}}, false) << 0
                                   << false << true << true;
@@ -142,7 +148,13 @@ void ExifSummaryTest::jpegFile()
     SandBox box;
     box.writeFile("photo.jpg", file);
     QCOMPARE(jpegExifSummary(box.path("photo.jpg")).describesTheWholePicture(), wholePicture);
+    const QByteArray latin1Name = nativePath(box.path()) + "/caf\xe9.jpg";
+    QVERIFY(writeFileAt(latin1Name, file));
+    QCOMPARE(jpegExifSummary(pathFromNative(latin1Name)).describesTheWholePicture(), wholePicture);
     QVERIFY(!jpegExifSummary(box.path("missing.jpg")).describesTheWholePicture());
+    // A named pipe nobody writes to is not read: it would keep the reader for good.
+    QVERIFY(makeSpecialFile(QStringLiteral("pipe"), nativePath(box.path("pipe.jpg"))));
+    QVERIFY(!jpegExifSummary(box.path("pipe.jpg")).describesTheWholePicture());
 }
 
 QTEST_GUILESS_MAIN(ExifSummaryTest)

@@ -1,3 +1,4 @@
+#include "engine/platform/stopnow.h"
 #include "engine/tool/exiftoolrunner.h"
 #include "engine/tool/processwait.h"
 #include "tests/support/fakesplithost.h"
@@ -6,8 +7,10 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -212,6 +215,8 @@ private slots:
     void failedCopies_areToldWithTheToolsFirstErrorLine();
     void workingNames_piecesAppearUnderTheirNamesOnlyTagged();
     void bmpPieces_getNoCommandAndNoFailure();
+    void stopNow_endsTheToolInHandAndStartsNoMore_data();
+    void stopNow_endsTheToolInHandAndStartsNoMore();
 
 private:
     std::unique_ptr<SandBox> m_box;
@@ -806,6 +811,71 @@ void ExifToolRunnerTest::bmpPieces_getNoCommandAndNoFailure()
     QCOMPARE(runner.takeFailures().size(), 0);
     runner.finish();
     QCOMPARE(m_tool->calls().size(), 0);
+void ExifToolRunnerTest::stopNow_endsTheToolInHandAndStartsNoMore_data()
+{
+    QTest::addColumn<bool>("session");
+    QTest::newRow("one process per command") << false;
+    QTest::newRow("session, pieces in batches") << true;
+}
+
+// A signal or Esc in the middle of a tag copy that would take ten minutes: the copy in hand
+// is ended within a poll, the pieces still queued get no command, and finishing the run
+// (which waits for every batch) does not wait either.
+void ExifToolRunnerTest::stopNow_endsTheToolInHandAndStartsNoMore()
+{
+    QFETCH(bool, session);
+    const QScopeGuard clear([] { clearStopNow(); });
+    const QString tool = m_box->path(QStringLiteral("slowtool"));
+    const QString log = m_box->path(QStringLiteral("commands"));
+    // As ExifTool writes: the tagged piece goes to "<piece>_exiftool_tmp" first.
+    QVERIFY(QDir().mkpath(log));
+    QVERIFY(FakeTool::installBashScript(tool, QStringLiteral(R"SCRIPT(act() {
+    printf '%s\0' "$@" > "$(mktemp '@LOG@/XXXXXXXX')"
+    [ "$1" = -tagsFromFile ] || return 0
+    for piece in "${@:3}"; do
+        case "$piece" in -*) continue ;; esac
+        cp -- "$piece" "${piece}_exiftool_tmp"
+    done
+    sleep 600
+}
+if [ "$1" != -stay_open ]; then
+    act "$@"
+    exit 0
+fi
+serve_session
+)SCRIPT")
+                                                  .replace(QStringLiteral("@LOG@"), log)));
+    QStringList pieces;
+    for (int n = 1; n <= 6; ++n)
+        pieces << m_box->writeImage(QStringLiteral("out/photo_%1.png").arg(n), 30, 20);
+    ExifToolRunner* running = nullptr;
+    qint64 sessionId = 0;
+    ExifToolRunner runner([&] {
+        if (recordedCommands(log).isEmpty()) // no command is with the tool yet
+            return;
+        sessionId = qMax(sessionId, running->sessionProcessId());
+        requestStopNow();
+    });
+    running = &runner;
+    runner.setOptions(sessionAllowed(session));
+    runner.beginRun(tool);
+    FakeProgressBar bar;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    tagPieces(runner, bar, Photo, pieces);
+    runner.finish();
+
+    QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(recordedCommands(log).size(), 1);
+    QCOMPARE(sessionId > 0, session);
+    QVERIFY(!processAlive(sessionId));
+    QStringList expected;
+    for (int n = 1; n <= 6; ++n)
+        expected << QStringLiteral("photo_%1.png").arg(n);
+    const QStringList inOut =
+        QDir(m_box->path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(inOut == expected, qPrintable(inOut.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(ExifToolRunnerTest)

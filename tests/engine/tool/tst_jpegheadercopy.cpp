@@ -1,7 +1,9 @@
+#include "engine/platform/directorylisting.h"
+#include "engine/platform/nativepath.h"
 #include "engine/tool/jpegheadercopy.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/specialfiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -24,12 +26,6 @@ QByteArray picture(const char* scan)
 {
     return segment(0xDB, QByteArray(65, '\1')) + segment(0xC0, "frame") + QByteArray(scan)
            + QByteArray("\xFF\xD9", 2);
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -93,33 +89,43 @@ void JpegHeaderCopyTest::learn()
 
 void JpegHeaderCopyTest::applyTo_data()
 {
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("piece");
     QTest::addColumn<QByteArray>("expected"); // empty: the piece is left as it was
     const QByteArray tagged = startOfImage + exif + comment;
+    const QByteArray name = "a_0002.jpg";
     QTest::newRow("same opening, other picture")
-        << startOfImage + jfif + picture("other") << tagged + picture("other");
+        << name << startOfImage + jfif + picture("other") << tagged + picture("other");
+    QTest::newRow("name that is not UTF-8")
+        << QByteArray("caf\xe9 \xff_0002.jpg") << startOfImage + jfif + picture("other")
+        << tagged + picture("other");
     QTest::newRow("opening with a segment more")
-        << startOfImage + jfif + comment + picture("other") << QByteArray();
-    QTest::newRow("other opening") << startOfImage + exif + picture("other") << QByteArray();
-    QTest::newRow("cut short in the opening") << startOfImage + jfif.left(8) << QByteArray();
-    QTest::newRow("not a JPEG") << QByteArray("BM") + jfif << QByteArray();
+        << name << startOfImage + jfif + comment + picture("other") << QByteArray();
+    QTest::newRow("other opening")
+        << name << startOfImage + exif + picture("other") << QByteArray();
+    QTest::newRow("cut short in the opening")
+        << name << startOfImage + jfif.left(8) << QByteArray();
+    QTest::newRow("not a JPEG") << name << QByteArray("BM") + jfif << QByteArray();
 }
 
 void JpegHeaderCopyTest::applyTo()
 {
+    QFETCH(QByteArray, name);
     QFETCH(QByteArray, piece);
     QFETCH(QByteArray, expected);
     const std::optional<JpegHeaderCopy> copy = JpegHeaderCopy::learn(
         startOfImage + jfif + picture("first"), startOfImage + exif + comment + picture("first"));
     QVERIFY(copy);
     SandBox box;
-    box.writeFile(QStringLiteral("out/a_0002.jpg"), piece);
-    const QString path = box.path(QStringLiteral("out/a_0002.jpg"));
+    box.fill({QStringLiteral("out/")});
+    const QByteArray path = nativePath(box.path(QStringLiteral("out/"))) + name;
+    QVERIFY(writeFileAt(path, piece));
 
-    QCOMPARE(copy->applyTo(path), !expected.isEmpty());
-    QCOMPARE(contentsOf(path), expected.isEmpty() ? piece : expected);
-    QCOMPARE(QDir(box.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("a_0002.jpg")});
+    QCOMPARE(copy->applyTo(pathFromNative(path)), !expected.isEmpty());
+    QCOMPARE(readFileAt(path), expected.isEmpty() ? piece : expected);
+    const QList<DirectoryEntry> inOut = readDirectory(box.path(QStringLiteral("out"))).entries;
+    QCOMPARE(inOut.size(), 1);
+    QCOMPARE(nativePath(inOut.first().name), name);
     QVERIFY(!copy->applyTo(box.path(QStringLiteral("out/missing.jpg"))));
     QVERIFY(!QFile::exists(box.path(QStringLiteral("out/missing.jpg"))));
 }

@@ -1,10 +1,16 @@
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/stopnow.h"
 #include "engine/tool/processwait.h"
 #include "tests/support/fakesplithost.h"
 #include "tests/support/sandbox.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <cerrno>
+#include <signal.h>
 
 using namespace pantilo;
 
@@ -68,6 +74,8 @@ private slots:
     void failingBar_waitsForTheEndThenRaises();
     void failingYield_stillWaitsForTheProcess();
     void windowClosingDuringAWait_leavesAtOnce();
+    void stopNow_endsTheCommandAtOnce_data();
+    void stopNow_endsTheCommandAtOnce();
 };
 
 void ProcessWaitTest::exitCode_isReturned()
@@ -268,6 +276,56 @@ void ProcessWaitTest::windowClosingDuringAWait_leavesAtOnce()
     };
     QVERIFY_THROWS_EXCEPTION(WindowClosed, runProcessAndWait(commandFor(tool), closingYield));
     QCOMPARE(yields, 3);
+}
+
+void ProcessWaitTest::stopNow_endsTheCommandAtOnce_data()
+{
+    QTest::addColumn<bool>("withProgress");
+    QTest::addColumn<bool>("windowCloses"); // the yield throws after the request
+    QTest::newRow("plain wait") << false << false;
+    QTest::newRow("wait with progress") << true << false;
+    QTest::newRow("window closing") << false << true;
+}
+
+// A signal, Esc or closing the window asks to stop now: a tool that would take ten minutes
+// is ended within a poll, not waited for (nor given the ten seconds a left command gets).
+void ProcessWaitTest::stopNow_endsTheCommandAtOnce()
+{
+    QFETCH(bool, withProgress);
+    QFETCH(bool, windowCloses);
+    struct WindowClosed {};
+    const QScopeGuard clear([] { clearStopNow(); });
+    SandBox box;
+    const QString pidFile = box.path(QStringLiteral("pid"));
+    const QString tool = writeScript(box, QStringLiteral("tool"),
+                                     "echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 600");
+    int yields = 0;
+    const auto stoppingYield = [&] {
+        if (++yields < 3 || !QFile::exists(pidFile))
+            return;
+        requestStopNow();
+        if (windowCloses)
+            throw WindowClosed{};
+    };
+    FakeProgressBar bar;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    try {
+        const qint32 result = withProgress ? runProcessAndWaitWithProgress(commandFor(tool), &bar,
+                                                                           {}, 0, 1, stoppingYield)
+                                           : runProcessAndWait(commandFor(tool), stoppingYield);
+        QVERIFY(!windowCloses);
+        QCOMPARE(result, startErrorResult(InvalidCall));
+    } catch (const WindowClosed&) {
+        QVERIFY(windowCloses);
+    }
+
+    QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    QCOMPARE(::kill(pid_t(pid.readAll().trimmed().toInt()), 0), -1); // ended and reaped
+    QCOMPARE(errno, ESRCH);
 }
 
 QTEST_GUILESS_MAIN(ProcessWaitTest)

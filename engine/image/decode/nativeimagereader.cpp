@@ -1,0 +1,13 @@
+#include "engine/image/decode/nativeimagereader.h"
+
+#include "engine/image/decode/regularfile.h"
+
+namespace pantilo {
+
+NativeImageReader::NativeImageReader(const QString& path)
+{
+    if (openRegularFile(m_file, path))
+        m_reader.setDevice(&m_file);
+}
+
+} // namespace pantilo
