@@ -811,6 +811,8 @@ void ExifToolRunnerTest::bmpPieces_getNoCommandAndNoFailure()
     QCOMPARE(runner.takeFailures().size(), 0);
     runner.finish();
     QCOMPARE(m_tool->calls().size(), 0);
+}
+
 void ExifToolRunnerTest::stopNow_endsTheToolInHandAndStartsNoMore_data()
 {
     QTest::addColumn<bool>("session");
