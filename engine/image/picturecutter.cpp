@@ -10,6 +10,7 @@
 #include "engine/image/encode/jpegencoder.h"
 #include "engine/image/encode/jpegwriter.h"
 #include "engine/image/encode/pngwriter.h"
+#include "engine/platform/pathroutines.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -75,14 +76,6 @@ std::exception_ptr pieceError(PieceFormat format)
     } catch (...) {
         return std::current_exception();
     }
-}
-
-QString folderOfPath(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 } // namespace

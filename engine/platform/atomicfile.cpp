@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/pathroutines.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -204,12 +205,6 @@ void removeLeftoversOfEndedRuns(const QString& folder)
             ::unlinkat(folderDescriptor, entry->d_name, 0);
     }
     ::closedir(listing);
-}
-
-QString folderOfPath(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
 }
 
 void writeFileAtomically(const QByteArray& bytes, const QString& path)

@@ -11,9 +11,6 @@ namespace pantilo {
 // system's error kept) and leave nothing behind.
 void writeFileAtomically(const QByteArray& bytes, const QString& path);
 
-// The folder of the file at path: "." for a bare name, "/" for a file in the root.
-QString folderOfPath(const QString& path);
-
 // A hidden name beside path for a file that is to get the name path once complete:
 // "<folder>/.<name>.pantilo-<pid>-<random><extension>" ("/out/.a_0001.jpg.pantilo-812-3f9c01.jpg"
 // for "/out/a_0001.jpg"), keeping the extension for programs that tell a file by it; without

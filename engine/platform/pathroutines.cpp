@@ -50,6 +50,14 @@ QString fileNameOfPath(const QString& path)
     return path.mid(path.lastIndexOf(pathSeparator()) + 1);
 }
 
+QString folderOfPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(pathSeparator());
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 void deleteFileQuiet(const QString& path, const Yield& yield)
 {
     if (yield)

@@ -31,6 +31,9 @@ QString absoluteCleanPath(const QString& path);
 // The characters after the last separator; the whole text when it has none.
 QString fileNameOfPath(const QString& path);
 
+// The folder of the file at path: "." for a bare name, "/" for a file in the root.
+QString folderOfPath(const QString& path);
+
 // Yields once, then deletes the file, falling back to deleteFileForced; never fails.
 void deleteFileQuiet(const QString& path, const Yield& yield = processPendingEvents);
 

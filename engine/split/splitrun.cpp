@@ -111,19 +111,8 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
     if (m_run->toolUsable)
         m_tagger.beginRun(m_run->toolPath);
     m_run->entryCount = m_host.entryCount(); // 132: counted once
-    for (int position = 1; position <= m_run->entryCount && !m_run->stopped; ++position) {
-        m_run->stemsOfEarlierEntries.unite(m_run->stemsOfThisEntry);
-        m_run->stemsOfThisEntry.clear();
-        trap.startGroup(); // one report per entry for each step and error
-        m_run->tagFailureReported = false;
-        const qint64 piecesBefore = m_run->piecesDone;
-        try {
-            splitEntry(trap, position);
-        } catch (const DecodingStopped&) {
-            stopWhileDecoding(trap, m_run->piecesDone - piecesBefore, position);
-        }
-        endEntryTagging(trap);
-    }
+    for (int position = 1; position <= m_run->entryCount && !m_run->stopped; ++position)
+        runEntry(trap, position);
     trap.endGroup();
     finishRun(trap);
     return m_run->stopped ? Ending::Stopped : Ending::Done;
@@ -193,6 +182,22 @@ void SplitRun::placeTool(StepTrap& trap)
             run.toolUsable = true;
         }
     });
+}
+
+// One entry of the list: split, its tagging seen through, each failure told once.
+void SplitRun::runEntry(StepTrap& trap, int position)
+{
+    m_run->stemsOfEarlierEntries.unite(m_run->stemsOfThisEntry);
+    m_run->stemsOfThisEntry.clear();
+    trap.startGroup(); // one report per entry for each step and error
+    m_run->tagFailureReported = false;
+    const qint64 piecesBefore = m_run->piecesDone;
+    try {
+        splitEntry(trap, position);
+    } catch (const DecodingStopped&) {
+        stopWhileDecoding(trap, m_run->piecesDone - piecesBefore, position);
+    }
+    endEntryTagging(trap);
 }
 
 void SplitRun::splitEntry(StepTrap& trap, int position)

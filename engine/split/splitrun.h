@@ -49,6 +49,7 @@ private:
     std::optional<Ending> refusedGridFields() const;
     void setCutterGrid(StepTrap& trap);
     void placeTool(StepTrap& trap);
+    void runEntry(StepTrap& trap, int position);
     void splitEntry(StepTrap& trap, int position);
     qint32 lastPieceOfEntry() const;
     bool cellsHavePixels(StepTrap& trap);

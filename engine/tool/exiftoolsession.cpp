@@ -1,6 +1,7 @@
 #include "engine/tool/exiftoolsession.h"
 
 #include "engine/platform/nativepath.h"
+#include "engine/platform/stopnow.h"
 
 #include <QDeadlineTimer>
 
@@ -73,7 +74,8 @@ void ExifToolSession::close()
         return;
     m_process.write("-stay_open\nFalse\n");
     m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(SessionCloseMilliseconds)) {
+    // After a request to stop now, the command in hand is not waited for.
+    if (!m_process.waitForFinished(stopNowRequested() ? 0 : SessionCloseMilliseconds)) {
         m_process.kill();
         m_process.waitForFinished(-1);
     }
