@@ -16,6 +16,7 @@
 #include "engine/image/decode/owndecoder.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "tests/support/jpegfixtures.h"
+#include "tests/support/pngfixtures.h"
 #include "tests/support/tifffixtures.h"
 
 #include <QCoreApplication>
@@ -23,39 +24,10 @@
 #include <QImageWriter>
 
 #include <cstdio>
-#include <png.h>
-#include <vector>
 
 using namespace pantilo;
 
 namespace {
-
-bool writeInterlacedPng(const QString& path, const QImage& picture)
-{
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return false;
-    const QImage rows = picture.convertToFormat(QImage::Format_RGB888);
-    std::vector<png_bytep> pointers;
-    for (int y = 0; y < rows.height(); ++y)
-        pointers.push_back(const_cast<png_bytep>(rows.constScanLine(y)));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        png_write_image(png, pointers.data());
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return written;
-}
 
 bool make(const QString& kind, const QString& path, int width, int height)
 {
@@ -73,7 +45,7 @@ bool make(const QString& kind, const QString& path, int width, int height)
                                                                 : jpegfixture::Layout::Progressive,
                                                             92));
     if (kind == QLatin1String("interlaced"))
-        return writeInterlacedPng(path, picture);
+        return pngfixture::writeInterlacedPng(path, picture);
     QImageWriter writer(path, kind == QLatin1String("png")   ? "png"
                               : kind == QLatin1String("bmp") ? "bmp"
                                                              : "webp");

@@ -10,6 +10,7 @@
 #include "engine/image/picturecutter.h"
 #include "engine/platform/stopnow.h"
 #include "tests/support/jpegfixtures.h"
+#include "tests/support/pngfixtures.h"
 #include "tests/support/sandbox.h"
 
 #include <QElapsedTimer>
@@ -19,10 +20,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
-#include <png.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace pantilo;
 
@@ -40,35 +41,6 @@ int errorNumberOf(const std::function<void()>& statement)
         return error.number();
     }
     return 0;
-}
-
-// Writes the picture as an interlaced (Adam7) 8-bit RGB or gray PNG with libpng.
-bool writeInterlacedPng(const QString& path, const QImage& picture, bool gray)
-{
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return false;
-    const QImage rows =
-        picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    std::vector<png_bytep> pointers;
-    for (int y = 0; y < rows.height(); ++y)
-        pointers.push_back(const_cast<png_bytep>(rows.constScanLine(y)));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), 8,
-                     gray ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        png_write_image(png, pointers.data()); // every pass
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return written;
 }
 
 // A flat gray progressive JPEG: its last scan (the final refinement of the AC coefficients,
@@ -196,8 +168,8 @@ void DecodeLimitsTest::interlacedPng_isStreamedWithTheWholePicturesPixels()
     QFETCH(int, columns);
     SandBox box;
     const QString path = box.path("adam7.png");
-    QVERIFY(
-        writeInterlacedPng(path, jpegfixture::detailedImage(size.width(), size.height()), gray));
+    QVERIFY(pngfixture::writeInterlacedPng(
+        path, jpegfixture::detailedImage(size.width(), size.height()), gray));
 
     const QImage whole = QImageReader(path).read();
     QVERIFY(!whole.isNull());
@@ -262,7 +234,7 @@ void DecodeLimitsTest::stopRequest_endsPuttingAnInterlacedPngTogether()
 {
     SandBox box;
     const QString path = box.path("adam7.png");
-    QVERIFY(writeInterlacedPng(path, jpegfixture::detailedImage(300, 200), false));
+    QVERIFY(pngfixture::writeInterlacedPng(path, jpegfixture::detailedImage(300, 200)));
     PictureCutter cutter;
     clearStopNow();
     requestStopNow(); // looked at every row of every pass
