@@ -14,6 +14,8 @@ namespace pantilo {
 
 WindowStopSignals::WindowStopSignals()
 {
+    m_dialogCloser.setInterval(100);
+    QObject::connect(&m_dialogCloser, &QTimer::timeout, &closeModalDialog);
     catchStopSignals({SIGINT, SIGTERM, SIGHUP}, &ToolPlacement::removeNow);
     const int descriptor = stopSignalDescriptor();
     if (descriptor < 0)
@@ -29,7 +31,8 @@ bool WindowStopSignals::caught() const
 }
 
 // Runs in the window's thread, from whichever event loop turns: the main one, a run's yield
-// or a modal dialog's. Closing the window ends every one of them.
+// or a modal dialog's. Closing the window ends every one of them; a task that has not yet
+// seen the close may still open a dialog (a message that it stopped), which is closed too.
 void WindowStopSignals::endProgram()
 {
     char byte = 0;
@@ -39,9 +42,15 @@ void WindowStopSignals::endProgram()
     m_ending = true;
     if (m_window)
         m_window->close();
+    closeModalDialog();
+    m_dialogCloser.start();
+    QCoreApplication::quit();
+}
+
+void WindowStopSignals::closeModalDialog()
+{
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
         dialog->reject();
-    QCoreApplication::quit();
 }
 
 } // namespace pantilo

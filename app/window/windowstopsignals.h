@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -28,8 +29,10 @@ public:
 
 private:
     void endProgram();
+    static void closeModalDialog();
 
     std::unique_ptr<QSocketNotifier> m_notifier; // woken by the signal handler
+    QTimer m_dialogCloser; // closes a dialog that a task still opens while the program ends
     QPointer<QWidget> m_window;
     bool m_ending = false;
 };
