@@ -2,6 +2,7 @@
 #include "app/window/mainwindow.h"
 #include "app/window/qtdialogs.h"
 #include "app/window/settingsstore.h"
+#include "app/window/windowstopsignals.h"
 #include "engine/tool/toolfile.h"
 
 #include <QApplication>
@@ -69,6 +70,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication application(argc, argv);
+    // Before the tool's folder is made, so that a signal cannot leave it behind.
+    pantilo::WindowStopSignals stopSignals;
     // The window's runs place their tool in a folder of this process's own.
     const pantilo::ToolPlacement toolPlacement;
     // No application display name: Qt would append it to every window title.
@@ -76,7 +79,10 @@ int main(int argc, char* argv[])
     pantilo::QtDialogs dialogs;
     pantilo::MainWindow window(settings, dialogs, pantilo::MainWindowEnvironment::system());
     dialogs.setOwner(&window);
+    stopSignals.setWindow(&window);
     window.show();
     window.openFiles(pantilo::filesToOpen(QCoreApplication::arguments()));
+    if (stopSignals.caught())
+        return 0; // it came while the window was being made: it ends as if closed at once
     return application.exec();
 }

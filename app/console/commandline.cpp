@@ -8,7 +8,7 @@
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
-#include "engine/platform/stopnow.h"
+#include "engine/platform/stopsignals.h"
 #include "engine/split/gridfields.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/exiftoolrunner.h"
@@ -23,7 +23,6 @@
 #include <csignal>
 #include <cstdio>
 
-#include <signal.h>
 #include <unistd.h>
 
 namespace pantilo {
@@ -281,33 +280,6 @@ QString formatName(PieceFormat format)
     return QStringLiteral("JPEG");
 }
 
-volatile std::sig_atomic_t stopSignal = 0;
-
-void rememberStopSignal(int signal)
-{
-    if (stopSignal == 0) {
-        stopSignal = signal;
-        requestStopNow();
-        return;
-    }
-    ToolPlacement::removeNow();
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-// Ctrl+C or a TERM ends the run within a second, wherever it is: the tool's command in hand
-// is ended, no piece is left half written under its name, and the run removes its tool as
-// usual. A second one ends the program at once, after removing the tool's folder.
-void catchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = rememberStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 int usageError(const QString& reason)
 {
     std::fprintf(stderr, "pantilo: %s\nTry 'pantilo --help' for more information.\n",
@@ -357,12 +329,15 @@ QList<qint64> piecesOfPictures(const SplitHost& host, const QStringList& paths)
 
 int split(const SplitRequest& request)
 {
-    catchStopSignals();
+    // Ctrl+C or a TERM ends the run within a second, wherever it is: the tool's command in
+    // hand is ended, no piece is left half written under its name, and the run removes its
+    // tool as usual. A second one ends the program at once, after removing the tool's folder.
+    catchStopSignals({SIGINT, SIGTERM}, &ToolPlacement::removeNow);
     ConsoleReport report(stderr, ::isatty(::fileno(stderr)) == 1, request.verbose);
     ConsoleDialogs dialogs(report);
     const InputFiles files = collectInputFiles(request.inputs, request.extensions, dialogs, report);
-    if (stopSignal != 0) // a folder walk was cut short
-        return 128 + stopSignal;
+    if (caughtStopSignal() != 0) // a folder walk was cut short
+        return 128 + caughtStopSignal();
     if (files.paths.isEmpty())
         return usageError(QStringLiteral("no files to split in the given folders"));
 
@@ -390,8 +365,8 @@ int split(const SplitRequest& request)
         report.note(QStringLiteral("pantilo: %1 of %2 pictures failed")
                         .arg(report.picturesFailed())
                         .arg(files.paths.size()));
-    if (stopSignal != 0)
-        return 128 + stopSignal; // as a shell reports a program ended by the signal
+    if (caughtStopSignal() != 0)
+        return 128 + caughtStopSignal(); // as a shell reports a program ended by the signal
     return report.anyFailed() ? SomeFailed : AllSplit;
 }
 
