@@ -33,15 +33,15 @@ public:
     void setGrid(const PieceGrid& grid);
 
     // Makes the file the picture (its orientation applied, no allocation limit). A JPEG
-    // file, an 8-bit opaque RGB or gray PNG file and a TIFF file of 8-bit gray, RGB or CMYK
-    // are checked here (a truncated or damaged JPEG or PNG raises 481) and then streamed:
-    // pieces are encoded from strips of a few rows as they are decoded, so that memory holds
-    // a strip and the pieces' encoders at any size and grid (a JPEG stored turned is held
-    // whole as stored, and its rows given as shown; an interlaced PNG is put together in a
-    // temporary file first, 61 when the temporary folder cannot hold it). Other files are
-    // decoded whole. A missing file raises 53, one that cannot be decoded 481, one whose
-    // decoding would take more than half of the memory available 7; the previous picture
-    // then stays. A stop requested meanwhile (requestStopNow) raises DecodingStopped, here
+    // file, an 8-bit RGB or gray PNG file (opaque or with alpha) and a TIFF file of 8-bit
+    // gray, RGB or CMYK are checked here (a truncated or damaged JPEG or PNG raises 481) and
+    // then streamed: pieces are encoded from strips of a few rows as they are decoded, so
+    // that memory holds a strip and the pieces' encoders at any size and grid (a JPEG stored
+    // turned is held whole as stored, and its rows given as shown; an interlaced PNG is put
+    // together in a temporary file first, 61 when the temporary folder cannot hold it). Other
+    // files are decoded whole. A missing file raises 53, one that cannot be decoded 481, one
+    // whose decoding would take more than half of the memory available 7; the previous
+    // picture then stays. A stop requested meanwhile (requestStopNow) raises DecodingStopped, here
     // or at a later cell.
     void loadPicture(const QString& path);
     void setPicture(const QImage& picture);

@@ -28,10 +28,10 @@ QByteArray topDownBmp(const QImage& picture);
 // A JPEG with four components (CMYK, as photo software writes it, with the Adobe marker).
 QByteArray cmykJpeg(const QImage& picture);
 
-// A valid 8-bit RGB PNG (RGBA with alpha), all black, of any size, interlaced or not: the pixel
+// A valid 8-bit RGB PNG (16-bit if asked), all black, of any size, interlaced or not: the pixel
 // data is a deflate stream of zeros written directly, as dense as deflate gets (within a few bytes
 // of 1/1032 of the picture's filtered bytes), so 800 megapixels take 2.3 MB and no time.
-QByteArray blackPng(qint64 width, qint64 height, bool interlaced = false, bool alpha = false);
+QByteArray blackPng(qint64 width, qint64 height, bool interlaced = false, bool sixteenBit = false);
 // A PNG whose header claims the size and whose pixel data stops almost at once.
 QByteArray pngClaiming(quint32 width, quint32 height, int bitDepth = 8, int colourType = 2);
 // An 8-bit RGB PNG header and that many bytes of (meaningless) image data.

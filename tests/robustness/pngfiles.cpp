@@ -161,10 +161,10 @@ QByteArray withChunks(const QByteArray& ihdr, const QByteArray& zlib)
 
 } // namespace
 
-QByteArray blackPng(qint64 width, qint64 height, bool interlaced, bool alpha)
+QByteArray blackPng(qint64 width, qint64 height, bool interlaced, bool sixteenBit)
 {
-    return withChunks(header(quint32(width), quint32(height), 8, alpha ? 6 : 2, interlaced),
-                      zlibZeros(filteredBytes(width, height, interlaced, alpha ? 4 : 3)));
+    return withChunks(header(quint32(width), quint32(height), sixteenBit ? 16 : 8, 2, interlaced),
+                      zlibZeros(filteredBytes(width, height, interlaced, sixteenBit ? 6 : 3)));
 }
 
 QByteArray pngClaiming(quint32 width, quint32 height, int bitDepth, int colourType)

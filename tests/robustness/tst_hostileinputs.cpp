@@ -180,9 +180,9 @@ void HostileInputsTest::entry_endsInPiecesOrAReport_data()
     addDataBoundRows();
 
     // Data enough for the size claimed, but more pixels than the machine can hold: the
-    // picture would be decoded whole (alpha is not streamed), so the size guard refuses it.
-    addClaimRow("interlaced png with alpha of 64000 x 64000 with all its data", "vastblack.png",
-                hostile::blackPng(64000, 64000, true, true), {64000, 64000}, QImage::Format_ARGB32);
+    // picture would be decoded whole (16-bit PNG is not streamed), so the size guard refuses it.
+    addClaimRow("interlaced 16-bit png of 64000 x 64000 with all its data", "vastblack.png",
+                hostile::blackPng(64000, 64000, true, true), {64000, 64000}, QImage::Format_RGBX64);
 
     const QByteArray dot = hostile::encoded(QImage(1, 1, QImage::Format_RGB32), "PNG");
     QImage thin(1, 65535, QImage::Format_RGB32);

@@ -22,7 +22,7 @@ namespace pantilo {
 
 namespace {
 
-// The rows of a file that can be streamed, as stored: a JPEG file, a plain PNG file, a
+// The rows of a file that can be streamed, as stored: a JPEG file, an 8-bit PNG file, a
 // TIFF file of 8-bit gray, RGB or CMYK. Null for any other.
 std::unique_ptr<RowSource> openStoredRowSource(const QString& path)
 {

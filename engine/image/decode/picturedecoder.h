@@ -15,10 +15,11 @@ namespace pantilo {
 // declares is refused before anything large is allocated.
 void checkPictureFile(const QString& path);
 
-// The rows of a file that can be streamed (a JPEG file; an 8-bit opaque RGB or gray PNG
-// file, interlaced or not; a TIFF file of 8-bit gray, RGB or CMYK) as the image reader shows
-// it: one stored turned is held whole and its rows given as shown. Null for any other file.
-// A decoder that gives up because the work in hand is to stop now raises DecodingStopped.
+// The rows of a file that can be streamed (a JPEG file; an 8-bit RGB or gray PNG file,
+// opaque or with alpha, interlaced or not; a TIFF file of 8-bit gray, RGB or CMYK) as the
+// image reader shows it: one stored turned is held whole and its rows given as shown. Null
+// for any other file. A decoder that gives up because the work in hand is to stop now
+// raises DecodingStopped.
 std::unique_ptr<RowSource> openRowSource(const QString& path);
 
 // Decodes an image file whole (its orientation applied, no allocation limit), after the size

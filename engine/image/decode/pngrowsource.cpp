@@ -61,6 +61,30 @@ bool hasPngSignature(const uchar* data, qint64 size)
     return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
+// A row of the file's pixels in the layout of format(): gray rows are the file's bytes,
+// colour rows become 32-bit RGB, rows with alpha 32-bit ARGB (gray repeated in each colour).
+void convertRow(const uchar* pixels, uchar* row, int width, int channels)
+{
+    auto* to = reinterpret_cast<QRgb*>(row);
+    switch (channels) {
+    case 1:
+        std::memcpy(row, pixels, size_t(width));
+        break;
+    case 2:
+        for (int x = 0; x < width; ++x, pixels += 2)
+            to[x] = qRgba(pixels[0], pixels[0], pixels[0], pixels[1]);
+        break;
+    case 3:
+        for (int x = 0; x < width; ++x, pixels += 3)
+            to[x] = qRgb(pixels[0], pixels[1], pixels[2]);
+        break;
+    default:
+        for (int x = 0; x < width; ++x, pixels += 4)
+            to[x] = qRgba(pixels[0], pixels[1], pixels[2], pixels[3]);
+        break;
+    }
+}
+
 } // namespace
 
 struct PngRowSource::State {
@@ -70,7 +94,7 @@ struct PngRowSource::State {
     png_structp png = nullptr;
     png_infop info = nullptr;
     QSize size;
-    bool gray = false;
+    int channels = 3; // of a streamable file: gray 1, gray and alpha 2, RGB 3, RGBA 4
     bool interlaced = false;
     bool started = false;
     PngRowReader rows;              // a file not interlaced
@@ -106,7 +130,7 @@ bool PngRowSource::State::readHeader()
     png_init_io(png, file);
     png_read_info(png, info);
     size = QSize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-    gray = png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY;
+    channels = png_get_channels(png, info);
     interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     return true;
 }
@@ -161,9 +185,11 @@ bool PngRowSource::streamable() const
     png_structp png = m_state->png;
     png_infop info = m_state->info;
     const int colourType = png_get_color_type(png, info);
+    const bool ownColours = colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY;
+    const bool withAlpha =
+        colourType == PNG_COLOR_TYPE_RGB_ALPHA || colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
     return png_get_bit_depth(png, info) == 8
-           && (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY)
-           && !png_get_valid(png, info, PNG_INFO_tRNS);
+           && ((ownColours && !png_get_valid(png, info, PNG_INFO_tRNS)) || withAlpha);
 }
 
 std::unique_ptr<PngRowSource> PngRowSource::open(const QString& path)
@@ -186,14 +212,14 @@ std::unique_ptr<PngRowSource> PngRowSource::open(const QString& path)
     // in the temporary folder: refused at once when that cannot hold it.
     if (source->m_state->interlaced) {
         const QStorageInfo temporary(QDir::tempPath());
-        const qint64 storedBytes = qint64(source->size().width()) * source->size().height()
-                                   * (source->m_state->gray ? 1 : 3);
+        const qint64 storedBytes =
+            qint64(source->size().width()) * source->size().height() * source->m_state->channels;
         if (temporary.isValid() && temporary.bytesAvailable() < storedBytes)
             throw RuntimeError(DiskFull);
         return source;
     }
     const QSize size = source->size();
-    const qint64 rowBytes = 1 + qint64(size.width()) * (source->m_state->gray ? 1 : 3);
+    const qint64 rowBytes = 1 + qint64(size.width()) * source->m_state->channels;
     if (!pngDataDecodes(data, fileSize, rowBytes, size.height()))
         throw RuntimeError(InvalidPicture);
     return source;
@@ -206,7 +232,14 @@ QSize PngRowSource::size() const
 
 QImage::Format PngRowSource::format() const
 {
-    return m_state->gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    switch (m_state->channels) {
+    case 1:
+        return QImage::Format_Grayscale8;
+    case 3:
+        return QImage::Format_RGB32;
+    default:
+        return QImage::Format_ARGB32;
+    }
 }
 
 QByteArray PngRowSource::iccProfile() const
@@ -222,31 +255,23 @@ QSize PngRowSource::dotsPerMeter() const
 bool PngRowSource::rewind()
 {
     State& state = *m_state;
-    const int pixelBytes = state.gray ? 1 : 3;
-    state.started = state.interlaced ? state.passesTogether.start(
-                        state.sourcePath, state.size.width(), state.size.height(), pixelBytes)
-                                     : state.rows.start(state.path, state.size.width(), pixelBytes);
+    state.started = state.interlaced
+                        ? state.passesTogether.start(state.sourcePath, state.size.width(),
+                                                     state.size.height(), state.channels)
+                        : state.rows.start(state.path, state.size.width(), state.channels);
     return state.started;
 }
 
-// Gray rows are the file's bytes; colour rows become 32-bit RGB.
 bool PngRowSource::readRows(uchar* const* rows, int count)
 {
     State& state = *m_state;
-    const int width = state.size.width();
     for (int row = 0; row < count && state.started; ++row) {
         const uchar* pixels =
             state.interlaced ? state.passesTogether.nextRow() : state.rows.nextRow();
         state.started = pixels != nullptr;
         if (!pixels)
             break;
-        if (state.gray) {
-            std::memcpy(rows[row], pixels, size_t(width));
-            continue;
-        }
-        auto* to = reinterpret_cast<QRgb*>(rows[row]);
-        for (int x = 0; x < width; ++x, pixels += 3)
-            to[x] = qRgb(pixels[0], pixels[1], pixels[2]);
+        convertRow(pixels, rows[row], state.size.width(), state.channels);
     }
     return state.started;
 }

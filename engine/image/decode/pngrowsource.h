@@ -8,10 +8,11 @@
 
 namespace pantilo {
 
-// An 8-bit RGB or gray PNG file without transparency, read a row at a time (its header with
-// libpng, its rows with PngRowReader, or when it is interlaced with PngDeinterlacer); the
-// rows equal the whole-picture decoder's (32-bit RGB or 8-bit gray).
-// Other PNG files (palette, 16-bit, alpha) are left to the whole-picture path.
+// An 8-bit RGB or gray PNG file, with an alpha channel or without transparency, read a row
+// at a time (its header with libpng, its rows with PngRowReader, or when it is interlaced
+// with PngDeinterlacer); the rows equal the whole-picture decoder's (32-bit RGB, 32-bit ARGB
+// or 8-bit gray). Other PNG files (palette, 16-bit, a colour key) are left to the
+// whole-picture path.
 class PngRowSource : public RowSource {
 public:
     // Null when the file is not such a PNG file. Its chunks are checked whole first (their
