@@ -186,6 +186,13 @@ QString hiddenWorkingPath(const QString& path)
     return folder + u'.' + tag;
 }
 
+QString finalNameOfWorkingName(const QString& name)
+{
+    static const QRegularExpression working(
+        QStringLiteral("^\\.(.+)\\.pantilo-\\d{1,9}-[0-9a-f]{6,16}(?:\\.[^.]*)?$"));
+    return working.match(name).captured(1);
+}
+
 void removeLeftoversOfEndedRuns(const QString& folder)
 {
     const QByteArray encoded = nativePath(folder);

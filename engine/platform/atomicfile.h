@@ -18,6 +18,11 @@ void writeFileAtomically(const QByteArray& bytes, const QString& path);
 // whether the file's run is still going.
 QString hiddenWorkingPath(const QString& path);
 
+// The name a file of hiddenWorkingPath is to get ("a_0001.jpg" for
+// ".a_0001.jpg.pantilo-812-3f9c01.jpg"); empty for any other name, and for a working name
+// that was too long to carry it.
+QString finalNameOfWorkingName(const QString& name);
+
 // Removes the hidden files that runs which have ended (killed, or lost with the machine) left in
 // the folder: files named by hiddenWorkingPath or by PendingFile, and what other programs left
 // beside them under their names. Files of runs still going are left alone.

@@ -1,5 +1,6 @@
 #include "engine/split/piecenames.h"
 
+#include "engine/platform/atomicfile.h"
 #include "engine/platform/directorylisting.h"
 #include "engine/platform/pathroutines.h"
 
@@ -49,11 +50,11 @@ QString pieceExtension(PieceFormat format)
 }
 
 std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,
-                                   const QSet<QString>& ownStems)
+                                   const QSet<QString>& ownStems, StemClaims& claims)
 {
     if (host.replacesExistingFiles())
         return std::nullopt;
-    return KeptFiles{pieceExtension(pieceFormatOf(host)), pieceCount, ownStems};
+    return KeptFiles{pieceExtension(pieceFormatOf(host)), pieceCount, ownStems, &claims};
 }
 
 namespace {
@@ -70,7 +71,15 @@ bool isClaimed(const QString& folder, const QString& candidate, const QSet<QStri
     // The entry wrote under an earlier candidate's name: this one was passed over then.
     if (!kept->ownStems.isEmpty())
         return true;
-    return folderHoldsPiecesOf(folder, candidate, kept->extension, kept->pieceCount);
+    // Claimed first, then looked for: a run that held the claim before has its pieces in
+    // the folder by the time it gives the claim up.
+    if (kept->claims && !kept->claims->claim(stem))
+        return true;
+    if (!folderHoldsPiecesOf(folder, candidate, kept->extension, kept->pieceCount))
+        return false;
+    if (kept->claims)
+        kept->claims->release(stem);
+    return true;
 }
 
 } // namespace
@@ -89,7 +98,8 @@ bool folderHoldsPiecesOf(const QString& outputFolder, const QString& baseName,
 {
     const QString prefix = baseName + u'_';
     for (const DirectoryEntry& entry : readDirectory(outputFolder).entries) {
-        const QString& name = entry.name;
+        const QString name =
+            entry.name.startsWith(u'.') ? finalNameOfWorkingName(entry.name) : entry.name;
         if (name.size() <= prefix.size() + extension.size() || !name.startsWith(prefix)
             || !name.endsWith(extension))
             continue;

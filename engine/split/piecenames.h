@@ -2,6 +2,7 @@
 
 #include "engine/host/splithost.h"
 #include "engine/image/encode/pieceformat.h"
+#include "engine/platform/stemclaims.h"
 
 #include <QSet>
 #include <QString>
@@ -36,11 +37,14 @@ struct KeptFiles {
     QString extension;      // of the pieces, with its dot: ".jpg"
     qint64 pieceCount = 0;  // of the entry, so pieces _0001 to _<pieceCount>
     QSet<QString> ownStems; // where this entry wrote already: its own pieces, not kept
+    // The run's claims on the stems it writes under, against other runs that keep files
+    // writing into the folder at the same time; none: no other run is reckoned with.
+    StemClaims* claims = nullptr;
 };
 
 // What a run of the host keeps: nothing when it replaces the folder's files.
 std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,
-                                   const QSet<QString>& ownStems);
+                                   const QSet<QString>& ownStems, StemClaims& claims);
 
 // The base name under which an entry's pieces replace none that an earlier entry of the
 // same run wrote: baseName itself when no stem of stemsWritten is that folder's baseName,
@@ -48,14 +52,16 @@ std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,
 // give IMG_0001_0001.jpg ... and IMG_0001 (2)_0001.jpg ...
 // With kept files, a base name is also passed over when the folder holds a file that one of
 // the entry's pieces would replace ("IMG_0001_0003.jpg" for the 2 x 2 JPEG pieces of
-// IMG_0001), unless the entry wrote there already. The folder is read only until the
-// entry's first piece is written.
+// IMG_0001), unless the entry wrote there already, or when another run holds the claim on
+// it. The folder is read only until the entry's first piece is written; the name chosen is
+// then claimed for the run.
 QString unclaimedBaseName(const QString& outputFolder, const QString& baseName,
                           const QSet<QString>& stemsWritten,
                           const std::optional<KeptFiles>& kept = std::nullopt);
 
 // True when the folder holds a file of a piece name of baseName: baseName + "_" + a number
-// from 1 to pieceCount padded as pieceBase pads it + extension.
+// from 1 to pieceCount padded as pieceBase pads it + extension, or such a piece still under
+// its working name.
 bool folderHoldsPiecesOf(const QString& outputFolder, const QString& baseName,
                          const QString& extension, qint64 pieceCount);
 

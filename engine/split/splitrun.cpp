@@ -5,6 +5,7 @@
 #include "engine/image/decode/regularfile.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/stemclaims.h"
 #include "engine/platform/stopnow.h"
 #include "engine/split/gridfields.h"
 #include "engine/split/piecenames.h"
@@ -198,6 +199,7 @@ void SplitRun::runEntry(StepTrap& trap, int position)
         stopWhileDecoding(trap, m_run->piecesDone - piecesBefore, position);
     }
     endEntryTagging(trap);
+    m_run->stemClaims.releaseAll(); // its pieces are in the folder, named or being tagged
 }
 
 void SplitRun::splitEntry(StepTrap& trap, int position)
@@ -310,9 +312,10 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
         if (m_run->nameParts.isEmpty())
             throw RuntimeError(SubscriptOutOfRange);
         const QString folder = m_host.outputFolderText();
-        const QString baseName = unclaimedBaseName(
-            folder, m_run->nameParts.first(), m_run->stemsOfEarlierEntries,
-            keptFiles(m_host, qint64(m_run->lastCellIndex) + 1, m_run->stemsOfThisEntry));
+        const QString baseName =
+            unclaimedBaseName(folder, m_run->nameParts.first(), m_run->stemsOfEarlierEntries,
+                              keptFiles(m_host, qint64(m_run->lastCellIndex) + 1,
+                                        m_run->stemsOfThisEntry, m_run->stemClaims));
         piece.stem = pieceStem(folder, baseName);
         piece.base = pieceBase(folder, baseName, index + 1);
     });
@@ -347,13 +350,14 @@ QByteArray SplitRun::jpegStandIn(bool pictureLoaded) const
 
 // Where the piece is written: under a working name of the tagger's when it tags the piece
 // there. The first piece into a folder clears it of what ended runs left (a run killed in the
-// middle leaves its working files).
+// middle leaves its working files and its claims on names).
 QString SplitRun::writingPath(const QString& piecePath)
 {
     const QString folder = folderOfPath(piecePath);
     if (!m_run->foldersCleared.contains(folder)) {
         m_run->foldersCleared.insert(folder);
         removeLeftoversOfEndedRuns(folder);
+        removeUnheldStemClaims(folder);
     }
     return m_run->toolUsable ? m_tagger.writingPath(piecePath) : piecePath;
 }

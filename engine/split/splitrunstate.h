@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/platform/stemclaims.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,7 @@ struct SplitRunState {
     // did: a later entry never writes over them.
     QSet<QString> stemsOfEarlierEntries;
     QSet<QString> stemsOfThisEntry;
+    StemClaims stemClaims;           // on this entry's stem, when the run keeps files
     QSet<QString> foldersCleared;    // of what ended runs left there, once a run
     bool tagFailureReported = false; // for the entry in hand
     bool stopRequested = false;

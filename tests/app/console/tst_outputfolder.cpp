@@ -1,10 +1,14 @@
 #include "tests/app/console/pantiloprocess.h"
 #include "tests/support/sandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,7 @@ class OutputFolderTest : public QObject {
 private slots:
     void existingPiecesAreReplacedUnlessKept_data();
     void existingPiecesAreReplacedUnlessKept();
+    void keepingRunsRacingIntoOneFolder_eachTakeANameOfTheirOwn();
     void linkAtAPiecePathIsReplacedNotFollowed_data();
     void linkAtAPiecePathIsReplacedNotFollowed();
 };
@@ -82,6 +87,45 @@ void OutputFolderTest::existingPiecesAreReplacedUnlessKept()
                       || laterOptions.contains(QLatin1String("--no-clobber"));
     if (!firstBytes.isEmpty())
         QCOMPARE(bytesOf(firstPiece) == firstBytes, kept);
+}
+
+// Runs that keep the folder's files, started together over the same pictures: each entry of
+// each run gets a stem no other run writes under, and every piece of every run is there.
+void OutputFolderTest::keepingRunsRacingIntoOneFolder_eachTakeANameOfTheirOwn()
+{
+    SandBox box;
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    box.writeImage(QStringLiteral("a.png"), 90, 60);
+    box.writeImage(QStringLiteral("b.png"), 60, 90);
+    constexpr int runCount = 4;
+    QStringList expected;
+    for (const QString& picture : {QStringLiteral("a"), QStringLiteral("b")}) {
+        for (int copy = 1; copy <= runCount; ++copy) {
+            const QString stem =
+                copy == 1 ? picture : QStringLiteral("%1 (%2)").arg(picture).arg(copy);
+            for (int number = 1; number <= 9; ++number)
+                expected << QStringLiteral("%1_000%2.png").arg(stem).arg(number);
+        }
+    }
+    expected.sort();
+
+    for (int trial = 1; trial <= 3; ++trial) {
+        QDir(box.path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(box.path(QStringLiteral("out")));
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int n = 0; n < runCount; ++n) {
+            runs.push_back(std::make_unique<QProcess>());
+            startPantilo(*runs.back(),
+                         {"--split", "--no-metadata", "-n", "-r", "3", "-c", "3", "-f", "png", "-o",
+                          "out", "a.png", "b.png"},
+                         box.path(), box.path(QStringLiteral("temp")));
+        }
+        for (const auto& run : runs) {
+            QVERIFY(run->waitForFinished(120000));
+            QCOMPARE(run->exitCode(), 0);
+        }
+        QCOMPARE(fileNames(box.path(QStringLiteral("out"))), expected);
+    }
 }
 
 void OutputFolderTest::linkAtAPiecePathIsReplacedNotFollowed_data()

@@ -1,0 +1,126 @@
+#include "engine/platform/stemclaims.h"
+
+#include "engine/platform/nativepath.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pantilo {
+
+namespace {
+
+constexpr char ClaimSuffix[] = ".pantilo-claim";
+
+QByteArray claimPath(const QString& stem)
+{
+    const int slash = int(stem.lastIndexOf(u'/'));
+    return nativePath(stem.left(slash + 1) + u'.' + stem.mid(slash + 1)) + ClaimSuffix;
+}
+
+// Whether the descriptor's file still has the name: a run that gave up the claim may have
+// removed it after this run opened it, and another made a new one.
+bool stillNamed(int descriptor, const char* name, int folder = AT_FDCWD)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(descriptor, &held) == 0
+           && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+enum class Lock { Taken, HeldByAnother, Unavailable };
+
+// Opens the claim file at name (made when missing) and locks it without waiting; the
+// descriptor of a taken lock is left in descriptor.
+Lock lockClaimFile(const char* name, int& descriptor, int folder = AT_FDCWD)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        descriptor =
+            ::openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (descriptor < 0)
+            return errno == ELOOP ? Lock::HeldByAnother : Lock::Unavailable;
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            ::close(descriptor);
+            return Lock::HeldByAnother;
+        }
+        if (stillNamed(descriptor, name, folder))
+            return Lock::Taken;
+        ::close(descriptor);
+    }
+    return Lock::HeldByAnother;
+}
+
+// Removes the file while its lock is held, so that no run takes a claim that is going.
+void removeClaimFile(int descriptor, const char* name, int folder = AT_FDCWD)
+{
+    ::unlinkat(folder, name, 0);
+    ::close(descriptor);
+}
+
+} // namespace
+
+StemClaims::~StemClaims()
+{
+    releaseAll();
+}
+
+bool StemClaims::claim(const QString& stem)
+{
+    if (m_held.contains(stem))
+        return true;
+    int descriptor = -1;
+    switch (lockClaimFile(claimPath(stem).constData(), descriptor)) {
+    case Lock::Taken:
+        m_held.insert(stem, descriptor);
+        return true;
+    case Lock::HeldByAnother:
+        return false;
+    case Lock::Unavailable:
+        break;
+    }
+    return true;
+}
+
+void StemClaims::release(const QString& stem)
+{
+    const auto held = m_held.constFind(stem);
+    if (held == m_held.cend())
+        return;
+    removeClaimFile(held.value(), claimPath(stem).constData());
+    m_held.erase(held);
+}
+
+void StemClaims::releaseAll()
+{
+    for (auto held = m_held.cbegin(); held != m_held.cend(); ++held)
+        removeClaimFile(held.value(), claimPath(held.key()).constData());
+    m_held.clear();
+}
+
+void removeUnheldStemClaims(const QString& folder)
+{
+    DIR* listing = ::opendir(nativePath(folder).constData());
+    if (!listing)
+        return;
+    const int folderDescriptor = ::dirfd(listing);
+    const size_t suffixLength = sizeof ClaimSuffix - 1;
+    while (const dirent* entry = ::readdir(listing)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (entry->d_name[0] != '.' || length <= suffixLength
+            || std::strcmp(entry->d_name + length - suffixLength, ClaimSuffix) != 0)
+            continue;
+        int descriptor = -1;
+        if (lockClaimFile(entry->d_name, descriptor, folderDescriptor) == Lock::Taken)
+            removeClaimFile(descriptor, entry->d_name, folderDescriptor);
+    }
+    ::closedir(listing);
+}
+
+} // namespace pantilo

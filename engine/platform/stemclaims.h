@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace pantilo {
+
+// The piece names a run that keeps the folder's files is writing under, claimed so that runs
+// writing into one folder at once never pick the same free name. A claim on a stem
+// ("/out/IMG_0001" for "/out/IMG_0001_0001.jpg" …) is a hidden file beside the pieces,
+// "/out/.IMG_0001.pantilo-claim", locked by the run that holds it; the system ends the lock
+// with its process, so a killed run's claim passes to the next run that asks.
+class StemClaims {
+public:
+    StemClaims() = default;
+    ~StemClaims();
+    StemClaims(const StemClaims&) = delete;
+    StemClaims& operator=(const StemClaims&) = delete;
+
+    // Whether this run holds the claim on stem now; false while another run holds it. A
+    // claim file that cannot be made (a folder the run may not write) is no claim of anyone's:
+    // true, and the piece's own write then says what is wrong.
+    bool claim(const QString& stem);
+    // Gives up the claim, removing its file.
+    void release(const QString& stem);
+    void releaseAll();
+
+private:
+    QHash<QString, int> m_held; // stem → the locked claim file's descriptor
+};
+
+// Removes the claim files in the folder that no run holds: those of runs that have ended.
+void removeUnheldStemClaims(const QString& folder);
+
+} // namespace pantilo
