@@ -1,8 +1,5 @@
 #include "engine/tool/firstpiece.h"
 
-#include "engine/platform/pathroutines.h"
-#include "engine/tool/toolfile.h"
-
 #include <QFile>
 
 #include <sys/stat.h>
@@ -55,16 +52,14 @@ QByteArray FirstPiece::opening() const
     return before.left(jpegOpeningLength(before));
 }
 
-QString StandIns::write(const QByteArray& standIn)
+QString StandIns::write(const QByteArray& standIn, const QString& toolFolder)
 {
     // Beside the tool, in the run's private folder when it has one: a killed run's stand-ins
     // then go with its tool folder, which the next run removes.
-    if (!m_folder) {
-        m_folder = std::make_unique<QTemporaryDir>(folderOfPath(toolPath())
-                                                   + QStringLiteral("/standins-XXXXXX"));
-        if (!m_folder->isValid())
-            m_folder = std::make_unique<QTemporaryDir>();
-    }
+    if (!m_folder && !toolFolder.isEmpty())
+        m_folder = std::make_unique<QTemporaryDir>(toolFolder + QStringLiteral("/standins-XXXXXX"));
+    if (!m_folder || !m_folder->isValid())
+        m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid())
         return {};
     const QString path = m_folder->filePath(QStringLiteral("standin%1.jpg").arg(++m_count));

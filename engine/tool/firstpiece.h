@@ -52,8 +52,10 @@ struct FirstPiece {
 // the tool) in a folder that goes with this.
 class StandIns {
 public:
-    // The stand-in's path; empty when it cannot be written.
-    QString write(const QByteArray& standIn);
+    // The stand-in's path, in the tool's folder as the tool reaches it (its path through a
+    // descriptor the tool inherits) or, without one, in the temporary folder; empty when it
+    // cannot be written.
+    QString write(const QByteArray& standIn, const QString& toolFolder);
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;

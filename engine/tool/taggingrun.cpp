@@ -154,7 +154,7 @@ void TaggingRun::tagAhead(const QByteArray& standIn)
     const FirstPiece* ahead = sameSource(source) ? m_source->firstPieceAhead() : nullptr;
     if (!ahead || !ahead->waiting.isEmpty())
         settle();
-    const QString path = m_standIns.write(standIn);
+    const QString path = m_standIns.write(standIn, m_sessions.toolFolder());
     m_standInPaths.insert(path);
     if (!path.isEmpty() && canSendAhead(source, path))
         sendAhead(source, path);

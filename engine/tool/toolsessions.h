@@ -23,6 +23,8 @@ public:
     ToolSessions(const QString& program, bool allowed);
 
     const QString& program() const { return m_launcher.toolPath(); }
+    // The tool's folder as every start of the tool reaches it.
+    QString toolFolder() const { return m_launcher.heldFolder(); }
     // Starts the run's own session when none is there yet; whether it runs.
     bool startOwn();
     // Whether the run's own session takes commands.

@@ -1,6 +1,7 @@
 #include "engine/platform/stopnow.h"
 #include "engine/tool/exiftoolrunner.h"
 #include "engine/tool/processwait.h"
+#include "engine/tool/toolfile.h"
 #include "tests/support/fakesplithost.h"
 #include "tests/support/faketool.h"
 #include "tests/support/sandbox.h"
@@ -208,6 +209,7 @@ private slots:
     void jpegPieces_takeTheFirstPiecesSegments_data();
     void jpegPieces_takeTheFirstPiecesSegments();
     void standInLeftAlone_everyWaitingPieceGetsItsCommandsThoughTheWindowCloses();
+    void placedTool_tagsTheStandInAndLaterPiecesTakeItsSegments();
     void nextPicturesStandIn_leavesItsNameOnTheBar();
     void windowClosingDuringACopy_leavesNothingBesideThePiece_data();
     void windowClosingDuringACopy_leavesNothingBesideThePiece();
@@ -604,6 +606,39 @@ void ExifToolRunnerTest::standInLeftAlone_everyWaitingPieceGetsItsCommandsThough
         }
         QVERIFY2(copies >= 1 && deletes >= 1, qPrintable(piece));
     }
+}
+
+// The tool placed in the run's private folder, as a run places it, reaches the stand-in the
+// run writes there: it tags it, and every piece then takes its segments without a command.
+void ExifToolRunnerTest::placedTool_tagsTheStandInAndLaterPiecesTakeItsSegments()
+{
+    const ToolPlacement placement;
+    QVERIFY(placement.isPlaced());
+    const QString log = m_box->path(QStringLiteral("commands"));
+    QVERIFY(installSegmentTool(toolPath(), log, false));
+    QStringList pieces;
+    QList<QByteArray> untagged;
+    for (int n = 1; n <= 4; ++n) {
+        pieces << m_box->writeImage(QStringLiteral("out/photo_%1.jpg").arg(n), 30, 20, "JPEG");
+        untagged << contentsOf(pieces.last());
+    }
+    QByteArray standIn;
+    QBuffer buffer(&standIn);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(QImage(1, 1, QImage::Format_RGB32).save(&buffer, "JPEG"));
+    ExifToolRunner runner([] {});
+    FakeProgressBar bar;
+    runner.beginRun(toolPath());
+    runner.beginSource(Photo, standIn);
+    tagPieces(runner, bar, Photo, pieces);
+    runner.finish();
+
+    const QList<QStringList> commands = recordedCommands(log);
+    QCOMPARE(commands.size(), 2); // the stand-in's copy and its backup's delete
+    QVERIFY(commands.first().last().contains(QLatin1String("/standins-")));
+    const QByteArray segment("\xFF\xFE\x00\x08tagged", 10);
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        QCOMPARE(contentsOf(pieces[i]), untagged[i].left(2) + segment + untagged[i].mid(2));
 }
 
 // The previous picture's batches, waited for when the next picture's stand-in comes, leave
