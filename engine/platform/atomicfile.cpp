@@ -133,8 +133,10 @@ void PendingFile::commit(const QString& path)
 {
     const QByteArray target = nativePath(path);
     errno = 0;
-    // As a saved file is: on the disk before its name is.
-    bool done = ::fdatasync(m_descriptor) == 0;
+    // As a saved file is: on the disk before its name is. A working name is no name of the
+    // user's: the file goes to the disk when it is named (nameWorkingFile).
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    bool done = workingNameOwner(name) > 0 || ::fdatasync(m_descriptor) == 0;
     if (done && m_temporaryName.isEmpty()) {
         // An unnamed file gets a hidden name first: a link cannot replace a file.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
@@ -184,6 +186,18 @@ QString hiddenWorkingPath(const QString& path)
     if (nativePath(named).size() <= longestName)
         return folder + named;
     return folder + u'.' + tag;
+}
+
+int nameWorkingFile(const QString& working, const QString& path)
+{
+    const QByteArray from = nativePath(working);
+    errno = 0;
+    const int descriptor = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool done = descriptor >= 0 && ::fdatasync(descriptor) == 0;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    done = done && ::rename(from.constData(), nativePath(path).constData()) == 0;
+    return done ? 0 : errno;
 }
 
 QString finalNameOfWorkingName(const QString& name)

@@ -18,6 +18,11 @@ void writeFileAtomically(const QByteArray& bytes, const QString& path);
 // whether the file's run is still going.
 QString hiddenWorkingPath(const QString& path);
 
+// Gives a complete file written under a hidden working name (by PendingFile, which leaves
+// it unsynced, or by another program) the name path, on the disk before it has that name.
+// 0 when done, otherwise the system's error number.
+int nameWorkingFile(const QString& working, const QString& path);
+
 // The name a file of hiddenWorkingPath is to get ("a_0001.jpg" for
 // ".a_0001.jpg.pantilo-812-3f9c01.jpg"); empty for any other name, and for a working name
 // that was too long to carry it.
@@ -52,7 +57,8 @@ public:
     // file to be discarded.
     void write(const char* bytes, qint64 size);
     void writeAt(const char* bytes, qint64 size, qint64 offset);
-    // Gives the complete file the name path (in the folder it was opened in). Failures
+    // Gives the complete file the name path (in the folder it was opened in), on the disk
+    // first unless path is a hidden working name (nameWorkingFile then sees to it). Failures
     // raise RuntimeError; the file is then discarded.
     void commit(const QString& path);
     void discard();

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -38,9 +37,9 @@ QString WorkingNames::name(const QString& working)
     if (path.isEmpty())
         return {};
     forget(working);
-    if (std::rename(nativePath(working).constData(), nativePath(path).constData()) == 0)
+    const int failure = nameWorkingFile(working, path);
+    if (failure == 0)
         return {};
-    const int failure = errno;
     ::unlink(nativePath(working).constData());
     return QString::fromLocal8Bit(std::strerror(failure));
 }
