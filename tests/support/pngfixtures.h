@@ -14,9 +14,19 @@ namespace pngfixture {
 // The file's colour type for pixels of the picture's format: gray, RGB or, with alpha, RGBA.
 enum class PngKind { Gray, GrayAlpha, Rgb, Rgba };
 
-// Writes the picture as an 8-bit PNG of the given kind with libpng, interlaced (Adam7) or
-// not. Gray with alpha takes the green channel as its gray.
-inline bool writePng(const QString& path, const QImage& picture, PngKind kind, bool interlaced)
+// How the file's data is laid out: interlaced (Adam7) or not, every row under one filter
+// (PNG_FILTER_NONE … PNG_ALL_FILTERS; libpng's choice when negative), the data spread over
+// many small chunks or not.
+struct PngLayout {
+    bool interlaced = false;
+    int filter = -1;
+    bool smallChunks = false;
+};
+
+// Writes the picture as an 8-bit PNG of the given kind with libpng. Gray with alpha takes
+// the green channel as its gray.
+inline bool writePng(const QString& path, const QImage& picture, PngKind kind,
+                     const PngLayout& layout)
 {
     FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!file)
@@ -52,8 +62,12 @@ inline bool writePng(const QString& path, const QImage& picture, PngKind kind, b
     if (info && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
         png_set_IHDR(png, info, png_uint_32(picture.width()), png_uint_32(picture.height()), 8,
-                     colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                     colourType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (layout.filter >= 0)
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, layout.filter);
+        if (layout.smallChunks)
+            png_set_compression_buffer_size(png, 64);
         png_write_info(png, info);
         png_write_image(png, pointers.data()); // every pass
         png_write_end(png, nullptr);
@@ -67,7 +81,7 @@ inline bool writePng(const QString& path, const QImage& picture, PngKind kind, b
 // Writes the picture as an interlaced (Adam7) 8-bit RGB or gray PNG with libpng.
 inline bool writeInterlacedPng(const QString& path, const QImage& picture, bool gray = false)
 {
-    return writePng(path, picture, gray ? PngKind::Gray : PngKind::Rgb, true);
+    return writePng(path, picture, gray ? PngKind::Gray : PngKind::Rgb, PngLayout{true});
 }
 
 } // namespace pngfixture

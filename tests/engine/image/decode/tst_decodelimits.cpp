@@ -9,6 +9,7 @@
 #include "engine/image/decode/tiffrowsource.h"
 #include "engine/image/picturecutter.h"
 #include "engine/platform/stopnow.h"
+#include "tests/support/errornumbers.h"
 #include "tests/support/jpegfixtures.h"
 #include "tests/support/pngfixtures.h"
 #include "tests/support/sandbox.h"
@@ -32,16 +33,6 @@ using Opener = std::function<void(const QString&)>;
 Q_DECLARE_METATYPE(Opener)
 
 namespace {
-
-int errorNumberOf(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const RuntimeError& error) {
-        return error.number();
-    }
-    return 0;
-}
 
 // A flat gray progressive JPEG: its last scan (the final refinement of the AC coefficients,
 // all zero) is a few end-of-band runs, the cheapest scan there is.

@@ -2,6 +2,7 @@
 #include "engine/image/decode/banddecoder.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/picturecutter.h"
+#include "tests/support/errornumbers.h"
 #include "tests/support/jpegfixtures.h"
 #include "tests/support/sandbox.h"
 
@@ -14,16 +15,6 @@ using jpegfixture::Layout;
 Q_DECLARE_METATYPE(jpegfixture::Layout)
 
 namespace {
-
-int errorNumberOf(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const RuntimeError& error) {
-        return error.number();
-    }
-    return 0;
-}
 
 void loadGrid(PictureCutter& cutter, const QString& path, int rows, int columns)
 {

@@ -1,5 +1,6 @@
 #include "engine/image/decode/pngrows.h"
 #include "tests/support/jpegfixtures.h"
+#include "tests/support/pngfixtures.h"
 #include "tests/support/sandbox.h"
 
 #include <QFile>
@@ -24,30 +25,9 @@ namespace {
 // many small chunks.
 bool writePng(const QString& path, const QImage& picture, bool gray, int filter)
 {
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(picture.width()), png_uint_32(picture.height()), 8,
-                     gray ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, filter);
-        png_set_compression_buffer_size(png, 64);
-        png_write_info(png, info);
-        const QImage rows =
-            picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-        for (int y = 0; y < rows.height(); ++y)
-            png_write_row(png, rows.constScanLine(y));
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return written;
+    return pngfixture::writePng(path, picture,
+                                gray ? pngfixture::PngKind::Gray : pngfixture::PngKind::Rgb,
+                                pngfixture::PngLayout{false, filter, true});
 }
 
 // The bytes of a colour PNG of the detailed picture, side pixels square, every row under

@@ -66,7 +66,8 @@ void PngRowSourceTest::alphaPng_isStreamedIntoTheWholePicturesPieces()
     QFETCH(bool, interlaced);
     SandBox box;
     const QString path = box.path(QStringLiteral("sprites.png"));
-    QVERIFY(pngfixture::writePng(path, translucentPicture(90, 150), kind, interlaced));
+    QVERIFY(pngfixture::writePng(path, translucentPicture(90, 150), kind,
+                                 pngfixture::PngLayout{interlaced}));
     const QImage whole = decodePicture(path);
     QCOMPARE(whole.format(), QImage::Format_ARGB32);
 

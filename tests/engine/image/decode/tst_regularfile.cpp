@@ -1,6 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/decode/regularfile.h"
 #include "engine/platform/nativepath.h"
+#include "tests/support/errornumbers.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/specialfiles.h"
 
@@ -88,13 +89,7 @@ void RegularFileTest::opening()
         QCOMPARE(file.readAll(), content);
 
     // The check made before anything opens the file agrees.
-    int checkedNumber = 0;
-    try {
-        checkRegularFile(path);
-    } catch (const RuntimeError& error) {
-        checkedNumber = error.number();
-    }
-    QCOMPARE(checkedNumber, errorNumber);
+    QCOMPARE(errorNumberOf([&] { checkRegularFile(path); }), errorNumber);
 }
 
 QTEST_GUILESS_MAIN(RegularFileTest)
