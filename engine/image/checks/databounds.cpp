@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <tiffio.h>
 
 namespace pantilo {
 
@@ -364,6 +365,131 @@ bool bmpDataSuffices(const uchar* data, qint64 size)
     return needed <= size;
 }
 
+// ---- TIFF -----------------------------------------------------------------------------
+//
+// Every strip or tile must lie inside the file, and its bytes, expanded as far as its
+// compression can expand them, must reach the size of the rows it holds: deflate codes at
+// most 258 bytes in 2 bits (1032 : 1), LZW at most 4096 bytes in a 9-bit code, PackBits 128
+// bytes in 2, uncompressed data stands for itself. Other compressions, and a file libtiff
+// cannot read, are left to the decoder.
+
+// A mapped file as libtiff reads it.
+struct TiffBytes {
+    const uchar* data = nullptr;
+    qint64 size = 0;
+    qint64 position = 0;
+};
+
+tmsize_t readTiffBytes(thandle_t handle, void* to, tmsize_t count)
+{
+    auto* file = static_cast<TiffBytes*>(handle);
+    const qint64 available = qBound(qint64(0), file->size - file->position, qint64(count));
+    std::memcpy(to, file->data + file->position, size_t(available));
+    file->position += available;
+    return tmsize_t(available);
+}
+
+tmsize_t writeNoTiffBytes(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+toff_t seekTiffBytes(thandle_t handle, toff_t offset, int whence)
+{
+    auto* file = static_cast<TiffBytes*>(handle);
+    const qint64 base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
+    file->position = qBound(qint64(0), base + qint64(offset), file->size);
+    return toff_t(file->position);
+}
+
+int closeTiffBytes(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeOfTiffBytes(thandle_t handle)
+{
+    return toff_t(static_cast<TiffBytes*>(handle)->size);
+}
+
+int quietTiff(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// How many bytes of rows one byte of data can stand for; 0 when that is not known.
+qint64 largestTiffExpansion(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;
+    case COMPRESSION_LZW:
+        return ceilDiv(4096 * 8, 9);
+    default:
+        return 0;
+    }
+}
+
+bool tiffStripsSuffice(TIFF* tiff, qint64 size)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const qint64 expansion = largestTiffExpansion(compression);
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const qint64 count = tiled ? qint64(TIFFNumberOfTiles(tiff)) : qint64(TIFFNumberOfStrips(tiff));
+    if (expansion == 0 || count <= 0)
+        return true;
+    if (count > size) // not even room for their places
+        return false;
+    uint64_t* offsets = nullptr;
+    uint64_t* byteCounts = nullptr;
+    if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets)
+        || !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS,
+                         &byteCounts)
+        || !offsets || !byteCounts)
+        return true;
+    qint64 dataBytes = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        if (offsets[i] > quint64(size) || byteCounts[i] > quint64(size) - offsets[i])
+            return false;
+        dataBytes += qint64(byteCounts[i]);
+    }
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t samples = 1;
+    uint32_t height = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    const qint64 planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    const qint64 decodedBytes = tiled ? saturatedProduct(qint64(TIFFTileSize64(tiff)), count)
+                                      : saturatedProduct(qint64(TIFFScanlineSize64(tiff)),
+                                                         saturatedProduct(height, planes));
+    return saturatedProduct(dataBytes, expansion) >= decodedBytes;
+}
+
+bool tiffDataSuffices(const uchar* data, qint64 size)
+{
+    TiffBytes file{data, size};
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quietTiff, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiff, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, 256 * 1024 * 1024);
+    TIFF* tiff =
+        TIFFClientOpenExt("picture", "rm", &file, readTiffBytes, writeNoTiffBytes, seekTiffBytes,
+                          closeTiffBytes, sizeOfTiffBytes, nullptr, nullptr, options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return true;
+    const bool suffices = tiffStripsSuffice(tiff, size);
+    TIFFClose(tiff);
+    return suffices;
+}
+
 bool dataSuffices(uchar* data, qint64 size)
 {
     const auto startsWith = [&](const char* signature, qint64 length) {
@@ -377,7 +503,10 @@ bool dataSuffices(uchar* data, qint64 size)
         return gifDataSuffices(data, size);
     if (startsWith("BM", 2))
         return bmpDataSuffices(data, size);
-    return true; // TIFF, WebP and the rest: the size guard alone
+    if (startsWith("II*\0", 4) || startsWith("MM\0*", 4) || startsWith("II+\0", 4)
+        || startsWith("MM\0+", 4))
+        return tiffDataSuffices(data, size);
+    return true; // WebP and the rest: the size guard alone
 }
 
 } // namespace

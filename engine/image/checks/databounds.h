@@ -9,8 +9,9 @@ namespace pantilo {
 // hold 64250 × 64250 pixels, however it was made. The file is mapped and its headers and
 // lengths read, no pixel is decoded; the pages are let go as the walk passes them. Bounds
 // exist for Huffman-coded JPEG (which must also reach its end-of-image marker), PNG, the first
-// image of a GIF and uncompressed BMP; other files, and a path that is no regular file, pass: the
-// size guard and the decoder decide.
+// image of a GIF, uncompressed BMP and TIFF of uncompressed, deflate, LZW or PackBits strips or
+// tiles; other files, and a path that is no regular file, pass: the size guard and the decoder
+// decide.
 void checkDataSuffices(const QString& path);
 
 } // namespace pantilo

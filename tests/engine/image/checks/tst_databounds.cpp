@@ -1,6 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/databounds.h"
 #include "tests/support/jpegfixtures.h"
+#include "tests/support/tifffixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -173,6 +174,43 @@ QByteArray emptyRleBmp(int width, int height)
     return bmp.left(offset) + QByteArray("\0\1", 2);
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A TIFF file the fixtures write, as bytes.
+QByteArray writtenTiff(int width, int height, const tifffixture::Layout& layout)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.tif"));
+    return tifffixture::write(path, width, height, layout) ? fileBytes(path) : QByteArray();
+}
+
+// An 8-bit RGB TIFF of one strip that claims the size and holds dataBytes of data (not
+// decodable: only their count is judged).
+QByteArray tiffClaiming(int width, int height, int compression, qint64 dataBytes)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("claim.tif"));
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(compression));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    QByteArray data(dataBytes, '\0');
+    const bool written = TIFFWriteRawStrip(tiff, 0, data.data(), tmsize_t(data.size())) >= 0;
+    TIFFClose(tiff);
+    return written ? fileBytes(path) : QByteArray();
+}
+
 QImage withFormat(QImage picture, QImage::Format format)
 {
     return picture.convertToFormat(format);
@@ -327,6 +365,33 @@ void DataBoundsTest::file_isRefusedOnlyWhenItsDataCannotHoldItsSize_data()
     QTest::newRow("run-length bmp of only its end code") << emptyRleBmp(30000, 30000) << false;
 
     QTest::newRow("tiff claiming a size") << QByteArray("II*\0\x08\0\0\0\0\0", 10) << false;
+    tifffixture::Layout flatStrips;
+    flatStrips.flat = true;
+    flatStrips.rowsPerStrip = 64;
+    QTest::newRow("flat deflate tiff, 3000 x 2000") << writtenTiff(3000, 2000, flatStrips) << false;
+    tifffixture::Layout tiles;
+    tiles.rowsPerStrip = 0;
+    QTest::newRow("tiled deflate tiff") << writtenTiff(100, 70, tiles) << false;
+    tifffixture::Layout packBits;
+    packBits.compression = COMPRESSION_PACKBITS;
+    QTest::newRow("packbits tiff") << writtenTiff(100, 70, packBits) << false;
+    // 4000 × 3000 RGB: 36,000,000 bytes of rows.
+    QTest::newRow("deflate tiff at its bound")
+        << tiffClaiming(4000, 3000, COMPRESSION_ADOBE_DEFLATE, 34884) << false;
+    QTest::newRow("deflate tiff one byte under")
+        << tiffClaiming(4000, 3000, COMPRESSION_ADOBE_DEFLATE, 34883) << true;
+    QTest::newRow("lzw tiff at its bound")
+        << tiffClaiming(4000, 3000, COMPRESSION_LZW, 9888) << false;
+    QTest::newRow("lzw tiff one byte under")
+        << tiffClaiming(4000, 3000, COMPRESSION_LZW, 9887) << true;
+    QTest::newRow("uncompressed tiff whole")
+        << tiffClaiming(100, 100, COMPRESSION_NONE, 30000) << false;
+    QTest::newRow("uncompressed tiff claiming a hundred times its rows")
+        << tiffClaiming(100, 10000, COMPRESSION_NONE, 30000) << true;
+    QTest::newRow("deflate tiff claiming 60000 x 60000 in 1 KB")
+        << tiffClaiming(60000, 60000, COMPRESSION_ADOBE_DEFLATE, 1000) << true;
+    QTest::newRow("jpeg-compressed tiff: no bound")
+        << tiffClaiming(60000, 60000, COMPRESSION_JPEG, 1000) << false;
     QTest::newRow("text") << QByteArray("not a picture at all") << false;
 }
 
