@@ -36,19 +36,46 @@ bool stillNamed(int descriptor, const char* name, int folder = AT_FDCWD)
 }
 
 enum class Lock { Taken, HeldByAnother, Unavailable };
+enum class Missing { Made, Passed };
 
-// Opens the claim file at name (made when missing) and locks it without waiting; the
-// descriptor of a taken lock is left in descriptor.
-Lock lockClaimFile(const char* name, int& descriptor, int folder = AT_FDCWD)
+// Locks the open claim file without waiting long: a run that removes a claim of an ended run
+// holds its lock for a moment only, a run that writes under the name for the whole entry.
+bool lockedAtOnce(int descriptor, int& failure)
 {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        failure = errno;
+        if (failure != EWOULDBLOCK)
+            return false;
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// Opens the claim file at name (made when missing, if asked) and locks it; the descriptor of
+// a taken lock is left in descriptor. A file system without locks makes no claim, and leaves
+// no claim file made for nothing.
+Lock lockClaimFile(const char* name, int& descriptor, Missing missing, int folder = AT_FDCWD)
+{
+    constexpr int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        descriptor =
-            ::openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        bool made = false;
+        descriptor = ::openat(folder, name, flags);
+        if (descriptor < 0 && errno == ENOENT && missing == Missing::Made) {
+            descriptor = ::openat(folder, name, flags | O_CREAT | O_EXCL, 0600);
+            made = descriptor >= 0;
+            if (descriptor < 0 && errno == EEXIST)
+                continue; // made by another run meanwhile
+        }
         if (descriptor < 0)
             return errno == ELOOP ? Lock::HeldByAnother : Lock::Unavailable;
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        int failure = 0;
+        if (!lockedAtOnce(descriptor, failure)) {
+            if (made && failure != EWOULDBLOCK)
+                ::unlinkat(folder, name, 0);
             ::close(descriptor);
-            return Lock::HeldByAnother;
+            return failure == EWOULDBLOCK ? Lock::HeldByAnother : Lock::Unavailable;
         }
         if (stillNamed(descriptor, name, folder))
             return Lock::Taken;
@@ -76,7 +103,7 @@ bool StemClaims::claim(const QString& stem)
     if (m_held.contains(stem))
         return true;
     int descriptor = -1;
-    switch (lockClaimFile(claimPath(stem).constData(), descriptor)) {
+    switch (lockClaimFile(claimPath(stem).constData(), descriptor, Missing::Made)) {
     case Lock::Taken:
         m_held.insert(stem, descriptor);
         return true;
@@ -117,7 +144,8 @@ void removeUnheldStemClaims(const QString& folder)
             || std::strcmp(entry->d_name + length - suffixLength, ClaimSuffix) != 0)
             continue;
         int descriptor = -1;
-        if (lockClaimFile(entry->d_name, descriptor, folderDescriptor) == Lock::Taken)
+        if (lockClaimFile(entry->d_name, descriptor, Missing::Passed, folderDescriptor)
+            == Lock::Taken)
             removeClaimFile(descriptor, entry->d_name, folderDescriptor);
     }
     ::closedir(listing);

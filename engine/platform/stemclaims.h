@@ -18,8 +18,9 @@ public:
     StemClaims& operator=(const StemClaims&) = delete;
 
     // Whether this run holds the claim on stem now; false while another run holds it. A
-    // claim file that cannot be made (a folder the run may not write) is no claim of anyone's:
-    // true, and the piece's own write then says what is wrong.
+    // claim that cannot be made (a folder the run may not write, a file system without
+    // locks) is no claim of anyone's: true, and the run goes on as without claims (the
+    // piece's own write says what is wrong with the folder).
     bool claim(const QString& stem);
     // Gives up the claim, removing its file.
     void release(const QString& stem);

@@ -457,7 +457,8 @@ bool tiffStripsSuffice(TIFF* tiff, qint64 size)
     for (qint64 i = 0; i < count; ++i) {
         if (offsets[i] > quint64(size) || byteCounts[i] > quint64(size) - offsets[i])
             return false;
-        dataBytes += qint64(byteCounts[i]);
+        if (qAddOverflow(dataBytes, qint64(byteCounts[i]), &dataBytes))
+            dataBytes = Unbounded; // strips may overlap: only a forged file gets here
     }
     uint16_t planar = PLANARCONFIG_CONTIG;
     uint16_t samples = 1;

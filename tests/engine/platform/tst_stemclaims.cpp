@@ -3,12 +3,31 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pantilo;
+
+namespace {
+
+bool locksFail = false; // as on a network file system without locks
+
+} // namespace
+
+// The program's locks go through here: the system's, unless the test takes them away.
+extern "C" int flock(int descriptor, int operation)
+{
+    if (locksFail) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return int(::syscall(SYS_flock, descriptor, operation));
+}
 
 // Claims on piece names between runs writing into one folder at once. Two claim holders in
 // one process stand for two runs: the system's locks tell apart each opening of the file.
@@ -18,6 +37,7 @@ class StemClaimsTest : public QObject {
 private slots:
     void claim_isHeldByOneRunAtATime();
     void claimOfAKilledRun_passesOnAndItsFileIsRemoved();
+    void folderWithoutLocks_claimsNothingAndLeavesNoFile();
 };
 
 void StemClaimsTest::claim_isHeldByOneRunAtATime()
@@ -63,6 +83,20 @@ void StemClaimsTest::claimOfAKilledRun_passesOnAndItsFileIsRemoved()
              QStringList{QStringLiteral(".IMG_0002.pantilo-claim")});
     StemClaims next;
     QVERIFY(next.claim(stem));
+}
+
+void StemClaimsTest::folderWithoutLocks_claimsNothingAndLeavesNoFile()
+{
+    SandBox box;
+    const QString stem = box.path(QStringLiteral("IMG_0001"));
+    locksFail = true;
+    const auto locksBack = qScopeGuard([] { locksFail = false; });
+    StemClaims first;
+    StemClaims second;
+
+    QVERIFY(first.claim(stem));
+    QVERIFY(second.claim(stem)); // no run can hold a claim here: both go on
+    QCOMPARE(QDir(box.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(StemClaimsTest)
