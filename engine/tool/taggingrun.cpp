@@ -256,12 +256,16 @@ void TaggingRun::takeFirstPieceResult()
         tagOneByOne(first.waiting);
         return;
     }
+    QStringList headed;
     for (const QString& piece : first.waiting) {
         if (m_source->header() && m_source->header()->applyTo(piece))
-            name(piece);
+            headed << piece;
         else
             m_batches.queue(piece);
     }
+    // Named once all have their segments: their syncs to the disk then share its commits.
+    for (const QString& piece : std::as_const(headed))
+        name(piece);
     m_batches.dispatchIfIdle(m_source->copy());
 }
 
