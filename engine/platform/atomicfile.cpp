@@ -2,14 +2,15 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/ownership.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/stemclaims.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,18 +59,20 @@ QByteArray temporaryName(const QString& folder)
     return nativePath(folder + QStringLiteral("/.") + workingTag(16));
 }
 
-// The process whose working name the file name is, or beside which it was left; 0 for none.
-pid_t workingNameOwner(const QString& name)
+// A working name, or a name beside one ("<working name>_original"): the name the working
+// file is to get (empty without it), then the process id.
+QRegularExpressionMatch matchWorkingName(const QString& name)
 {
     static const QRegularExpression working(
-        QStringLiteral("^\\.(?:.*\\.)?pantilo-(\\d{1,9})-[0-9a-f]{6,16}"));
-    const QRegularExpressionMatch match = working.match(name);
-    return match.hasMatch() ? pid_t(match.captured(1).toInt()) : 0;
+        QStringLiteral("^\\.(?:(.*)\\.)?pantilo-(\\d{1,9})-[0-9a-f]{6,16}"));
+    return working.match(name);
 }
 
-bool processHasEnded(pid_t pid)
+// The process whose working name the file name is, or beside which it was left; 0 for none.
+qint64 workingNameOwner(const QString& name)
 {
-    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+    const QRegularExpressionMatch match = matchWorkingName(name);
+    return match.hasMatch() ? match.captured(2).toLongLong() : 0;
 }
 
 // An unnamed file is named through its entry under /proc (linking a descriptor directly
@@ -202,9 +205,7 @@ int nameWorkingFile(const QString& working, const QString& path)
 
 QString finalNameOfWorkingName(const QString& name)
 {
-    static const QRegularExpression working(
-        QStringLiteral("^\\.(.+)\\.pantilo-\\d{1,9}-[0-9a-f]{6,16}(?:\\.[^.]*)?$"));
-    return working.match(name).captured(1);
+    return matchWorkingName(name).captured(1);
 }
 
 void removeLeftoversOfEndedRuns(const QString& folder)
@@ -217,10 +218,12 @@ void removeLeftoversOfEndedRuns(const QString& folder)
     while (const dirent* entry = ::readdir(listing)) {
         if (entry->d_name[0] != '.')
             continue;
-        const pid_t owner = workingNameOwner(pathFromNative(QByteArray(entry->d_name)));
+        if (removeClaimIfUnheld(folderDescriptor, entry->d_name))
+            continue;
+        const qint64 owner = workingNameOwner(pathFromNative(QByteArray(entry->d_name)));
         // Only regular files: a folder of that name is nobody's leftover.
         struct stat info {};
-        if (owner > 0 && processHasEnded(owner)
+        if (processHasEnded(owner)
             && ::fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISREG(info.st_mode))
             ::unlinkat(folderDescriptor, entry->d_name, 0);

@@ -29,8 +29,9 @@ int nameWorkingFile(const QString& working, const QString& path);
 QString finalNameOfWorkingName(const QString& name);
 
 // Removes the hidden files that runs which have ended (killed, or lost with the machine) left in
-// the folder: files named by hiddenWorkingPath or by PendingFile, and what other programs left
-// beside them under their names. Files of runs still going are left alone.
+// the folder: files named by hiddenWorkingPath or by PendingFile, what other programs left
+// beside them under their names, and claims on piece names that no run holds (StemClaims).
+// Files of runs still going are left alone.
 void removeLeftoversOfEndedRuns(const QString& folder);
 
 } // namespace pantilo

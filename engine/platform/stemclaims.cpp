@@ -1,15 +1,14 @@
 #include "engine/platform/stemclaims.h"
 
 #include "engine/platform/nativepath.h"
+#include "engine/platform/ownership.h"
 
 #include <QByteArray>
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pantilo {
@@ -22,17 +21,6 @@ QByteArray claimPath(const QString& stem)
 {
     const int slash = int(stem.lastIndexOf(u'/'));
     return nativePath(stem.left(slash + 1) + u'.' + stem.mid(slash + 1)) + ClaimSuffix;
-}
-
-// Whether the descriptor's file still has the name: a run that gave up the claim may have
-// removed it after this run opened it, and another made a new one.
-bool stillNamed(int descriptor, const char* name, int folder = AT_FDCWD)
-{
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(descriptor, &held) == 0
-           && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0
-           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 enum class Lock { Taken, HeldByAnother, Unavailable };
@@ -77,7 +65,8 @@ Lock lockClaimFile(const char* name, int& descriptor, Missing missing, int folde
             ::close(descriptor);
             return failure == EWOULDBLOCK ? Lock::HeldByAnother : Lock::Unavailable;
         }
-        if (stillNamed(descriptor, name, folder))
+        // A run that gave the claim up may have removed the file since it was opened.
+        if (isNamedAs(descriptor, name, folder))
             return Lock::Taken;
         ::close(descriptor);
     }
@@ -103,16 +92,10 @@ bool StemClaims::claim(const QString& stem)
     if (m_held.contains(stem))
         return true;
     int descriptor = -1;
-    switch (lockClaimFile(claimPath(stem).constData(), descriptor, Missing::Made)) {
-    case Lock::Taken:
+    const Lock lock = lockClaimFile(claimPath(stem).constData(), descriptor, Missing::Made);
+    if (lock == Lock::Taken)
         m_held.insert(stem, descriptor);
-        return true;
-    case Lock::HeldByAnother:
-        return false;
-    case Lock::Unavailable:
-        break;
-    }
-    return true;
+    return lock != Lock::HeldByAnother;
 }
 
 void StemClaims::release(const QString& stem)
@@ -131,24 +114,17 @@ void StemClaims::releaseAll()
     m_held.clear();
 }
 
-void removeUnheldStemClaims(const QString& folder)
+bool removeClaimIfUnheld(int folder, const char* name)
 {
-    DIR* listing = ::opendir(nativePath(folder).constData());
-    if (!listing)
-        return;
-    const int folderDescriptor = ::dirfd(listing);
+    const size_t length = std::strlen(name);
     const size_t suffixLength = sizeof ClaimSuffix - 1;
-    while (const dirent* entry = ::readdir(listing)) {
-        const size_t length = std::strlen(entry->d_name);
-        if (entry->d_name[0] != '.' || length <= suffixLength
-            || std::strcmp(entry->d_name + length - suffixLength, ClaimSuffix) != 0)
-            continue;
-        int descriptor = -1;
-        if (lockClaimFile(entry->d_name, descriptor, Missing::Passed, folderDescriptor)
-            == Lock::Taken)
-            removeClaimFile(descriptor, entry->d_name, folderDescriptor);
-    }
-    ::closedir(listing);
+    if (name[0] != '.' || length <= suffixLength
+        || std::strcmp(name + length - suffixLength, ClaimSuffix) != 0)
+        return false;
+    int descriptor = -1;
+    if (lockClaimFile(name, descriptor, Missing::Passed, folder) == Lock::Taken)
+        removeClaimFile(descriptor, name, folder);
+    return true;
 }
 
 } // namespace pantilo

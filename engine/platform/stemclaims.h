@@ -30,7 +30,8 @@ private:
     QHash<QString, int> m_held; // stem → the locked claim file's descriptor
 };
 
-// Removes the claim files in the folder that no run holds: those of runs that have ended.
-void removeUnheldStemClaims(const QString& folder);
+// When name (in the folder open at folder) is a claim file: removes it unless a run holds it
+// (a run that has ended holds none), and true; false for any other name.
+bool removeClaimIfUnheld(int folder, const char* name);
 
 } // namespace pantilo

@@ -1,13 +1,12 @@
 #include "engine/platform/toolfolder.h"
 
 #include "engine/platform/nativepath.h"
+#include "engine/platform/ownership.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -84,13 +83,6 @@ bool isPrivateFolder(int descriptor)
            && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-bool processIsRunning(qint64 processId)
-{
-    if (processId <= 0 || processId > INT_MAX)
-        return true; // no process of ours: not to be judged
-    return ::kill(pid_t(processId), 0) == 0 || errno == EPERM;
-}
-
 QList<QByteArray> namesIn(int folder)
 {
     QList<QByteArray> names;
@@ -164,12 +156,9 @@ ToolFolder::~ToolFolder()
 QString descriptorPath(int descriptor, const QString& fallback)
 {
     const QString path = QStringLiteral("/proc/self/fd/") + QString::number(descriptor);
-    struct stat held {};
-    struct stat named {};
-    const bool same = ::fstat(descriptor, &held) == 0
-                      && ::stat(QFile::encodeName(path).constData(), &named) == 0
-                      && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-    return same ? path : fallback;
+    const bool reachable =
+        isNamedAs(descriptor, QFile::encodeName(path).constData(), AT_FDCWD, true);
+    return reachable ? path : fallback;
 }
 
 void ToolFolder::removeNow() noexcept
@@ -180,10 +169,7 @@ void ToolFolder::removeNow() noexcept
     const int savedError = errno;
     emptyFolder(m_descriptor, EmptyingDepth);
     // Only the folder we hold goes: another user may have put one of theirs under its name.
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(m_descriptor, &held) == 0 && ::lstat(m_nativePath.constData(), &named) == 0
-        && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+    if (isNamedAs(m_descriptor, m_nativePath.constData()))
         ::rmdir(m_nativePath.constData());
     errno = savedError;
 }
@@ -204,7 +190,7 @@ int removeStaleToolFolders(const QString& base)
     int removed = 0;
     for (const QByteArray& name : namesIn(folder)) {
         const qint64 processId = toolFolderProcessId(pathFromNative(name));
-        if (processId == 0 || processId == ::getpid() || processIsRunning(processId))
+        if (!processHasEnded(processId))
             continue;
         if (removeToolFolder(folder, name))
             ++removed;

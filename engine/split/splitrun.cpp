@@ -5,7 +5,6 @@
 #include "engine/image/decode/regularfile.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/pathroutines.h"
-#include "engine/platform/stemclaims.h"
 #include "engine/platform/stopnow.h"
 #include "engine/split/gridfields.h"
 #include "engine/split/piecenames.h"
@@ -357,7 +356,6 @@ QString SplitRun::writingPath(const QString& piecePath)
     if (!m_run->foldersCleared.contains(folder)) {
         m_run->foldersCleared.insert(folder);
         removeLeftoversOfEndedRuns(folder);
-        removeUnheldStemClaims(folder);
     }
     return m_run->toolUsable ? m_tagger.writingPath(piecePath) : piecePath;
 }

@@ -1,6 +1,7 @@
 #include "engine/tool/toolfile.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/ownership.h"
 #include "engine/platform/toolfolder.h"
 
 #include <QDir>
@@ -92,8 +93,7 @@ ToolFileState examineToolFile(const QString& path)
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return ToolFileState::Absent;
-    const bool safe = S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-                      && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool safe = S_ISREG(info.st_mode) && nobodyElseCanChange(info);
     return safe ? ToolFileState::Trusted : ToolFileState::Untrusted;
 }
 

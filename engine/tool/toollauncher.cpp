@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/ownership.h"
 #include "engine/platform/toolfolder.h"
 #include "engine/tool/toolsessions.h"
 
@@ -22,12 +23,6 @@
 namespace pantilo {
 
 namespace {
-
-// Nobody but us may change it.
-bool isOurs(const struct stat& info)
-{
-    return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
 
 int errorNumberOfOpen(int error)
 {
@@ -67,14 +62,15 @@ int ToolLauncher::check(const QString& toolPath)
     if (m_folder < 0)
         return errorNumberOfOpen(errno);
     struct stat info {};
-    if (::fstat(m_folder, &info) != 0 || !isOurs(info))
+    if (::fstat(m_folder, &info) != 0 || !nobodyElseCanChange(info))
         return PermissionDenied;
     m_heldFolder = descriptorPath(m_folder, QFileInfo(toolPath).path());
     const int tool =
         ::openat(m_folder, nativePath(m_toolName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (tool < 0)
         return errorNumberOfOpen(errno);
-    const bool trusted = ::fstat(tool, &info) == 0 && S_ISREG(info.st_mode) && isOurs(info);
+    const bool trusted =
+        ::fstat(tool, &info) == 0 && S_ISREG(info.st_mode) && nobodyElseCanChange(info);
     ::close(tool);
     if (!trusted)
         return PermissionDenied;

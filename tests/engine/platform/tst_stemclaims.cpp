@@ -1,3 +1,4 @@
+#include "engine/platform/atomicfile.h"
 #include "engine/platform/stemclaims.h"
 #include "tests/support/sandbox.h"
 
@@ -77,7 +78,7 @@ void StemClaimsTest::claimOfAKilledRun_passesOnAndItsFileIsRemoved()
     StemClaims live;
     QVERIFY(live.claim(box.path(QStringLiteral("IMG_0002"))));
 
-    removeUnheldStemClaims(box.path());
+    removeLeftoversOfEndedRuns(box.path());
 
     QCOMPARE(QDir(box.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral(".IMG_0002.pantilo-claim")});
