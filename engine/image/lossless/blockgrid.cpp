@@ -1,0 +1,156 @@
+#include "engine/image/lossless/blockgrid.h"
+
+#include "engine/errors/runtimeerror.h"
+
+namespace pantilo {
+
+namespace {
+
+bool isTransposed(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+// Whether the shown x (or y) axis runs from the stored picture's far edge.
+bool shownXReversed(int orientation)
+{
+    return orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+}
+
+bool shownYReversed(int orientation)
+{
+    return orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+}
+
+// A length in pixels as a count of whole blocks, to the nearest.
+int nearestBlocks(qint64 pixels, int block)
+{
+    return int((2 * pixels + block) / (2 * qint64(block)));
+}
+
+[[noreturn]] void refuseFineGrid(const QSize& blockSize)
+{
+    throw RuntimeError(InvalidPropertyValue,
+                       QStringLiteral("The grid is too fine for a lossless cut: its pieces must "
+                                      "hold whole blocks of %1 × %2 px.")
+                           .arg(blockSize.width())
+                           .arg(blockSize.height()));
+}
+
+} // namespace
+
+QSize BlockLayout::shownSize() const
+{
+    return isTransposed(orientation) ? storedSize.transposed() : storedSize;
+}
+
+int BlockGrid::Axis::blockCount() const
+{
+    return int((qint64(length) + block - 1) / block);
+}
+
+// Boundary k (0 to blockCount) in shown pixels: the partial block lies at the shown end,
+// or at the shown start of a reversed axis.
+int BlockGrid::Axis::shownPixel(int boundary) const
+{
+    if (!reversed)
+        return int(qMin(qint64(boundary) * block, qint64(length)));
+    return boundary == 0 ? 0 : int(length - qint64(blockCount() - boundary) * block);
+}
+
+BlockGrid::BlockGrid(const PieceGrid& grid, const BlockLayout& layout)
+{
+    if (layout.storedSize.isEmpty() || layout.blockSize.isEmpty())
+        throw RuntimeError(InvalidPropertyValue);
+    m_transposed = isTransposed(layout.orientation);
+    const QSize shown = layout.shownSize();
+    const QSize shownBlock = m_transposed ? layout.blockSize.transposed() : layout.blockSize;
+    m_xAxis = {shown.width(), shownBlock.width(), shownXReversed(layout.orientation)};
+    m_yAxis = {shown.height(), shownBlock.height(), shownYReversed(layout.orientation)};
+    const QSize tile = grid.tileSize();
+    m_columnLines = lines(m_xAxis, grid.columns(), grid.isTiled() ? tile.width() : 0);
+    m_rowLines = lines(m_yAxis, grid.rows(), grid.isTiled() ? tile.height() : 0);
+    if (m_columnLines.isEmpty() || m_rowLines.isEmpty())
+        refuseFineGrid(layout.blockSize);
+    m_overlapBlocksX = nearestBlocks(grid.overlap(), m_xAxis.block);
+    m_overlapBlocksY = nearestBlocks(grid.overlap(), m_yAxis.block);
+}
+
+// The block boundaries (in shown order) that start each cell, and the end; empty when the
+// axis has too few blocks for the grid.
+QVector<int> BlockGrid::lines(const Axis& axis, int cellCount, int tile)
+{
+    const int blocks = axis.blockCount();
+    QVector<int> result;
+    if (tile > 0) {
+        const int tileBlocks = nearestBlocks(tile, axis.block);
+        if (tileBlocks == 0)
+            return {};
+        for (qint64 line = 0; line < blocks; line += tileBlocks)
+            result.append(int(line));
+        result.append(blocks);
+        return result;
+    }
+    if (cellCount > blocks)
+        return {};
+    // Line i lies nearest to i / cellCount of the axis; an axis shorter than one block a
+    // cell (its last block partial) gives each cell one block. Lines are found from the
+    // stored picture's origin, so that the stored last cell takes the partial block.
+    const qint64 span = qMax(qint64(axis.length), qint64(cellCount) * axis.block);
+    const qint64 unit = qint64(cellCount) * axis.block;
+    result.resize(cellCount + 1);
+    for (int i = 0; i <= cellCount; ++i) {
+        const int fromOrigin = i == cellCount ? blocks : int((2 * i * span + unit) / (2 * unit));
+        if (axis.reversed)
+            result[cellCount - i] = blocks - fromOrigin;
+        else
+            result[i] = fromOrigin;
+    }
+    return result;
+}
+
+// Cell index's span along the axis grown by overlap blocks, in shown pixels or in stored
+// pixels, as (start, end) in a QRect's x and width.
+QRect BlockGrid::span(const Axis& axis, const QVector<int>& lines, int index, int overlap,
+                      bool stored)
+{
+    const int first = qMax(0, lines[index] - overlap);
+    const int end = qMin(axis.blockCount(), lines[index + 1] + overlap);
+    int from = axis.shownPixel(first);
+    int to = axis.shownPixel(end);
+    if (stored && axis.reversed) {
+        const int shownFrom = from;
+        from = axis.length - to;
+        to = axis.length - shownFrom;
+    }
+    return QRect(from, 0, to - from, 1);
+}
+
+LosslessPiece BlockGrid::piece(qint64 index) const
+{
+    if (index < 0 || index >= pieceCount())
+        throw RuntimeError(InvalidPropertyValue);
+    const int column = int(index % columns());
+    const int row = int(index / columns());
+    const QRect shownX = span(m_xAxis, m_columnLines, column, m_overlapBlocksX, false);
+    const QRect shownY = span(m_yAxis, m_rowLines, row, m_overlapBlocksY, false);
+    QRect storedX = span(m_xAxis, m_columnLines, column, m_overlapBlocksX, true);
+    QRect storedY = span(m_yAxis, m_rowLines, row, m_overlapBlocksY, true);
+    if (m_transposed)
+        std::swap(storedX, storedY);
+    return {QRect(shownX.x(), shownY.x(), shownX.width(), shownY.width()),
+            QRect(storedX.x(), storedY.x(), storedX.width(), storedY.width())};
+}
+
+QSize BlockGrid::largestPieceSize() const
+{
+    int width = 0;
+    int height = 0;
+    for (int column = 0; column < columns(); ++column)
+        width = qMax(width, span(m_xAxis, m_columnLines, column, m_overlapBlocksX, false).width());
+    for (int row = 0; row < rows(); ++row)
+        height = qMax(height, span(m_yAxis, m_rowLines, row, m_overlapBlocksY, false).width());
+    return m_transposed ? QSize(height, width) : QSize(width, height);
+}
+
+} // namespace pantilo
