@@ -76,6 +76,20 @@ BlockGrid::BlockGrid(const PieceGrid& grid, const BlockLayout& layout)
     m_overlapBlocksY = nearestBlocks(grid.overlap(), m_yAxis.block);
 }
 
+// The block line nearest to i / cellCount of the axis's blocks; halfway between two, the
+// one nearer to i / cellCount of its pixels.
+int BlockGrid::nearestLine(int i, int cellCount, int blocks, const Axis& axis)
+{
+    const qint64 twice = 2 * qint64(i) * blocks;
+    const int upper = int((twice + cellCount) / (2 * qint64(cellCount)));
+    if (twice % (2 * qint64(cellCount)) != cellCount)
+        return upper;
+    const qint64 ideal = qint64(i) * axis.length; // the pixel line, times cellCount
+    const qint64 belowBy = ideal - qint64(upper - 1) * axis.block * cellCount;
+    const qint64 aboveBy = qint64(upper) * axis.block * cellCount - ideal;
+    return belowBy <= aboveBy ? upper - 1 : upper;
+}
+
 // The block boundaries (in shown order) that start each cell, and the end; empty when the
 // axis has too few blocks for the grid.
 QVector<int> BlockGrid::lines(const Axis& axis, int cellCount, int tile)
@@ -93,14 +107,12 @@ QVector<int> BlockGrid::lines(const Axis& axis, int cellCount, int tile)
     }
     if (cellCount > blocks)
         return {};
-    // Line i lies nearest to i / cellCount of the axis; an axis shorter than one block a
-    // cell (its last block partial) gives each cell one block. Lines are found from the
+    // Line i lies on the block line nearest to i / cellCount of the blocks (the partial one
+    // counted whole), so that cells differ by at most one block. Lines are counted from the
     // stored picture's origin, so that the stored last cell takes the partial block.
-    const qint64 span = qMax(qint64(axis.length), qint64(cellCount) * axis.block);
-    const qint64 unit = qint64(cellCount) * axis.block;
     result.resize(cellCount + 1);
     for (int i = 0; i <= cellCount; ++i) {
-        const int fromOrigin = i == cellCount ? blocks : int((2 * i * span + unit) / (2 * unit));
+        const int fromOrigin = nearestLine(i, cellCount, blocks, axis);
         if (axis.reversed)
             result[cellCount - i] = blocks - fromOrigin;
         else

@@ -31,10 +31,10 @@ struct LosslessPiece {
 // The pieces of a grid moved onto the source's blocks, so that each piece is made of whole
 // stored blocks (and the partial ones at the stored picture's edge).
 //
-// Rows × columns: every grid line moves to the block line nearest to it; the pieces of a
-// row differ by at most one block, and the pieces tile the picture with no gap (no pixel is
-// left out). A 4000 × 3000 picture of 16 × 16 blocks in 3 columns gets lines at 1328 and
-// 2672 px: columns of 1328, 1344 and 1328 px.
+// Rows × columns: every grid line moves to the nearest block line, counting a partial block
+// as a whole one, so that the pieces of a row differ by at most one block; the pieces tile
+// the picture with no gap (no pixel is left out). A 4000 × 3000 picture of 16 × 16 blocks in
+// 3 columns gets lines at 1328 and 2672 px: columns of 1328, 1344 and 1328 px.
 // Tiles: the tile size is rounded to whole blocks and tiles are laid from the top left as
 // shown, the last column and row holding what is left. An overlap is rounded to whole
 // blocks too and grows every piece by that much into its neighbours, clipped at the
@@ -69,6 +69,7 @@ private:
         int shownPixel(int boundary) const;
     };
 
+    static int nearestLine(int i, int cellCount, int blocks, const Axis& axis);
     static QVector<int> lines(const Axis& axis, int cellCount, int tile);
     static QRect span(const Axis& axis, const QVector<int>& lines, int index, int overlap,
                       bool stored);
