@@ -154,15 +154,4 @@ LosslessPiece BlockGrid::piece(qint64 index) const
             QRect(storedX.x(), storedY.x(), storedX.width(), storedY.width())};
 }
 
-QSize BlockGrid::largestPieceSize() const
-{
-    int width = 0;
-    int height = 0;
-    for (int column = 0; column < columns(); ++column)
-        width = qMax(width, span(m_xAxis, m_columnLines, column, m_overlapBlocksX, false).width());
-    for (int row = 0; row < rows(); ++row)
-        height = qMax(height, span(m_yAxis, m_rowLines, row, m_overlapBlocksY, false).width());
-    return m_transposed ? QSize(height, width) : QSize(width, height);
-}
-
 } // namespace pantilo

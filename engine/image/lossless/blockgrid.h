@@ -55,8 +55,6 @@ public:
     qint64 pieceCount() const { return qint64(rows()) * columns(); }
     // Piece index (from 0); raises 380 outside the grid.
     LosslessPiece piece(qint64 index) const;
-    // The largest piece's size as stored, for the memory it takes to write it.
-    QSize largestPieceSize() const;
 
 private:
     // Along one shown axis: the block boundaries, in shown order, that the grid lines

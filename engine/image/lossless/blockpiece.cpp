@@ -5,7 +5,6 @@
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/pathroutines.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -95,42 +94,38 @@ void setUpPiece(const jpeg_decompress_struct& source, const QRect& stored,
         jpeg_simple_progression(piece);
 }
 
-// Asks the piece's memory manager for arrays that hold its blocks, whole coded units of them.
-void requestPieceArrays(const jpeg_decompress_struct& source, const QRect& stored,
-                        jpeg_compress_struct* piece, jvirt_barray_ptr* arrays)
-{
-    for (int component = 0; component < source.num_components; ++component) {
-        const jpeg_component_info& shape = source.comp_info[component];
-        const QSize blocks = componentBlocks(source, component, stored.size());
-        arrays[component] = piece->mem->request_virt_barray(
-            reinterpret_cast<j_common_ptr>(piece), JPOOL_IMAGE, FALSE,
-            roundUp(JDIMENSION(blocks.width()), shape.h_samp_factor),
-            roundUp(JDIMENSION(blocks.height()), shape.v_samp_factor),
-            JDIMENSION(shape.v_samp_factor));
-    }
-    piece->mem->realize_virt_arrays(reinterpret_cast<j_common_ptr>(piece));
-}
-
-// Copies the piece's blocks out of the source's, a row of coded units at a time.
-void copyBlocks(const SourceBlocks& source, const QRect& stored, jpeg_compress_struct* piece,
-                jvirt_barray_ptr* arrays)
+// Gives the piece arrays whose rows are the source's rows of the piece's blocks, each row
+// starting at the piece's first block: the piece is compressed straight from the source's
+// blocks, with no copy. An array that the memory manager holds in memory (libjpeg-turbo holds
+// every array in memory) hands out its own table of row pointers when accessed; that table is
+// pointed at the source's rows. The arrays' own rows are one block wide, so they cost next to
+// nothing. The compressor only reads the blocks.
+void lendSourceRows(const SourceBlocks& source, const QRect& stored, jpeg_compress_struct* piece,
+                    jvirt_barray_ptr* arrays)
 {
     jpeg_decompress_struct* info = source.info;
+    const auto common = reinterpret_cast<j_common_ptr>(piece);
+    QSize blocks[MAX_COMPONENTS];
     for (int component = 0; component < info->num_components; ++component) {
-        const jpeg_component_info& shape = info->comp_info[component];
-        const QSize blocks = componentBlocks(*info, component, stored.size());
+        blocks[component] = componentBlocks(*info, component, stored.size());
+        const JDIMENSION rows = roundUp(JDIMENSION(blocks[component].height()),
+                                        info->comp_info[component].v_samp_factor);
+        arrays[component] =
+            piece->mem->request_virt_barray(common, JPOOL_IMAGE, FALSE, 1, rows, rows);
+    }
+    piece->mem->realize_virt_arrays(common);
+    for (int component = 0; component < info->num_components; ++component) {
+        const auto unitRows = JDIMENSION(info->comp_info[component].v_samp_factor);
+        const JDIMENSION rows = roundUp(JDIMENSION(blocks[component].height()), int(unitRows));
         // The piece starts on a coded unit: its offset in blocks is exact.
         const QSize offset = componentBlocks(*info, component, QSize(stored.x(), stored.y()));
-        const auto unitRows = JDIMENSION(shape.v_samp_factor);
-        const size_t rowBytes = size_t(blocks.width()) * sizeof(JBLOCK);
-        for (JDIMENSION row = 0; row < JDIMENSION(blocks.height()); row += unitRows) {
-            JBLOCKARRAY to = piece->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(piece),
-                                                            arrays[component], row, unitRows, TRUE);
+        JBLOCKARRAY lent = piece->mem->access_virt_barray(common, arrays[component], 0, rows, TRUE);
+        for (JDIMENSION row = 0; row < rows; row += unitRows) {
             JBLOCKARRAY from = info->mem->access_virt_barray(
                 reinterpret_cast<j_common_ptr>(info), source.arrays[component],
                 row + JDIMENSION(offset.height()), unitRows, FALSE);
             for (JDIMENSION line = 0; line < unitRows; ++line)
-                std::memcpy(to[line], from[line] + offset.width(), rowBytes);
+                lent[row + line] = from[line] + offset.width();
         }
     }
 }
@@ -153,8 +148,7 @@ bool compressPiece(const SourceBlocks& source, const QRect& stored, FileDestinat
     info.dest = &destination->manager;
     setUpPiece(*source.info, stored, &info);
     jvirt_barray_ptr arrays[MAX_COMPONENTS];
-    requestPieceArrays(*source.info, stored, &info, arrays);
-    copyBlocks(source, stored, &info, arrays);
+    lendSourceRows(source, stored, &info, arrays);
     jpeg_write_coefficients(&info, arrays);
     // As on a re-encoded piece: the profile in APP2 markers right after the JFIF or Adobe one.
     if (!source.iccProfile.isEmpty())
@@ -204,7 +198,7 @@ void writeBlockPiece(const SourceBlocks& source, const QRect& stored, const QStr
     }
 }
 
-qint64 pieceBlockBytes(const jpeg_decompress_struct& source, const QSize& storedSize)
+qint64 blockBytes(const jpeg_decompress_struct& source, const QSize& storedSize)
 {
     qint64 blocks = 0;
     for (int component = 0; component < source.num_components; ++component) {

@@ -26,7 +26,13 @@ struct SourceBlocks {
 // image. GDI+ Error:<status>").
 void writeBlockPiece(const SourceBlocks& source, const QRect& stored, const QString& path);
 
-// Bytes the piece's own copy of its blocks takes while it is written.
-qint64 pieceBlockBytes(const jpeg_decompress_struct& source, const QSize& storedSize);
+// Bytes the blocks of every component of a picture of that stored size take in libjpeg's
+// arrays (64 coefficients of 2 bytes a block, whole coded units of them).
+qint64 blockBytes(const jpeg_decompress_struct& source, const QSize& storedSize);
+
+// What writing one piece takes beside the source's blocks, whatever its size: the
+// compressor's state, its Huffman statistics and the output buffer; the piece's blocks are
+// read where the source holds them.
+inline constexpr qint64 PieceWriterBytes = 1024 * 1024;
 
 } // namespace pantilo

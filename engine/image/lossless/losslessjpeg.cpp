@@ -141,7 +141,7 @@ struct LosslessJpeg::State {
         for (int component = 0; component < info.num_components; ++component)
             probe.sampling.append(QSize(info.comp_info[component].h_samp_factor,
                                         info.comp_info[component].v_samp_factor));
-        probe.coefficientBytes = pieceBlockBytes(info, probe.layout.storedSize);
+        probe.coefficientBytes = blockBytes(info, probe.layout.storedSize);
         probe.progressive = info.progressive_mode;
         probe.arithmetic = info.arith_code;
     }
@@ -177,15 +177,14 @@ const LosslessJpegProbe& LosslessJpeg::probe() const
     return m_state->probe;
 }
 
-qint64 LosslessJpeg::peakBytes(const BlockGrid& grid) const
+qint64 LosslessJpeg::peakBytes() const
 {
-    return m_state->probe.coefficientBytes + pieceBlockBytes(m_state->info, grid.largestPieceSize())
-           + ProgramOverheadBytes;
+    return m_state->probe.coefficientBytes + PieceWriterBytes + ProgramOverheadBytes;
 }
 
-void LosslessJpeg::guardMemory(const BlockGrid& grid) const
+void LosslessJpeg::guardMemory() const
 {
-    guardLosslessPeak(peakBytes(grid), availableMemoryBytes());
+    guardLosslessPeak(peakBytes(), availableMemoryBytes());
 }
 
 void guardLosslessPeak(qint64 peakBytes, qint64 availableBytes)

@@ -31,7 +31,7 @@ struct LosslessJpegProbe {
 //
 //   LosslessJpeg source(path);                       // header only
 //   const BlockGrid grid(pieceGrid, source.probe().layout);
-//   source.guardMemory(grid);
+//   source.guardMemory();
 //   source.cut(grid, [&](qint64 index) { return workingPathOf(index); });
 //
 // Pieces keep the stored picture's orientation (see BlockGrid), so their tags must keep the
@@ -47,12 +47,12 @@ public:
     LosslessJpeg& operator=(const LosslessJpeg&) = delete;
 
     const LosslessJpegProbe& probe() const;
-    // The most memory a cut of that grid holds: the source's blocks, the largest piece's
-    // copy of its own and what the program itself needs.
-    qint64 peakBytes(const BlockGrid& grid) const;
+    // The most memory a cut holds, whatever the grid: the source's blocks, one piece's
+    // compressor and what the program itself needs.
+    qint64 peakBytes() const;
     // Raises out of memory (7), with a message that the picture can be cut without the
     // lossless option, when the cut would not fit in the memory available now.
-    void guardMemory(const BlockGrid& grid) const;
+    void guardMemory() const;
 
     // Reads every block of the file (once; later calls return at once). Raises 481 for a
     // file the decoder gives up on (also one that changed since the header was read), 7
