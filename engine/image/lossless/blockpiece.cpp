@@ -5,6 +5,7 @@
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/pathroutines.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -77,8 +78,32 @@ QSize componentBlocks(const jpeg_decompress_struct& source, int component, QSize
                  int((size.height() * qint64(shape.v_samp_factor) + down - 1) / down));
 }
 
+bool sameTable(const JHUFF_TBL* a, const JHUFF_TBL* b)
+{
+    if (!a || !b)
+        return a == b;
+    return std::memcmp(a->bits, b->bits, sizeof(a->bits)) == 0
+           && std::memcmp(a->huffval, b->huffval, sizeof(a->huffval)) == 0;
+}
+
+// Whether the source's Huffman tables are the standard ones that the piece starts with, as
+// most cameras write them.
+bool standardTables(const jpeg_decompress_struct& source, const jpeg_compress_struct& piece)
+{
+    for (int table = 0; table < NUM_HUFF_TBLS; ++table) {
+        if (!sameTable(source.dc_huff_tbl_ptrs[table], piece.dc_huff_tbl_ptrs[table])
+            || !sameTable(source.ac_huff_tbl_ptrs[table], piece.ac_huff_tbl_ptrs[table]))
+            return false;
+    }
+    return true;
+}
+
 // The piece's colour space, sampling and quantisation tables are the source's; its entropy
-// coding follows the source's kind, with tables made for the piece.
+// coding follows the source's kind. A source coded with the standard Huffman tables gives
+// pieces coded with them (tables made for each piece would save about 3 % of the bytes but
+// cost a quarter of the time: bench/lossless.sh); one with tables of its own, pieces with
+// tables made for them, so that they are not larger than their share of the source (5 %
+// larger with the standard tables).
 void setUpPiece(const jpeg_decompress_struct& source, const QRect& stored,
                 jpeg_compress_struct* piece)
 {
@@ -89,7 +114,7 @@ void setUpPiece(const jpeg_decompress_struct& source, const QRect& stored,
     if (source.arith_code)
         piece->arith_code = TRUE;
     else
-        piece->optimize_coding = TRUE;
+        piece->optimize_coding = !standardTables(source, *piece);
     if (source.progressive_mode)
         jpeg_simple_progression(piece);
 }

@@ -128,6 +128,7 @@ private slots:
     void probe_data();
     void probe();
     void agreesWithJpegtran();
+    void pieceSizesSumToTheSource_data();
     void pieceSizesSumToTheSource();
     void brokenSourceLeavesNoPiece_data();
     void brokenSourceLeavesNoPiece();
@@ -289,9 +290,22 @@ void LosslessJpegTest::agreesWithJpegtran()
     }
 }
 
+void LosslessJpegTest::pieceSizesSumToTheSource_data()
+{
+    QTest::addColumn<SourceKind>("kind");
+
+    QTest::newRow("standard Huffman tables") << SourceKind{};
+    QTest::newRow("tables made for the source")
+        << SourceKind{JCS_RGB, [](jpeg_compress_struct& i) { i.optimize_coding = TRUE; }};
+    QTest::newRow("progressive") << SourceKind{JCS_RGB, progressive};
+}
+
+// Pieces coded as their source is take about their share of its bytes.
 void LosslessJpegTest::pieceSizesSumToTheSource()
 {
-    const QByteArray bytes = makeSource({1024, 768}, SourceKind{}, {});
+    QFETCH(SourceKind, kind);
+
+    const QByteArray bytes = makeSource({1024, 768}, kind, {});
     LosslessJpeg source(writeSource(bytes));
     const BlockGrid blocks(PieceGrid(4, 4), source.probe().layout);
     qint64 sum = 0;
@@ -299,7 +313,7 @@ void LosslessJpegTest::pieceSizesSumToTheSource()
     for (qint64 index = 0; index < blocks.pieceCount(); ++index)
         sum += QFileInfo(piecePath(m_folder.path(), index)).size();
     const double ratio = double(sum) / double(bytes.size());
-    QVERIFY2(ratio > 0.95 && ratio < 1.03, qPrintable(QString::number(ratio)));
+    QVERIFY2(ratio > 0.97 && ratio < 1.03, qPrintable(QString::number(ratio)));
 }
 
 void LosslessJpegTest::brokenSourceLeavesNoPiece_data()
