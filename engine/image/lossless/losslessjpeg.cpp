@@ -8,6 +8,7 @@
 #include "engine/image/decode/exiforientation.h"
 #include "engine/image/decode/regularfile.h"
 #include "engine/image/lossless/blockpiece.h"
+#include "engine/image/lossless/hugeblocks.h"
 #include "engine/platform/memory.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/platform/stopnow.h"
@@ -31,9 +32,11 @@ void onReaderMessage(j_common_ptr info, int level)
         leaveJpegCodec(info);
 }
 
-// Looked at by libjpeg once per row of coded units while the blocks are read.
+// Looked at by libjpeg once per row of coded units while the blocks are read, first when
+// their arrays are allocated and nothing is read yet.
 void onReaderProgress(j_common_ptr info)
 {
+    adviseHugePages(info);
     const auto* reader = reinterpret_cast<j_decompress_ptr>(info);
     if (reader->input_scan_number > MaxJpegScans || stopNowRequested()) {
         info->err->msg_code = 0; // not a lack of memory
@@ -87,6 +90,7 @@ struct LosslessJpeg::State {
     FILE* file = nullptr;
     bool created = false;
     SourceBlocks blocks; // its arrays set once read
+    HugeBlockArrays hugeBlocks;
     LosslessJpegProbe probe;
 
     State() = default;
@@ -161,6 +165,7 @@ LosslessJpeg::LosslessJpeg(const QString& path) : m_state(std::make_unique<State
     state.info.err = installJpegErrors(state.errors);
     state.errors.manager.emit_message = onReaderMessage;
     jpeg_create_decompress(&state.info);
+    watchBlockArrays(&state.info, &state.hugeBlocks);
     state.progress.progress_monitor = onReaderProgress;
     state.info.progress = &state.progress;
     state.created = true;
