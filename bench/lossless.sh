@@ -4,8 +4,9 @@
 # at quality 85): median time and peak memory of each, with the ratios lossless ÷ peer.
 # See bench/README.md.
 #
-# Environment: RUNS (runs per case, default 5), BUILD (build folder with bench_lossless,
-# bench_split and bench_makeinput; default build/).
+# Environment: RUNS (runs per case, default 5), PEER_RUNS (runs of the one-process-a-piece
+# loops, default 1: they take 20 to 100 times as long), BUILD (build folder with
+# bench_lossless, bench_split and bench_makeinput; default build/).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,6 +14,7 @@ root=$(cd "$here/.." && pwd)
 cache="$here/.cache"
 build=${BUILD:-$root/build}
 runs=${RUNS:-5}
+peer_runs=${PEER_RUNS:-1}
 mkdir -p "$cache"
 
 # make_input <file> <width> <height>: a photograph-like picture with camera EXIF, cached.
@@ -26,32 +28,41 @@ make_input() {
     mv "$file.part.jpg" "$file"
 }
 
-# measure <command...>: "median-seconds peak-MB" over the runs, or "failed"; every run
-# writes into an emptied folder $out.
+# measure <count> <command...>: "median-seconds median-cpu-seconds peak-MB" over count runs
+# (processor time: user and system, all threads), or "failed"; every run writes into an
+# emptied folder $out.
 measure() {
-    local times=() peak=0 run
-    for ((run = 0; run < runs; run++)); do
+    local count=$1; shift
+    local times=() cpus=() peak=0 run
+    for ((run = 0; run < count; run++)); do
         rm -rf "$out" && mkdir -p "$out"
         sync
-        if ! /usr/bin/time -f "%e %M" -o "$cache/time.txt" "$@" >/dev/null 2>"$cache/err.txt"; then
+        if ! /usr/bin/time -f "%e %U %S %M" -o "$cache/time.txt" "$@" >/dev/null 2>"$cache/err.txt"; then
             echo "failed"
             sed -n 1,3p "$cache/err.txt" >&2
             return
         fi
-        read -r seconds kilobytes <"$cache/time.txt"
+        read -r seconds user system kilobytes <"$cache/time.txt"
         times+=("$seconds")
+        cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN {print u + s}')")
         ((kilobytes > peak)) && peak=$kilobytes
     done
-    printf '%s\n' "${times[@]}" | sort -g | awk -v peak=$((peak / 1024)) \
-        '{a[NR]=$1} END {print a[int((NR+1)/2)], peak}'
+    local median cpu
+    median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+    cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+    echo "$median $cpu $((peak / 1024))"
 }
 
-ratio() { # ratio <lossless> <peer>
+ratio() { # ratio <lossless> <peer> <field: 1 wall, 2 processor>
     if [ "$1" = failed ] || [ "$2" = failed ]; then echo "-"; return; fi
-    awk -v a="${1%% *}" -v b="${2%% *}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'
+    awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { split(a, x, " "); split(b, y, " ");
+        if (y[f] > 0) printf "%.2f", x[f] / y[f]; else print "-" }'
 }
 
-show() { [ "$1" = failed ] && echo "failed" || awk -v t="${1%% *}" -v m="${1##* }" 'BEGIN {printf "%.2f s / %d MB", t, m}'; }
+show() {
+    [ "$1" = failed ] && { echo "failed"; return; }
+    awk -v r="$1" 'BEGIN { split(r, x, " "); printf "%.2f s (%.2f s CPU) / %d MB", x[1], x[2], x[3] }'
+}
 
 # The peers cut the very rectangles of the lossless pieces, one process a piece.
 jpegtran_loop() { # <input> <rects file> <folder>
@@ -76,21 +87,23 @@ run_case() { # run_case <input> <rows> <columns>
     out=$cache/out
     "$build/bench/bench_lossless" rects "$input" "$rows" "$columns" >"$rects"
     local lossless reencoded jpegtran vips="failed"
-    lossless=$(measure "$build/bench/bench_lossless" cut "$input" "$rows" "$columns" "$out")
-    reencoded=$(measure "$build/bench/bench_split" pantilo "$input" "$rows" "$columns" jpg "$out")
-    jpegtran=$(measure bash -c 'jpegtran_loop "$@"' _ "$input" "$rects" "$out")
-    command -v vips >/dev/null && vips=$(measure bash -c 'vips_loop "$@"' _ "$input" "$rects" "$out")
-    printf '| %s | %dx%d | %s | %s | %s | %s | %s | %s | %s |\n' "$(basename "$input")" \
+    lossless=$(measure "$runs" "$build/bench/bench_lossless" cut "$input" "$rows" "$columns" "$out")
+    reencoded=$(measure "$runs" "$build/bench/bench_split" pantilo "$input" "$rows" "$columns" jpg "$out")
+    jpegtran=$(measure "$peer_runs" bash -c 'jpegtran_loop "$@"' _ "$input" "$rects" "$out")
+    command -v vips >/dev/null \
+        && vips=$(measure "$peer_runs" bash -c 'vips_loop "$@"' _ "$input" "$rects" "$out")
+    printf '| %s | %dx%d | %s | %s | %s | %s | %s / %s | %s | %s |\n' "$(basename "$input")" \
         "$rows" "$columns" "$(show "$lossless")" "$(show "$reencoded")" "$(show "$jpegtran")" \
-        "$(show "$vips")" "$(ratio "$lossless" "$reencoded")" "$(ratio "$lossless" "$jpegtran")" \
-        "$(ratio "$lossless" "$vips")"
+        "$(show "$vips")" "$(ratio "$lossless" "$reencoded" 1)" \
+        "$(ratio "$lossless" "$reencoded" 2)" "$(ratio "$lossless" "$jpegtran" 1)" \
+        "$(ratio "$lossless" "$vips" 1)"
 }
 
 make_input photo12.jpg 4000 3000
 make_input photo96.jpg 12000 8000
-echo "Median of $runs runs, peak memory over the runs; the peers one process a piece."
+echo "Median of $runs runs ($peer_runs for the loops), peak memory over the runs; the loops one process a piece."
 echo
-echo "| input | grid | lossless | re-encoding | jpegtran -crop loop | vips crop loop | ÷ re-enc | ÷ jpegtran | ÷ vips |"
+echo "| input | grid | lossless | re-encoding | jpegtran -crop loop | vips crop loop | ÷ re-enc (wall / CPU) | ÷ jpegtran | ÷ vips |"
 echo "|---|---|---|---|---|---|---|---|---|"
 run_case "$cache/photo12.jpg" 10 10
 run_case "$cache/photo96.jpg" 2 3

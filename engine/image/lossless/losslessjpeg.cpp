@@ -14,7 +14,9 @@
 #include "engine/platform/stopnow.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace pantilo {
 
@@ -23,6 +25,8 @@ namespace {
 // More scans than any encoder writes: each scan passes over every block of the picture, so
 // a small file of thousands of tiny scans would keep the reader busy for hours.
 constexpr int MaxJpegScans = 500;
+
+constexpr size_t ReadBufferBytes = 1024 * 1024;
 
 // Corrupt data is filled in by the decoder, as when the picture is decoded; running out of
 // file is a failure: the file was checked whole before, so it has changed since.
@@ -88,6 +92,7 @@ struct LosslessJpeg::State {
     JpegErrors errors;
     jpeg_progress_mgr progress{};
     FILE* file = nullptr;
+    std::vector<char> readBuffer; // the file's, kept until it is closed
     bool created = false;
     SourceBlocks blocks; // its arrays set once read
     HugeBlockArrays hugeBlocks;
@@ -159,6 +164,10 @@ LosslessJpeg::LosslessJpeg(const QString& path) : m_state(std::make_unique<State
     state.file = openRegularFileStream(path);
     if (!state.file)
         throw RuntimeError(pictureOpenErrorNumber(errno));
+    // libjpeg asks for 4 KB at a time: read the file in larger steps, a tenth of the system
+    // time on a large file.
+    state.readBuffer.resize(ReadBufferBytes);
+    std::setvbuf(state.file, state.readBuffer.data(), _IOFBF, ReadBufferBytes);
     if (examineJpegFile(path) != JpegShape::Complete)
         throw RuntimeError(InvalidPicture);
     checkDataSuffices(path);
