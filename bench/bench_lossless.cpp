@@ -41,7 +41,6 @@ int main(int argc, char** argv)
             }
             return 0;
         }
-        source.guardMemory();
         const QDir folder(arguments[5]);
         source.cut(grid, [&](qint64 index) {
             return folder.filePath(

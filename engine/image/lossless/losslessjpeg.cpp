@@ -215,6 +215,7 @@ void LosslessJpeg::readBlocks()
     State& state = *m_state;
     if (state.blocks.arrays)
         return;
+    guardMemory();
     jvirt_barray_ptr* arrays = nullptr;
     if (!state.guarded([&] { arrays = jpeg_read_coefficients(&state.info); }) || !arrays) {
         if (state.errors.outOfMemory)

@@ -30,8 +30,7 @@ struct LosslessJpegProbe {
 // blocks (64 coefficients of 2 bytes each); every piece is then written from them.
 //
 //   LosslessJpeg source(path);                       // header only
-//   const BlockGrid grid(pieceGrid, source.probe().layout);
-//   source.guardMemory();
+//   const BlockGrid grid(pieceGrid, source.probe().layout);   // 380 when too fine
 //   source.cut(grid, [&](qint64 index) { return workingPathOf(index); });
 //
 // Pieces keep the stored picture's orientation (see BlockGrid), so their tags must keep the
@@ -54,9 +53,9 @@ public:
     // lossless option, when the cut would not fit in the memory available now.
     void guardMemory() const;
 
-    // Reads every block of the file (once; later calls return at once). Raises 481 for a
-    // file the decoder gives up on (also one that changed since the header was read), 7
-    // when memory runs out, DecodingStopped when the work in hand is to stop now.
+    // Reads every block of the file (once; later calls return at once), after guardMemory.
+    // Raises 481 for a file the decoder gives up on (also one that changed since the header
+    // was read), 7 when memory runs out, DecodingStopped when the work in hand is to stop now.
     void readBlocks();
     // Writes the piece at path (see writeBlockPiece), reading the blocks first if needed.
     void writePiece(const LosslessPiece& piece, const QString& path);
