@@ -94,7 +94,8 @@ struct LosslessJpeg::State {
     FILE* file = nullptr;
     std::vector<char> readBuffer; // the file's, kept until it is closed
     bool created = false;
-    SourceBlocks blocks; // its arrays set once read
+    bool readFailed = false; // the blocks could not be read
+    SourceBlocks blocks;     // its arrays set once read
     HugeBlockArrays hugeBlocks;
     LosslessJpegProbe probe;
 
@@ -215,9 +216,13 @@ void LosslessJpeg::readBlocks()
     State& state = *m_state;
     if (state.blocks.arrays)
         return;
+    // Where a reader that gave up stands in the file is not known: it is not asked again.
+    if (state.readFailed)
+        throw RuntimeError(InvalidPicture);
     guardMemory();
     jvirt_barray_ptr* arrays = nullptr;
     if (!state.guarded([&] { arrays = jpeg_read_coefficients(&state.info); }) || !arrays) {
+        state.readFailed = true;
         if (state.errors.outOfMemory)
             throw RuntimeError(OutOfMemory);
         raiseDecodingFailure();
