@@ -45,7 +45,7 @@ void watchBlockArrays(jpeg_decompress_struct* info, HugeBlockArrays* watch)
 void adviseHugePages(j_common_ptr info)
 {
     auto* watch = static_cast<HugeBlockArrays*>(info->client_data);
-    if (!watch || watch->advised)
+    if (!watch || watch->advised || watch->count == 0) // no arrays asked for yet
         return;
     watch->advised = true;
     for (int index = 0; index < watch->count; ++index) {
