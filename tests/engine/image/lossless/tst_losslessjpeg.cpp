@@ -134,6 +134,8 @@ private slots:
     void brokenSourceLeavesNoPiece();
     void failedWriteLeavesNothing_data();
     void failedWriteLeavesNothing();
+    void pieceOffBlockLinesRefused_data();
+    void pieceOffBlockLinesRefused();
     void stopRequest_data();
     void stopRequest();
     void memoryGuard_data();
@@ -386,6 +388,31 @@ void LosslessJpegTest::failedWriteLeavesNothing()
     }
     if (disk)
         QVERIFY(QDir(folder).isEmpty());
+}
+
+void LosslessJpegTest::pieceOffBlockLinesRefused_data()
+{
+    QTest::addColumn<QRect>("stored");
+
+    QTest::newRow("left off a block line") << QRect(8, 0, 16, 16);
+    QTest::newRow("top off a block line") << QRect(0, 4, 16, 16);
+    QTest::newRow("beyond the picture") << QRect(192, 144, 32, 32);
+    QTest::newRow("empty") << QRect(0, 0, 0, 16);
+}
+
+void LosslessJpegTest::pieceOffBlockLinesRefused()
+{
+    QFETCH(QRect, stored);
+
+    LosslessJpeg source(writeSource(makeSource({203, 157}, SourceKind{}, {})));
+    QTemporaryDir output;
+    try {
+        source.writePiece({stored, stored}, piecePath(output.path(), 0));
+        QFAIL("the piece was written");
+    } catch (const RuntimeError& error) {
+        QCOMPARE(error.description(), QStringLiteral("Cannot save the image. GDI+ Error:2"));
+    }
+    QVERIFY(QDir(output.path()).isEmpty());
 }
 
 void LosslessJpegTest::stopRequest_data()
