@@ -37,5 +37,5 @@ public:
     QString askForText(const QString&, const QString&, const QString&) override { return {}; }
     QStringList openFileNames(const QString&, const QString&) override { return {}; }
     QString browseForFolder(const QString&, const QString&) override { return {}; }
-    void openFolder(const QString&) override {}
+    bool openFolder(const QString&) override { return false; }
 };

@@ -149,6 +149,10 @@ QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions&
     chosen.outputFolder = output;
     chosen.replaceExisting = !parser.isSet(options.noClobber);
     chosen.copyMetadata = !parser.isSet(options.noMetadata);
+    chosen.losslessJpeg = parser.isSet(options.lossless);
+    if (chosen.losslessJpeg && chosen.format != PieceFormat::Jpeg)
+        return QStringLiteral("--lossless makes JPEG pieces: it cannot be given with --format %1")
+            .arg(parser.value(options.format).trimmed());
     request.verbose = parser.isSet(options.verbose);
     return {};
 }

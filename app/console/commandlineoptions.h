@@ -56,6 +56,12 @@ struct SplitCommandOptions {
         {QStringLiteral("n"), QStringLiteral("no-clobber")},
         QStringLiteral("Replace no file already in the output folder: a picture whose pieces "
                        "would is written as 'NAME (2)_0001' and so on.")};
+    QCommandLineOption lossless{
+        QStringLiteral("lossless"),
+        QStringLiteral("Cut JPEG pictures into JPEG pieces without encoding them again: the "
+                       "pieces keep the very pixels, and the grid's lines move to the "
+                       "nearest lines of the picture's 8 or 16 px blocks. Other pictures are "
+                       "cut as usual.")};
     QCommandLineOption noMetadata{
         QStringLiteral("no-metadata"),
         QStringLiteral("Do not copy the pictures' metadata into the pieces.")};
@@ -72,8 +78,8 @@ struct SplitCommandOptions {
 
     QList<QCommandLineOption> splitOptions() const
     {
-        return {rows,   columns,   tile,       overlap,   format, quality,
-                output, noClobber, noMetadata, extension, verbose};
+        return {rows,     columns, tile,      overlap,    format,    quality,
+                lossless, output,  noClobber, noMetadata, extension, verbose};
     }
 };
 

@@ -142,6 +142,16 @@ void ConsoleReport::finishRun()
     }
 }
 
+void ConsoleReport::pictureRenamed(const QString& firstPieceName)
+{
+    if (!m_renamedAs.isEmpty())
+        return;
+    m_renamedAs = firstPieceName;
+    if (m_terminal) // no picture line to carry it
+        writeLine(QStringLiteral("pantilo: %1: pieces named \"%2\" …")
+                      .arg(m_pictureName, firstPieceName));
+}
+
 void ConsoleReport::endRun(const QString& message)
 {
     finishRun();
@@ -157,11 +167,15 @@ void ConsoleReport::finishPicture()
     if (m_pictureFailed)
         ++m_picturesFailed;
     else if (!m_terminal)
-        writeLine(QStringLiteral("[%1/%2] %3: %4 pieces")
+        writeLine(QStringLiteral("[%1/%2] %3: %4 pieces%5")
                       .arg(m_position)
                       .arg(m_pictureCount)
                       .arg(m_pictureName)
-                      .arg(m_piecesOfPicture));
+                      .arg(m_piecesOfPicture)
+                      .arg(m_renamedAs.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" as \"%1\" …").arg(m_renamedAs)));
+    m_renamedAs.clear();
 }
 
 void ConsoleReport::drawBar(bool now)

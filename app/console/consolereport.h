@@ -26,6 +26,8 @@ public:
     void startRun(const QList<qint64>& piecesOfPictures);
     void startPicture(int position, const QString& name);
     void pieceDone();
+    // The picture's pieces are named otherwise than it gives, the first so: said once.
+    void pictureRenamed(const QString& firstPieceName);
     // detail: where it happened, shown with --verbose only.
     void fail(const QString& description, const QString& detail = {});
     // A line for people, cleared of the bar first.
@@ -35,6 +37,9 @@ public:
     void endRun(const QString& message);
 
     bool anyFailed() const { return m_failures > 0; }
+    bool isVerbose() const { return m_verbose; }
+    // The picture being split, from 1; 0 before the first.
+    int picturePosition() const { return m_position; }
     int picturesFailed() const { return m_picturesFailed; }
     qint64 piecesWritten() const { return m_piecesWritten; }
 
@@ -54,6 +59,7 @@ private:
     qint64 m_piecesOfFinishedPictures = 0;
     int m_position = 0; // the picture being split, from 1; 0 before the first
     QString m_pictureName;
+    QString m_renamedAs; // the picture's first piece, when its pieces were renamed
     bool m_pictureFailed = false;
     QSet<QString> m_pictureFailures;
     qint64 m_piecesOfPicture = 0;

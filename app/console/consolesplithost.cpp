@@ -24,12 +24,53 @@ void ConsoleSplitHost::yield()
 
 void ConsoleSplitHost::entryStarted(int position, const QString&)
 {
+    tellBlockPieceSizes();
     m_report.startPicture(position, m_names.value(position - 1));
 }
 
-void ConsoleSplitHost::pieceWritten(const WrittenPiece&)
+void ConsoleSplitHost::pieceWritten(const WrittenPiece& piece)
 {
     m_report.pieceDone();
+    if (piece.renamed)
+        m_report.pictureRenamed(fileNameOfPath(piece.path));
+    if (m_options.losslessJpeg)
+        tellLosslessPieces(piece);
+}
+
+// Pictures that are no JPEG files are said once to be cut as usual; the sizes of pieces cut
+// from their blocks are gathered for --verbose.
+void ConsoleSplitHost::tellLosslessPieces(const WrittenPiece& piece)
+{
+    if (!piece.fromBlocks) {
+        if (!m_reencodingSaid)
+            m_report.note(QStringLiteral("pantilo: --lossless cuts JPEG files only: pictures of "
+                                         "other formats (the first: %1) are encoded as usual")
+                              .arg(m_names.value(m_report.picturePosition() - 1)));
+        m_reencodingSaid = true;
+        return;
+    }
+    if (piece.rect.top() == 0 || m_blockPieceWidths.isEmpty())
+        m_blockPieceWidths.append(piece.rect.width());
+    if (piece.rect.left() == 0)
+        m_blockPieceHeights.append(piece.rect.height());
+}
+
+void ConsoleSplitHost::tellBlockPieceSizes()
+{
+    if (m_report.isVerbose() && !m_blockPieceWidths.isEmpty()) {
+        const auto list = [](const QList<int>& sides) {
+            QStringList texts;
+            for (const int side : sides)
+                texts << QString::number(side);
+            return texts.join(QStringLiteral(", "));
+        };
+        m_report.note(QStringLiteral("pantilo: %1: cut on its blocks into columns of %2 px and "
+                                     "rows of %3 px")
+                          .arg(m_names.value(m_report.picturePosition() - 1),
+                               list(m_blockPieceWidths), list(m_blockPieceHeights)));
+    }
+    m_blockPieceWidths.clear();
+    m_blockPieceHeights.clear();
 }
 
 // A failure in plain words about the picture in hand; where in the run it happened only
@@ -52,6 +93,7 @@ void ConsoleSplitHost::stepFailed(const StepFailure& failure)
 // A run that is done says so by its exit status; any other ending is a line of its own.
 void ConsoleSplitHost::runEnded(const RunEnd& end)
 {
+    tellBlockPieceSizes();
     if (end.how != RunEnding::Done)
         m_report.endRun(runEndingMessage(end).text);
 }

@@ -56,6 +56,14 @@ private:
     const PictureCutter& m_cutter;
     KeptProgressBar m_bar;
     MousePointer m_pointer = MousePointer::Default;
+    bool m_reencodingSaid = false; // that pictures other than JPEG were not cut losslessly
+    // The widths of the first row's pieces and the heights of the first column's, of the
+    // picture in hand cut from its blocks, for --verbose.
+    QList<int> m_blockPieceWidths;
+    QList<int> m_blockPieceHeights;
+
+    void tellLosslessPieces(const WrittenPiece& piece);
+    void tellBlockPieceSizes();
 };
 
 } // namespace pantilo

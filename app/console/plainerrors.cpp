@@ -3,6 +3,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/databounds.h"
 #include "engine/image/piecegrid.h"
+#include "engine/split/gridfields.h"
 #include "engine/tool/piecetagger.h"
 
 #include <cstring>
@@ -38,7 +39,7 @@ QString plainDescription(const QString& description, int errorNumber, int system
     if (errorNumber == InvalidPropertyValue && cell.isValid()
         && (cell.width() < 1 || cell.height() < 1))
         return QStringLiteral("%1 is finer than the picture (%2 px)")
-            .arg(sizeText(picture.rows, picture.columns),
+            .arg(rowsAndColumnsText(picture.rows, picture.columns),
                  sizeText(picture.size.width(), picture.size.height()));
     if (errorNumber == InvalidCall && picture.format == PieceFormat::Jpeg
         && (cell.width() > largestJpegSide || cell.height() > largestJpegSide))

@@ -89,10 +89,10 @@ QSize largestPiece(const PieceGrid& grid, const QSize& pictureSize)
 QString rowsAndColumnsDescription(const GridCounts& grid, const QSize& pictureSize)
 {
     const QSize cell = grid.pieceGrid().cellSize(pictureSize);
-    const QString counts = QStringLiteral("%1 × %2").arg(grid.rows).arg(grid.columns);
+    const QString counts = rowsAndColumnsText(grid.rows, grid.columns);
     if (cell.width() < 1 || cell.height() < 1)
-        return counts + QStringLiteral(" pieces do not fit in %1 px.").arg(sizeText(pictureSize));
-    QString text = counts + QStringLiteral(" pieces of %1 px").arg(sizeText(cell));
+        return counts + QStringLiteral(" do not fit in %1 px.").arg(sizeText(pictureSize));
+    QString text = counts + QStringLiteral(", pieces of %1 px").arg(sizeText(cell));
     const int right = pictureSize.width() - cell.width() * grid.columns;
     const int bottom = pictureSize.height() - cell.height() * grid.rows;
     if (right > 0)
@@ -144,6 +144,7 @@ GridPreviewWindow::GridPreviewWindow(Settings& settings, QWidget* parent)
     setMinimumSize(MinimumWindowSize);
     m_description->setObjectName(QStringLiteral("GridDescription"));
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_description->setWordWrap(true); // a long line wraps rather than being cut off
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
     layout->addWidget(m_canvas, 1);

@@ -109,7 +109,10 @@ void MainWindow::openOutputFolder()
                           m_dialogs.applicationTitle(), MessageIcon::None);
         return;
     }
-    m_dialogs.openFolder(folder);
+    if (!m_dialogs.openFolder(folder))
+        m_dialogs.message(
+            QStringLiteral("No file manager could be started to show \"%1\".").arg(folder),
+            m_dialogs.applicationTitle(), MessageIcon::None);
 }
 
 void MainWindow::addFiles()

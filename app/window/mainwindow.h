@@ -19,6 +19,7 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -74,6 +75,7 @@ public:
     QString qualityText() const;
     bool saveAsBmp() const;
     bool saveAsPng() const;
+    bool cutsJpegLosslessly() const;
     GridFieldTexts gridFieldTexts() const;
 
     // MainWindowPointer: 0 arrow, 11 hourglass, 99 the hand from HAND-M.CUR (the arrow
@@ -117,6 +119,8 @@ private:
     void bmpOptionChosen();
     void jpegOptionChosen();
     void pngOptionChosen();
+    void showQualityUse();
+    void losslessChanged(bool lossless);
     void saveFormat(bool bmp, bool jpeg, bool png);
     void chooseOutputFolder();
     // mainwindow.cpp
@@ -153,6 +157,7 @@ private:
     QRadioButton* m_bmpOption = nullptr;
     QRadioButton* m_jpegOption = nullptr;
     QRadioButton* m_pngOption = nullptr;
+    QCheckBox* m_losslessCheck = nullptr; // JPEG pieces of JPEG pictures from their blocks
     // "Rows and columns" or "Piece size": which the rows and columns fields hold.
     QRadioButton* m_rowsAndColumnsOption = nullptr;
     QRadioButton* m_pieceSizeOption = nullptr;

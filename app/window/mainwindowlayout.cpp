@@ -7,6 +7,7 @@
 #include "app/window/twips.h"
 #include "extras/appearance.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +222,17 @@ void MainWindow::createFormatFrame()
     m_qualityLabel =
         label(m_layout, m_formatFrame, "Label2", QStringLiteral("JPG &Quality (1 - 100):"),
               {1800, 630, 1755, 225}, m_qualityEdit);
+    // Beside PNG, above the quality it makes of no use.
+    m_losslessCheck =
+        place(m_layout,
+              new QCheckBox(QStringLiteral("Lossless JP&G (cuts on 16-px blocks)"), m_formatFrame),
+              "Check1", {3720, 300, 3960, 255});
+    m_losslessCheck->setAccessibleName(QStringLiteral("Lossless JPG (cuts on 16-px blocks)"));
+    m_losslessCheck->setToolTip(
+        QStringLiteral("JPEG pictures are cut into JPEG pieces without encoding them again: "
+                       "the pieces keep the very pixels, and the grid's lines move to the "
+                       "nearest lines of the picture's 8 or 16 px blocks"));
+    m_losslessCheck->setEnabled(false);
 }
 
 // Tab goes through the controls as they are read, left to right and top to bottom; frames
@@ -228,11 +240,11 @@ void MainWindow::createFormatFrame()
 void MainWindow::arrangeTabOrder()
 {
     QWidget* const order[] = {
-        m_fileList,         m_addFilesButton, m_addFolderButton,  m_clearListButton,
-        m_addSamplesButton, m_rowsEdit,       m_columnsEdit,      m_rowsAndColumnsOption,
-        m_pieceSizeOption,  m_overlapEdit,    m_bmpOption,        m_pngOption,
-        m_jpegOption,       m_qualityEdit,    m_outputFolderEdit, m_outputFolderButton,
-        m_startButton};
+        m_fileList,           m_addFilesButton, m_addFolderButton, m_clearListButton,
+        m_addSamplesButton,   m_rowsEdit,       m_columnsEdit,     m_rowsAndColumnsOption,
+        m_pieceSizeOption,    m_overlapEdit,    m_bmpOption,       m_pngOption,
+        m_jpegOption,         m_losslessCheck,  m_qualityEdit,     m_outputFolderEdit,
+        m_outputFolderButton, m_startButton};
     for (std::size_t index = 1; index < std::size(order); ++index)
         QWidget::setTabOrder(order[index - 1], order[index]);
     m_progressBar->setFocusPolicy(Qt::NoFocus);

@@ -7,6 +7,7 @@
 #include "engine/platform/pathroutines.h"
 #include "engine/split/optionfields.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -30,7 +31,14 @@ SplitOptions MainWindow::options() const
     fields.quality = qualityText();
     fields.format =
         saveAsBmp() ? PieceFormat::Bmp : (saveAsPng() ? PieceFormat::Png : PieceFormat::Jpeg);
-    return optionsOfFields(fields);
+    SplitOptions options = optionsOfFields(fields);
+    options.losslessJpeg = cutsJpegLosslessly();
+    return options;
+}
+
+bool MainWindow::cutsJpegLosslessly() const
+{
+    return m_losslessCheck->isChecked();
 }
 
 GridFieldTexts MainWindow::gridFieldTexts() const

@@ -14,6 +14,7 @@
 #include "filelist/cursorfile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -102,6 +103,8 @@ void MainWindow::restoreOptionFields(StepTrap& trap)
             m_pieceSizeOption->setChecked(true);
     });
     trap.step(19, [&] { m_overlapEdit->setText(readSetting(m_settings, SettingKeys::Overlap)); });
+    m_losslessCheck->setChecked(toBoolean(readSetting(m_settings, SettingKeys::LosslessJpeg)));
+    showQualityUse();
 }
 
 // As the program sets it: an option that becomes selected runs its click handling; one that
@@ -144,6 +147,7 @@ void MainWindow::connectOptionFields()
     connect(m_bmpOption, &QRadioButton::clicked, this, &MainWindow::bmpOptionChosen);
     connect(m_jpegOption, &QRadioButton::clicked, this, &MainWindow::jpegOptionChosen);
     connect(m_pngOption, &QRadioButton::clicked, this, &MainWindow::pngOptionChosen);
+    connect(m_losslessCheck, &QCheckBox::toggled, this, &MainWindow::losslessChanged);
     connect(m_outputFolderButton, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
 }
 
@@ -187,18 +191,37 @@ void MainWindow::bmpOptionChosen()
 {
     m_qualityEdit->setEnabled(false);
     saveFormat(true, false, false);
+    showQualityUse();
 }
 
 void MainWindow::jpegOptionChosen()
 {
     m_qualityEdit->setEnabled(true);
     saveFormat(false, true, false);
+    showQualityUse();
 }
 
 void MainWindow::pngOptionChosen()
 {
     m_qualityEdit->setEnabled(false);
     saveFormat(false, false, true);
+    showQualityUse();
+}
+
+// The lossless choice goes with JPG, and greys the quality, which it does not use.
+void MainWindow::showQualityUse()
+{
+    const bool jpeg = m_jpegOption->isChecked();
+    m_losslessCheck->setEnabled(jpeg);
+    if (jpeg)
+        m_qualityEdit->setEnabled(!m_losslessCheck->isChecked());
+}
+
+void MainWindow::losslessChanged(bool lossless)
+{
+    m_settings.setValue(SettingKeys::LosslessJpeg.name,
+                        lossless ? QStringLiteral("1") : QStringLiteral("0"));
+    showQualityUse();
 }
 
 // BMP's and JPG's keys are always written as a pair; PNG's only when it changes, so a store

@@ -56,9 +56,9 @@ QString QtDialogs::browseForFolder(const QString& prompt, const QString& startFo
     return browsedFolderPath(QFileDialog::getExistingDirectory(m_owner, prompt, startFolder));
 }
 
-void QtDialogs::openFolder(const QString& path)
+bool QtDialogs::openFolder(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace pantilo

@@ -20,7 +20,7 @@ public:
                        const QString& proposed) override;
     QStringList openFileNames(const QString& title, const QString& filter) override;
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
-    void openFolder(const QString& path) override;
+    bool openFolder(const QString& path) override;
 
 private:
     QPointer<QWidget> m_owner;

@@ -13,7 +13,13 @@ constexpr int longestTitle = 40;
 
 QString systemDesktopFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    for (const auto location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::PicturesLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && isFolderPath(folder) == true)
+            return folder;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
 QString desktopFolderPath(const DesktopFolderSource& desktopFolder)

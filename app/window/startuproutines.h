@@ -10,7 +10,9 @@ namespace pantilo {
 // platform cannot tell it.
 using DesktopFolderSource = std::function<QString()>;
 
-// The platform's answer: QStandardPaths' desktop location.
+// The folder the first start proposes for the pieces: the user's desktop folder (the XDG
+// user folder, else ~/Desktop) when it exists, else the pictures folder when it exists, else
+// the home folder. Many desktops have no desktop folder.
 QString systemDesktopFolder();
 
 // The desktop folder's path; the empty text when the platform cannot tell it.

@@ -25,8 +25,8 @@ public:
     // The folder browser, opening at startFolder (empty preselects nothing): the chosen
     // folder without a trailing separator (the root keeps it), or the empty text.
     virtual QString browseForFolder(const QString& prompt, const QString& startFolder) = 0;
-    // Shows a folder in the desktop's file manager.
-    virtual void openFolder(const QString& path) = 0;
+    // Shows a folder in the desktop's file manager; false when none could be started.
+    virtual bool openFolder(const QString& path) = 0;
     // The common error report of a failed statement, with the error's number and the errno
     // value behind it (0 when none) for a host that words errors its own way: by default a
     // message box titled "Application Error" with the exclamation icon.

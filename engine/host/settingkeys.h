@@ -35,13 +35,15 @@ inline constexpr SettingKey PieceWidth{QLatin1String("PieceWidth"), QLatin1Strin
 inline constexpr SettingKey PieceHeight{QLatin1String("PieceHeight"), QLatin1String("1024")};
 // The pixels every piece reaches into its neighbours.
 inline constexpr SettingKey Overlap{QLatin1String("Overlap"), QLatin1String("0")};
+// "1" when JPEG pieces of JPEG pictures are cut from their compressed blocks.
+inline constexpr SettingKey LosslessJpeg{QLatin1String("LosslessJpeg"), QLatin1String("0")};
 // The grid preview window's size as "<width>x<height>"; empty for its default size.
 inline constexpr SettingKey PreviewSize{QLatin1String("PreviewSize"), QLatin1String("")};
 
 inline constexpr SettingKey all[] = {Rows,       Columns,     OutputFolder, Quality,
                                      SaveAsBmp,  SaveAsJpg,   SaveAsPng,    LastFolder,
                                      Extension,  Snapshot,    PreviewSize,  CutByPieceSize,
-                                     PieceWidth, PieceHeight, Overlap};
+                                     PieceWidth, PieceHeight, Overlap,      LosslessJpeg};
 } // namespace SettingKeys
 
 // The key's stored value, or its default while it is absent.

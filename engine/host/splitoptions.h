@@ -22,6 +22,9 @@ struct SplitOptions {
     bool replaceExisting = true;
     // False when the pieces are written without the source's metadata.
     bool copyMetadata = true;
+    // JPEG pieces of JPEG sources cut from the source's compressed blocks, with no decoding
+    // and no encoding, on the block lines nearest the grid's; quality does not apply.
+    bool losslessJpeg = false;
 };
 
 } // namespace pantilo

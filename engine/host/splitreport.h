@@ -13,6 +13,11 @@ struct WrittenPiece {
     QString path; // its own name, under which it appears once tagged
     qint64 index; // in its picture's grid, from 0
     QRect rect;   // in the picture as shown
+    // Named otherwise than its source gives ("photo (2)_0001.jpg" for photo.jpg), so as to
+    // replace no piece of an earlier entry or, when asked, no file already there.
+    bool renamed = false;
+    // Cut from its source's compressed blocks (lossless JPEG), not decoded and encoded.
+    bool fromBlocks = false;
 };
 
 // A statement of the run that failed: the error it raised (its subject, when it has one, is

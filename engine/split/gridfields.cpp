@@ -52,6 +52,15 @@ qint32 lastPieceIndexOfFields(const QString& rowsText, const QString& columnsTex
     return roundToInt32(leadingNumberValue(columnsText) * leadingNumberValue(rowsText) - 1);
 }
 
+QString rowsAndColumnsText(qint64 rows, qint64 columns)
+{
+    return QStringLiteral("%1 %2 × %3 %4")
+        .arg(rows)
+        .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+        .arg(columns)
+        .arg(columns == 1 ? QStringLiteral("column") : QStringLiteral("columns"));
+}
+
 std::optional<int> pieceSideOfField(const QString& text)
 {
     return wholeNumberOfField(text, 1);

@@ -30,6 +30,9 @@ struct GridFieldTexts {
     QString overlap;
 };
 
+// "2 rows × 3 columns", "1 row × 1 column": counts that cannot be read the wrong way round.
+QString rowsAndColumnsText(qint64 rows, qint64 columns);
+
 // A piece side: a whole number of pixels from 1, blanks around it allowed.
 std::optional<int> pieceSideOfField(const QString& text);
 // An overlap: a whole number of pixels from 0, blanks around it allowed; empty is 0.

@@ -181,6 +181,7 @@ void SplitRun::runEntry(StepTrap& trap, int position)
         stopWhileDecoding(trap, m_run->piecesDone - piecesBefore, position);
     }
     endEntryTagging(trap);
+    m_run->lossless.reset();        // its blocks
     m_run->stemClaims.releaseAll(); // its pieces are in the folder, named or being tagged
 }
 
@@ -205,6 +206,15 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     // pipe or a device named like a picture is reported at once, as the decoder would.
     if (!trap.step(150, [&] { checkEntryFile(entryPath); }))
         return;
+    const bool loaded = cutsFromBlocks(m_host.options(), entryPath) ? loadBlocks(trap, entryPath)
+                                                                    : loadPicture(trap, entryPath);
+    if (loaded)
+        writePieces(trap, position);
+}
+
+// True when the entry's picture is decoded and its grid has pieces to write.
+bool SplitRun::loadPicture(StepTrap& trap, const QString& entryPath)
+{
     // The tool gets ready for the tags while the picture is decoded; what a wait for it raises
     // is reported at the tag copy's step, where the wait used to be.
     if (m_run->toolUsable)
@@ -220,10 +230,10 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
                 throw RuntimeError(OutOfMemory).aboutFile(entryPath);
             }
         }))
-        return;
+        return false;
     trap.step(156, [&] { m_run->lastCellIndex = lastPieceOfEntry(); });
     if (m_run->lastCellIndex >= 0 && !cellsHavePixels(trap))
-        return;
+        return false;
     if (m_run->toolUsable) {
         trap.step(176, [&] {
             const QByteArray standIn = jpegStandIn(true);
@@ -231,6 +241,32 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
                 m_tagger.beginSource(entryPath, standIn);
         });
     }
+    return true;
+}
+
+// A JPEG entry cut from its compressed blocks. Its pieces open with segments of their own
+// (the source's profile, its orientation), so no stand-in is tagged ahead: the first piece's
+// tags are put on the others.
+bool SplitRun::loadBlocks(StepTrap& trap, const QString& entryPath)
+{
+    if (m_run->toolUsable)
+        trap.step(176, [&] { m_tagger.beginSource(entryPath, QByteArray()); });
+    if (!trap.step(150, [&] {
+            try {
+                m_run->lossless = std::make_unique<LosslessEntry>(entryPath, m_cutter.grid());
+            } catch (const RuntimeError& error) {
+                throw error.aboutFile(entryPath);
+            } catch (const std::bad_alloc&) {
+                throw RuntimeError(OutOfMemory).aboutFile(entryPath);
+            }
+        }))
+        return false;
+    trap.step(156, [&] { m_run->lastCellIndex = m_run->lossless->lastPieceIndex(); });
+    return true;
+}
+
+void SplitRun::writePieces(StepTrap& trap, int position)
+{
     for (qint64 index = 0; index <= m_run->lastCellIndex; ++index) { // 158
         if (stopBeforePiece(index, position))
             return;
@@ -239,7 +275,7 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
         ++m_run->piecesDone;
         // A streamed file that broke off after its check has been reported once; its
         // remaining cells cannot be cut.
-        if (m_cutter.pictureFailed())
+        if (!m_run->lossless && m_cutter.pictureFailed())
             return;
     }
 }
@@ -298,13 +334,17 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
                               keptFiles(options, qint64(m_run->lastCellIndex) + 1,
                                         m_run->stemsOfThisEntry, m_run->stemClaims));
         piece.stem = pieceStem(folder, baseName);
+        piece.renamed = baseName != m_run->nameParts.first();
         piece.base = pieceBase(folder, baseName, index + 1);
     });
     if (!named) // no name for the piece: nothing to write or tag
         return false;
-    const PieceFormat format = options.format; // 164
-    piece.extension = pieceExtension(format);  // 166, 170
+    LosslessEntry* const blocks = m_run->lossless.get();
+    const PieceFormat format = blocks ? PieceFormat::Jpeg : options.format; // 164
+    piece.extension = pieceExtension(format);                               // 166, 170
     const bool written = trap.step(writeStep(format), [&] {
+        if (blocks)
+            return blocks->writePiece(index, writingPath(piece.path()));
         const quint8 quality = format == PieceFormat::Jpeg ? options.quality.value() : quint8(0);
         m_cutter.writeCell(index, writingPath(piece.path()), format, quality);
     });
@@ -312,8 +352,9 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
     // the user's whose pictures the tool would rewrite.
     if (!written)
         return false;
-    m_host.pieceWritten(WrittenPiece{piece.path(), index,
-                                     m_cutter.grid().pieceRect(index, m_cutter.pictureSize())});
+    const QRect place = blocks ? blocks->pieceRect(index)
+                               : m_cutter.grid().pieceRect(index, m_cutter.pictureSize());
+    m_host.pieceWritten(WrittenPiece{piece.path(), index, place, piece.renamed, blocks != nullptr});
     tagPiece(trap, piece.path());
     return true;
 }

@@ -41,6 +41,9 @@ private:
     void runEntry(StepTrap& trap, int position);
     void splitEntry(StepTrap& trap, int position);
     qint32 lastPieceOfEntry() const;
+    bool loadPicture(StepTrap& trap, const QString& entryPath);
+    bool loadBlocks(StepTrap& trap, const QString& entryPath);
+    void writePieces(StepTrap& trap, int position);
     bool cellsHavePixels(StepTrap& trap);
     bool stopBeforePiece(qint64 index, int position);
     void stopWhileDecoding(StepTrap& trap, qint64 index, int position);

@@ -1,18 +1,22 @@
 #pragma once
 
 #include "engine/platform/stemclaims.h"
+#include "engine/split/losslessentry.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace pantilo {
 
 // Where a piece is written: "<folder>/Holiday_0001" + ".jpg".
 struct PieceTarget {
-    QString base;      // the path without its extension
-    QString stem;      // base without "_" and its number: what every piece of the entry shares
-    QString extension; // ".bmp", ".png" or ".jpg"
+    QString base;         // the path without its extension
+    QString stem;         // base without "_" and its number: what every piece of the entry shares
+    QString extension;    // ".bmp", ".png" or ".jpg"
+    bool renamed = false; // the base name is not the source's, so as to replace nothing
 
     QString path() const { return base + extension; }
 };
@@ -26,6 +30,8 @@ struct SplitRunState {
     QStringList nameParts; // of the entry's file name
     qint32 lastCellIndex = 0;
     PieceTarget piece; // the piece in hand
+    // The entry in hand when it is cut from its compressed blocks; none otherwise.
+    std::unique_ptr<LosslessEntry> lossless;
     int entryCount = 0;
     // Where earlier entries of this run wrote pieces (PieceTarget::stem), and where this entry
     // did: a later entry never writes over them.

@@ -1,30 +1,31 @@
 /* Pantilo's skin: a Qt style sheet applied to the main window at start-up.
    Backgrounds of the window, frames, option buttons and labels come from the palette
    (the button-face colour with its text colour), so this sheet leaves them alone.
-   A colour set here comes with its partner (a background with its text colour), or the
-   text could vanish under a dark colour scheme; what is not set follows the palette. */
+   Every colour it sets is a role of the palette, with its partner (a background with its
+   text colour), so that a dark colour scheme gives dark buttons, header and bar with
+   light text, and a light scheme light ones with dark text. */
 
 QPushButton {
-    color: #1d2a3a;
-    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #fdfdfe, stop: 1 #e3e8ef);
-    border: 1px solid #9aa8ba;
+    color: palette(button-text);
+    background-color: palette(button);
+    border: 1px solid palette(mid);
     border-radius: 4px;
     padding: 3px 10px;
 }
 QPushButton:hover {
-    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ffffff, stop: 1 #d6e4f5);
-    border-color: #3d7bd9;
+    background-color: palette(midlight);
+    border-color: palette(highlight);
 }
 QPushButton:pressed {
-    background-color: #c8d9f0;
-    border-color: #2a62b8;
+    background-color: palette(mid);
+    border-color: palette(highlight);
 }
 QPushButton:focus {
-    border-color: #3d7bd9;
+    border-color: palette(highlight);
 }
 
 QGroupBox {
-    border: 1px solid #b3bfcd;
+    border: 1px solid palette(mid);
     border-radius: 5px;
     margin-top: 8px;
     padding-top: 4px;
@@ -36,40 +37,41 @@ QGroupBox::title {
 }
 
 QLineEdit {
-    border: 1px solid #a8b4c4;
+    border: 1px solid palette(mid);
     border-radius: 3px;
     padding: 1px 3px;
-    selection-background-color: #3d7bd9;
+    selection-background-color: palette(highlight);
+    selection-color: palette(highlighted-text);
 }
 QLineEdit:focus {
-    border-color: #3d7bd9;
+    border-color: palette(highlight);
 }
 QLineEdit:disabled {
-    background-color: #eef1f5;
-    color: #8a94a3;
+    background-color: palette(window);
+    color: palette(mid);
 }
 
 QTreeWidget {
-    border: 1px solid #a8b4c4;
-    selection-background-color: #3d7bd9;
-    selection-color: #ffffff;
+    border: 1px solid palette(mid);
+    selection-background-color: palette(highlight);
+    selection-color: palette(highlighted-text);
 }
 QHeaderView::section {
-    background-color: #e7ecf3;
-    color: #1d2a3a;
+    background-color: palette(button);
+    color: palette(button-text);
     border: none;
-    border-bottom: 1px solid #b3bfcd;
+    border-bottom: 1px solid palette(mid);
     padding: 3px 6px;
 }
 
 QProgressBar {
-    background-color: #ffffff;
-    border: 1px solid #a8b4c4;
+    background-color: palette(base);
+    border: 1px solid palette(mid);
     border-radius: 4px;
     text-align: center;
-    color: #1d2a3a;
+    color: palette(text);
 }
 QProgressBar::chunk {
-    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #7fb0f0, stop: 1 #3d7bd9);
+    background-color: palette(highlight);
     border-radius: 3px;
 }

@@ -34,9 +34,10 @@ QString FakeDialogs::browseForFolder(const QString& prompt, const QString& start
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 
-void FakeDialogs::openFolder(const QString& path)
+bool FakeDialogs::openFolder(const QString& path)
 {
     shown.append({QStringLiteral("open"), path, {}, MessageIcon::None, {}});
+    return fileManagerStarts;
 }
 
 QStringList FakeDialogs::messages() const

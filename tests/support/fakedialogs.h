@@ -26,7 +26,7 @@ public:
                        const QString& proposed) override;
     QStringList openFileNames(const QString& title, const QString& filter) override;
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
-    void openFolder(const QString& path) override;
+    bool openFolder(const QString& path) override;
 
     // Texts of the message boxes shown, in order.
     QStringList messages() const;
@@ -40,4 +40,5 @@ public:
     QQueue<QString> inputAnswers;
     QQueue<QStringList> fileAnswers;
     QQueue<QString> folderAnswers;
+    bool fileManagerStarts = true; // what openFolder answers
 };

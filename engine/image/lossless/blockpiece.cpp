@@ -155,6 +155,18 @@ void lendSourceRows(const SourceBlocks& source, const QRect& stored, jpeg_compre
     }
 }
 
+// The EXIF segment of a piece that keeps its source's stored blocks and so its orientation:
+// a big-endian TIFF header and one directory with the Orientation tag alone. The tag copy
+// leaves out the source's Orientation, so the piece keeps this one.
+struct OrientationSegment {
+    JOCTET bytes[32] = {'E',  'x',  'i', 'f', 0, 0,                   // identifier
+                        'M',  'M',  0,   42,  0, 0, 0, 8,             // TIFF header
+                        0,    1,                                      // one entry: Orientation,
+                        0x01, 0x12, 0,   3,   0, 0, 0, 1, 0, 1, 0, 0, // a SHORT
+                        0,    0,    0,   0};                          // no next directory
+    explicit OrientationSegment(int orientation) { bytes[25] = JOCTET(orientation); }
+};
+
 // Runs the compressor over the piece's blocks. Kept free of objects with destructors, since
 // an error leaves it with longjmp; returns false on failure and sets outOfMemory when that
 // was the cause.
@@ -175,6 +187,10 @@ bool compressPiece(const SourceBlocks& source, const QRect& stored, FileDestinat
     jvirt_barray_ptr arrays[MAX_COMPONENTS];
     lendSourceRows(source, stored, &info, arrays);
     jpeg_write_coefficients(&info, arrays);
+    if (source.orientation != 1) {
+        const OrientationSegment exif(source.orientation); // trivially destroyed
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.bytes, sizeof exif.bytes);
+    }
     // As on a re-encoded piece: the profile in APP2 markers right after the JFIF or Adobe one.
     if (!source.iccProfile.isEmpty())
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(source.iccProfile.data()),

@@ -14,6 +14,7 @@ struct SourceBlocks {
     jpeg_decompress_struct* info = nullptr;
     jvirt_barray_ptr* arrays = nullptr;
     QByteArray iccProfile;
+    int orientation = 1; // the source's EXIF orientation, which the pieces keep
 };
 
 // Writes the stored rectangle (its top left on block lines) of the source as a JPEG file at

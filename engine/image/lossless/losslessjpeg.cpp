@@ -183,6 +183,7 @@ LosslessJpeg::LosslessJpeg(const QString& path) : m_state(std::make_unique<State
     if (!state.readHeader() || !state.readProfile())
         throw RuntimeError(InvalidPicture);
     state.fillProbe();
+    state.blocks.orientation = state.probe.layout.orientation;
 }
 
 LosslessJpeg::~LosslessJpeg() = default;

@@ -52,7 +52,7 @@ void ConsoleMessagesTest::failuresAreToldInPlainWords_data()
     const QStringList bmp{"-f", "bmp", "-r", "1", "-c", "1"};
     QTest::newRow("grid finer than the picture")
         << QSize(800, 600) << QStringList{"-r", "2", "-c", "5000"} << Output::Folder
-        << QString::fromUtf8("pantilo: p.png: 2 \u00d7 5000 is finer than the picture "
+        << QString::fromUtf8("pantilo: p.png: 2 rows \u00d7 5000 columns is finer than the picture "
                              "(800 \u00d7 600 px)");
     QTest::newRow("JPEG piece past the format's limit")
         << QSize(65501, 2) << QStringList{"-r", "1", "-c", "1"} << Output::Folder
@@ -138,7 +138,8 @@ void ConsoleMessagesTest::plainDescription_data()
     QTest::newRow("grid finer in height")
         << standardDescription(InvalidPropertyValue) << int(InvalidPropertyValue) << 0
         << QSize(8000, 3) << png << false
-        << QString::fromUtf8("4 \u00d7 2 is finer than the picture (8000 \u00d7 3 px)");
+        << QString::fromUtf8(
+               "4 rows \u00d7 2 columns is finer than the picture (8000 \u00d7 3 px)");
     QTest::newRow("grid that fits")
         << standardDescription(InvalidPropertyValue) << int(InvalidPropertyValue) << 0
         << QSize(800, 600) << png << false << standardDescription(InvalidPropertyValue);

@@ -69,11 +69,14 @@ void OutputFolderTest::existingPiecesAreReplacedUnlessKept()
     box.fill({QStringLiteral("out/"), QStringLiteral("temp/"), QStringLiteral("later/")});
     box.writeImage(QStringLiteral("first/flower.png"), 60, 40);
     QVERIFY(gradientImage(60, 40).mirrored(true, false).save(box.path("later/flower.png")));
+    QString lastErrors;
     const auto run = [&](const QStringList& options, const QString& picture) {
-        return runPantilo(QStringList{"--split", "--no-metadata", "-r", "1", "-c", "2", "-o", "out"}
-                              + options + QStringList{picture},
-                          box.path(), box.path(QStringLiteral("temp")))
-            .exitCode;
+        const Outcome outcome =
+            runPantilo(QStringList{"--split", "--no-metadata", "-r", "1", "-c", "2", "-o", "out"}
+                           + options + QStringList{picture},
+                       box.path(), box.path(QStringLiteral("temp")));
+        lastErrors = outcome.err;
+        return outcome.exitCode;
     };
     QCOMPARE(run(firstOptions, QStringLiteral("first/flower.png")), 0);
     const QString firstPiece = box.path(QStringLiteral("out/flower_0001.png"));
@@ -87,6 +90,11 @@ void OutputFolderTest::existingPiecesAreReplacedUnlessKept()
                       || laterOptions.contains(QLatin1String("--no-clobber"));
     if (!firstBytes.isEmpty())
         QCOMPARE(bytesOf(firstPiece) == firstBytes, kept);
+    // A picture whose pieces took another name says which.
+    const QString renamed =
+        pieces.contains("flower (3)_0001.png") ? "flower (3)_0001.png" : "flower (2)_0001.png";
+    QCOMPARE(lastErrors.contains(QStringLiteral("pieces as \"%1\"").arg(renamed)),
+             pieces.contains(QStringLiteral("flower (2)_0001.png")));
 }
 
 // Runs that keep the folder's files, started together over the same pictures: each entry of

@@ -168,22 +168,27 @@ void GridPreviewTest::description_tellsPieceSizeAndDroppedPixels_data()
     QTest::addColumn<int>("cutCells");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("text");
-    QTest::newRow("even") << 2 << 3 << 6 << QSize(600, 400) << "2 × 3 pieces of 200 × 200 px";
-    QTest::newRow("one piece") << 1 << 1 << 1 << QSize(640, 480) << "1 × 1 pieces of 640 × 480 px";
-    QTest::newRow("uneven width") << 2 << 3 << 6 << QSize(602, 400)
-                                  << "2 × 3 pieces of 200 × 200 px, 2 px dropped at the right";
-    QTest::newRow("uneven height") << 2 << 3 << 6 << QSize(600, 401)
-                                   << "2 × 3 pieces of 200 × 200 px, 1 px dropped at the bottom";
-    QTest::newRow("uneven both ways")
-        << 2 << 3 << 6 << QSize(1000, 501)
-        << "2 × 3 pieces of 333 × 250 px, 1 px dropped at the right, 1 px at the bottom";
+    QTest::newRow("even") << 2 << 3 << 6 << QSize(600, 400)
+                          << "2 rows × 3 columns, pieces of 200 × 200 px";
+    QTest::newRow("one piece") << 1 << 1 << 1 << QSize(640, 480)
+                               << "1 row × 1 column, pieces of 640 × 480 px";
+    QTest::newRow("uneven width")
+        << 2 << 3 << 6 << QSize(602, 400)
+        << "2 rows × 3 columns, pieces of 200 × 200 px, 2 px dropped at the right";
+    QTest::newRow("uneven height")
+        << 2 << 3 << 6 << QSize(600, 401)
+        << "2 rows × 3 columns, pieces of 200 × 200 px, 1 px dropped at the bottom";
+    QTest::newRow("uneven both ways") << 2 << 3 << 6 << QSize(1000, 501)
+                                      << "2 rows × 3 columns, pieces of 333 × 250 px, 1 px dropped "
+                                         "at the right, 1 px at the bottom";
     QTest::newRow("cells under a pixel")
-        << 3 << 1000 << 3000 << QSize(500, 2) << "3 × 1000 pieces do not fit in 500 × 2 px.";
+        << 3 << 1000 << 3000 << QSize(500, 2) << "3 rows × 1000 columns do not fit in 500 × 2 px.";
     QTest::newRow("part of the grid cut")
         << 2 << 2 << 2 << QSize(100, 100)
-        << "2 × 2 pieces of 50 × 50 px; the run writes only the first 2";
-    QTest::newRow("nothing cut") << 1 << 1 << 0 << QSize(100, 100)
-                                 << "1 × 1 pieces of 100 × 100 px; the run writes none of them";
+        << "2 rows × 2 columns, pieces of 50 × 50 px; the run writes only the first 2";
+    QTest::newRow("nothing cut")
+        << 1 << 1 << 0 << QSize(100, 100)
+        << "1 row × 1 column, pieces of 100 × 100 px; the run writes none of them";
 }
 
 void GridPreviewTest::description_tellsPieceSizeAndDroppedPixels()
@@ -227,7 +232,8 @@ void GridPreviewTest::description_tellsTilesAndOverlap_data()
         << false << "2"
         << "2"
         << "10" << QSize(1200, 1000)
-        << "2 × 2 pieces of 600 × 500 px; overlapping by 10 px, pieces up to 610 × 510 px";
+        << "2 rows × 2 columns, pieces of 600 × 500 px; overlapping by 10 px, pieces up to 610 × "
+           "510 px";
     QTest::newRow("tiles overlapping, inner pieces grow on both sides")
         << true << "100"
         << "100"
@@ -312,8 +318,9 @@ void GridPreviewTest::key_opensThePreviewOfTheSelectedEntry()
     GridPreviewWindow* preview = rig.loaded();
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), QStringLiteral("Grid Preview - photo.jpg"));
-    QCOMPARE(preview->description(),
-             QStringLiteral("2 × 3 pieces of 200 × 200 px, 1 px dropped at the right"));
+    QCOMPARE(
+        preview->description(),
+        QStringLiteral("2 rows × 3 columns, pieces of 200 × 200 px, 1 px dropped at the right"));
     QVERIFY(!preview->isModal());
     QCOMPARE(preview->parentWidget(), &rig.window);
     QCOMPARE(rig.list->entryCount(), 1);
@@ -347,7 +354,8 @@ void GridPreviewTest::contextMenuAction_opensThePreview()
     action->trigger();
 
     QVERIFY(rig.loaded());
-    QCOMPARE(rig.shown()->description(), QStringLiteral("2 × 3 pieces of 30 × 30 px"));
+    QCOMPARE(rig.shown()->description(),
+             QStringLiteral("2 rows × 3 columns, pieces of 30 × 30 px"));
 }
 
 void GridPreviewTest::rightClickMenu_opensThePreviewAndLeavesNoMoveBehind()
@@ -399,10 +407,11 @@ void GridPreviewTest::fieldChange_updatesTheGridLive()
     QVERIFY(rig.loaded());
 
     rig.rows->setText(QStringLiteral("4"));
-    QCOMPARE(rig.shown()->description(), QStringLiteral("4 × 3 pieces of 30 × 15 px"));
+    QCOMPARE(rig.shown()->description(),
+             QStringLiteral("4 rows × 3 columns, pieces of 30 × 15 px"));
     rig.columns->setText(QStringLiteral("7"));
     QCOMPARE(rig.shown()->description(),
-             QStringLiteral("4 × 7 pieces of 12 × 15 px, 6 px dropped at the right"));
+             QStringLiteral("4 rows × 7 columns, pieces of 12 × 15 px, 6 px dropped at the right"));
 }
 
 void GridPreviewTest::unusableFields_areSaidPlainly()
@@ -434,8 +443,8 @@ void GridPreviewTest::selectionChange_showsTheNewEntry()
     QCOMPARE(rig.shown()->windowTitle(), QStringLiteral("Grid Preview - b.png"));
     QVERIFY(rig.loaded());
     QCOMPARE(rig.shown()->description(),
-             QStringLiteral(
-                 "2 × 3 pieces of 10 × 10 px, 1 px dropped at the right, 1 px at the bottom"));
+             QStringLiteral("2 rows × 3 columns, pieces of 10 × 10 px, 1 px dropped at the right, "
+                            "1 px at the bottom"));
 }
 
 void GridPreviewTest::fastSelectionChanges_showTheLatestEntry()
@@ -452,8 +461,8 @@ void GridPreviewTest::fastSelectionChanges_showTheLatestEntry()
     QCOMPARE(rig.shown()->windowTitle(), QStringLiteral("Grid Preview - c.png"));
     QCOMPARE(rig.shown()->picture().fullSize, QSize(31, 21));
     QCOMPARE(rig.shown()->description(),
-             QStringLiteral(
-                 "2 × 3 pieces of 10 × 10 px, 1 px dropped at the right, 1 px at the bottom"));
+             QStringLiteral("2 rows × 3 columns, pieces of 10 × 10 px, 1 px dropped at the right, "
+                            "1 px at the bottom"));
 }
 
 void GridPreviewTest::unreadableFile_isSaidPlainly_data()
@@ -518,8 +527,9 @@ void GridPreviewTest::picture_isReducedForAHugeFile()
     const PreviewPicture& picture = rig.shown()->picture();
     QCOMPARE(picture.fullSize, QSize(4000, 1000));
     QCOMPARE(picture.image.size(), QSize(1280, 320));
-    QCOMPARE(rig.shown()->description(),
-             QStringLiteral("2 × 3 pieces of 1333 × 500 px, 1 px dropped at the right"));
+    QCOMPARE(
+        rig.shown()->description(),
+        QStringLiteral("2 rows × 3 columns, pieces of 1333 × 500 px, 1 px dropped at the right"));
 }
 
 void GridPreviewTest::progressBarText_isItsAccessibleDescription()

@@ -1,6 +1,7 @@
 #include "tests/support/mainwindowfixture.h"
 #include "tests/support/memorysettings.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@ private slots:
     void typing_savesEachChange();
     void formatOptions_switchQualityAndSavePairs();
     void pngOption_savedAndRestoredAtTheNextStart();
+    void losslessChoice_goesWithJpgGreysTheQualityAndIsRemembered();
     void pieceSizeChoice_swapsTheFieldsAndTheirKeys();
     void pieceSizeAndOverlap_restoredAtTheNextStart();
     void outputFolderButton_data();
@@ -78,6 +80,32 @@ void MainWindowFieldsTest::formatOptions_switchQualityAndSavePairs()
     QCOMPARE(control<QLineEdit>(*form, "Text4")->text(), QStringLiteral("300"));
     QVERIFY(!control<QRadioButton>(*form, "Option2")->isChecked());
     QCOMPARE(settings.writes, (Writes{{"Option1", "1"}, {"Option2", "0"}}));
+}
+
+// The lossless choice is open with JPG only, greys the quality it makes of no use, reaches the
+// run's options, and is kept under a key of its own for the next start.
+void MainWindowFieldsTest::losslessChoice_goesWithJpgGreysTheQualityAndIsRemembered()
+{
+    MainWindowFixture fixture;
+    MemorySettings settings;
+    auto form = fixture.open(settings);
+    auto* const lossless = control<QCheckBox>(*form, "Check1");
+    QVERIFY(!lossless->isEnabled() && !lossless->isChecked());
+    QVERIFY(!form->options().losslessJpeg);
+
+    control<QRadioButton>(*form, "Option2")->click();
+    QVERIFY(lossless->isEnabled());
+    lossless->click();
+    QVERIFY(!control<QLineEdit>(*form, "Text4")->isEnabled());
+    QVERIFY(form->options().losslessJpeg);
+    QCOMPARE(settings.value(QStringLiteral("LosslessJpeg"), {}), QStringLiteral("1"));
+    control<QRadioButton>(*form, "Option3")->click();
+    QVERIFY(!lossless->isEnabled());
+
+    form.reset();
+    const auto next = fixture.open(settings);
+    QVERIFY(control<QCheckBox>(*next, "Check1")->isChecked());
+    QVERIFY(!control<QCheckBox>(*next, "Check1")->isEnabled()); // PNG was left chosen
 }
 
 // PNG takes no quality; its key is written when it is chosen and when it is left, the

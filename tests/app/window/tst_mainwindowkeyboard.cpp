@@ -107,8 +107,8 @@ void MainWindowKeyboardTest::tab_followsTheLayout()
     // The format options are one stop (the arrow keys move among them), as Qt has it.
     const QStringList layout{"ListView1",   "PushButton1", "PushButton4", "PushButton5",
                              "PushButton6", "txtRows",     "txtCols",     "Option4",
-                             "Text5",       "Option1",     "Text4",       "Text3",
-                             "PushButton3", "PushButton2"};
+                             "Text5",       "Option1",     "Check1",      "Text4",
+                             "Text3",       "PushButton3", "PushButton2"};
     QCOMPARE(order, layout);
 }
 
@@ -212,9 +212,11 @@ void MainWindowKeyboardTest::openOutputFolder_data()
 {
     QTest::addColumn<bool>("byShortcut");
     QTest::addColumn<bool>("folderExists");
-    QTest::newRow("context menu") << false << true;
-    QTest::newRow("Ctrl+Shift+O") << true << true;
-    QTest::newRow("a folder that is not there") << true << false;
+    QTest::addColumn<bool>("fileManagerStarts");
+    QTest::newRow("context menu") << false << true << true;
+    QTest::newRow("Ctrl+Shift+O") << true << true << true;
+    QTest::newRow("a folder that is not there") << true << false << true;
+    QTest::newRow("no file manager") << true << true << false;
 }
 
 // The output folder is shown in the desktop's file manager, from the list's context menu
@@ -223,7 +225,9 @@ void MainWindowKeyboardTest::openOutputFolder()
 {
     QFETCH(bool, byShortcut);
     QFETCH(bool, folderExists);
+    QFETCH(bool, fileManagerStarts);
     MainWindowFixture fixture;
+    fixture.dialogs.fileManagerStarts = fileManagerStarts;
     const auto form = activeWindow(fixture);
     QVERIFY(form);
     const QString folder = fixture.box.path(QStringLiteral("pieces"));
@@ -241,8 +245,12 @@ void MainWindowKeyboardTest::openOutputFolder()
     else
         menu.at(1)->trigger();
 
-    QCOMPARE(fixture.dialogs.shown.size(), 1);
+    QCOMPARE(fixture.dialogs.shown.size(), fileManagerStarts ? 1 : 2);
     const FakeDialogs::Shown& shown = fixture.dialogs.shown.first();
+    if (!fileManagerStarts) {
+        QCOMPARE(fixture.dialogs.shown.last().text,
+                 QStringLiteral("No file manager could be started to show \"%1\".").arg(folder));
+    }
     if (folderExists) {
         QCOMPARE(shown.kind, QStringLiteral("open"));
         QCOMPARE(shown.text, folder);

@@ -3,6 +3,10 @@
 #include "app/window/textprogressbar.h"
 #include "engine/errors/runtimeerror.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pantilo;
@@ -15,6 +19,7 @@ private slots:
     void applicationTitle();
     void defaultOutputFolder_endsWithSeparator();
     void defaultOutputFolder_noDesktop_isInvalidCall();
+    void systemDesktopFolder_isTheFirstFolderThatExists();
     void browsedFolder_data();
     void browsedFolder();
     void progressBar_valueAboveMaximumShowsFull();
@@ -50,6 +55,32 @@ void StartupRoutinesTest::defaultOutputFolder_endsWithSeparator()
              QStringLiteral("/home/ann/Desktop/"));
     QCOMPARE(desktopFolderPath([] { return QStringLiteral("/d"); }), QStringLiteral("/d"));
     QCOMPARE(desktopFolderPath(DesktopFolderSource()), QString());
+}
+
+// A home without a desktop folder (many Linux desktops) proposes the pictures folder, and a
+// home with neither proposes itself; the XDG user folder is asked first.
+void StartupRoutinesTest::systemDesktopFolder_isTheFirstFolderThatExists()
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    QCOMPARE(systemDesktopFolder(), home.path());
+    QVERIFY(QDir(home.path()).mkdir("Pictures"));
+    QCOMPARE(systemDesktopFolder(), home.path() + "/Pictures");
+    QVERIFY(QDir(home.path()).mkdir("Desktop"));
+    QCOMPARE(systemDesktopFolder(), home.path() + "/Desktop");
+    QVERIFY(QDir(home.path()).mkpath(".config") && QDir(home.path()).mkdir("Schreibtisch"));
+    QFile dirs(home.path() + "/.config/user-dirs.dirs");
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    dirs.close();
+    QCOMPARE(systemDesktopFolder(), home.path() + "/Schreibtisch");
 }
 
 void StartupRoutinesTest::defaultOutputFolder_noDesktop_isInvalidCall()
