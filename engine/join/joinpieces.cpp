@@ -71,6 +71,9 @@ QVector<QImage> rowOfPieces(const JoinPlan& plan, int row)
             throw JoinFailure{QStringLiteral("%1 is %2, not the %3 the cut made it")
                                   .arg(piece.fileName, sizeText(decoded.size()),
                                        sizeText(piece.place.rect.size()))};
+        if (!piece.pixelDigest.isEmpty() && pixelDigest(decoded) != piece.pixelDigest)
+            throw JoinFailure{QStringLiteral("%1 holds other pixels than the cut wrote there")
+                                  .arg(piece.fileName)};
         pieces.append(decoded.convertToFormat(plan.pixelFormat));
     }
     return pieces;

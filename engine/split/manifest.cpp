@@ -6,6 +6,7 @@
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,6 +52,8 @@ QJsonObject pieceObject(const ManifestPiece& piece)
     object.insert(QStringLiteral("y"), piece.place.rect.y());
     object.insert(QStringLiteral("w"), piece.place.rect.width());
     object.insert(QStringLiteral("h"), piece.place.rect.height());
+    if (!piece.pixelDigest.isEmpty())
+        object.insert(QStringLiteral("pixels"), QString::fromLatin1(piece.pixelDigest));
     return object;
 }
 
@@ -128,6 +131,7 @@ ManifestPiece pieceFrom(const QJsonObject& object)
     const int y = whole(object, "y", 0);
     const int width = whole(object, "w", 1);
     piece.place.rect = QRect(x, y, width, whole(object, "h", 1));
+    piece.pixelDigest = object.value(QLatin1String("pixels")).toString().toLatin1();
     return piece;
 }
 
@@ -174,7 +178,7 @@ Manifest manifestOf(const QString& sourcePath, const EntryNaming& naming, const 
     manifest.pieces.reserve(count);
     for (qint64 index = 0; index < count; ++index)
         manifest.pieces.append(
-            ManifestPiece{naming.pieceFileName(source, index), naming.place(index), false});
+            ManifestPiece{naming.pieceFileName(source, index), naming.place(index), false, {}});
     return manifest;
 }
 
@@ -182,6 +186,16 @@ QString manifestFileName(const EntryNaming& naming, const SourceName& source)
 {
     const QString part = naming.nameTemplate.usesName() ? source.name : source.base;
     return part + source.copySuffix() + QStringLiteral(".pieces.json");
+}
+
+QByteArray pixelDigest(const QImage& pixels)
+{
+    const QImage argb = pixels.convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const qsizetype rowBytes = qsizetype(argb.width()) * 4;
+    for (int y = 0; y < argb.height(); ++y)
+        hash.addData(QByteArrayView(argb.constScanLine(y), rowBytes));
+    return "sha256:" + hash.result().toHex();
 }
 
 QString pieceFormatName(PieceFormat format)

@@ -5,6 +5,7 @@
 #include "engine/split/piecenames.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -18,6 +19,7 @@ struct ManifestPiece {
     QString fileName; // in the manifest's folder; empty for a skipped piece
     PiecePlace place; // its number, row, column and rectangle as named
     bool skipped = false;
+    QByteArray pixelDigest; // pixelDigest() of the piece's pixels; empty when not known
 };
 
 // The record of one picture's cut, written beside its pieces as "<base>.pieces.json": enough
@@ -48,6 +50,11 @@ Manifest manifestOf(const QString& sourcePath, const EntryNaming& naming, const 
 // "Holiday.pieces.json": the template's part of the source's name ({name} when the template
 // holds it, else {base}), a copy's " (2)" included.
 QString manifestFileName(const EntryNaming& naming, const SourceName& source);
+
+// A digest of a picture's pixels, whatever their format in memory (gray, RGB or ARGB give
+// the same digest for the same colours), by which the join tells a piece of the cut from
+// another file of its name and size. For a JPEG piece it is of the file's decoded pixels.
+QByteArray pixelDigest(const QImage& pixels);
 
 // "jpeg", "png" or "bmp".
 QString pieceFormatName(PieceFormat format);

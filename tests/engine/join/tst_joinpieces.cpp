@@ -60,8 +60,13 @@ QString writeSource(const SandBox& box, const QByteArray& name, const QImage& pi
     return pathFromNative(path);
 }
 
+QImage decoded(const QString& path)
+{
+    return QImage::fromData(readFileAt(nativePath(path)));
+}
+
 // Cuts the source into folder "out" of the box, named by the template, and writes the
-// manifest beside the pieces; the manifest's path.
+// manifest beside the pieces, with the digest of each piece's pixels; the manifest's path.
 QString cutWithManifest(const SandBox& box, const QString& source, const PieceGrid& grid,
                         PieceFormat format, const QString& text = QStringLiteral("{base}_{n:4}"))
 {
@@ -78,8 +83,11 @@ QString cutWithManifest(const SandBox& box, const QString& source, const PieceGr
     const QString folder = box.path(QStringLiteral("out"));
     for (qint64 index = 0; index < naming.pieceCount(); ++index)
         cutter.writeCell(int(index), folder + u'/' + naming.pieceFileName(name, index), format, 90);
+    Manifest manifest = manifestOf(source, naming, name, format);
+    for (ManifestPiece& piece : manifest.pieces)
+        piece.pixelDigest = pixelDigest(decoded(folder + u'/' + piece.fileName));
     const QString manifestPath = folder + u'/' + manifestFileName(naming, name);
-    writeManifest(manifestOf(source, naming, name, format), manifestPath);
+    writeManifest(manifest, manifestPath);
     return manifestPath;
 }
 
@@ -88,11 +96,6 @@ QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                                   QDir::Name);
-}
-
-QImage decoded(const QString& path)
-{
-    return QImage::fromData(readFileAt(nativePath(path)));
 }
 
 } // namespace
@@ -224,6 +227,9 @@ void JoinPiecesTest::badPiece_isNamedAndNothingIsWritten_data()
     QTest::newRow("a JPEG under the piece's name")
         << "jpeg"
         << "a_0002.png is no PNG file, so no piece of this cut";
+    QTest::newRow("another picture's piece")
+        << "another picture's"
+        << "a_0002.png holds other pixels than the cut wrote there";
     QTest::newRow("no picture") << "text"
                                 << "a_0002.png is no PNG file, so no piece of this cut";
     QTest::newRow("a folder") << "folder"
@@ -251,6 +257,8 @@ void JoinPiecesTest::badPiece_isNamedAndNothingIsWritten()
         QVERIFY(QDir().mkdir(piece));
     if (damage == "resized")
         QVERIFY(gradientImage(20, 20).save(piece, "PNG"));
+    if (damage == "another picture's")
+        QVERIFY(sourcePicture(QSize(32, 32), Kind::Gray).save(piece, "PNG"));
     if (damage == "jpeg")
         QVERIFY(gradientImage(32, 32).save(piece, "JPEG"));
     if (damage == "text")

@@ -86,6 +86,7 @@ void ManifestTest::manifest_readsBackAsWritten()
     Manifest written = manifestOf(sourcePath, naming, source, format);
     written.pieces[1].skipped = true;
     written.pieces[1].fileName.clear();
+    written.pieces[2].pixelDigest = pixelDigest(QImage(2, 2, QImage::Format_RGB32));
     const QString path = box.path() + u'/' + manifestFileName(naming, source);
 
     writeManifest(written, path);
@@ -111,6 +112,7 @@ void ManifestTest::manifest_readsBackAsWritten()
         QCOMPARE(manifest.pieces[i].place.row, written.pieces[i].place.row);
         QCOMPARE(manifest.pieces[i].place.column, written.pieces[i].place.column);
         QCOMPARE(manifest.pieces[i].place.rect, written.pieces[i].place.rect);
+        QCOMPARE(manifest.pieces[i].pixelDigest, written.pieces[i].pixelDigest);
     }
 }
 
