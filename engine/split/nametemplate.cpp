@@ -9,7 +9,8 @@ namespace {
 using Field = NameTemplate::Field;
 using Part = NameTemplate::Part;
 
-constexpr int WidestPadding = 18; // digits of the largest number a field can hold
+constexpr int WidestPadding = 18;          // digits of the largest number a field can hold
+constexpr qint64 LargestStart = 999999999; // far from where numbers would overflow
 
 struct FieldName {
     const char* name;
@@ -158,6 +159,20 @@ std::optional<PieceOrder> pieceOrderNamed(const QString& text)
     if (text == QLatin1String("reverse"))
         return PieceOrder::Reverse;
     return std::nullopt;
+}
+
+std::variant<Numbering, QString> numberingOf(const QString& startText, const QString& orderText)
+{
+    bool isNumber = false;
+    const qint64 start = startText.trimmed().toLongLong(&isNumber);
+    if (!isNumber || start < 0 || start > LargestStart)
+        return QStringLiteral("The start number \"%1\" is not a whole number from 0 to %2.")
+            .arg(startText)
+            .arg(LargestStart);
+    const std::optional<PieceOrder> order = pieceOrderNamed(orderText);
+    if (!order)
+        return QStringLiteral("The order \"%1\" is not rows, columns or reverse.").arg(orderText);
+    return Numbering{start, *order};
 }
 
 SourceName SourceName::of(const QString& fileName)

@@ -26,6 +26,10 @@ struct Numbering {
     PieceOrder order = PieceOrder::Rows;
 };
 
+// The numbering of a start number's text ("1") and an order's ("rows"), or a plain message
+// telling which of them is wrong: the start must be a whole number from 0 to 999999999.
+std::variant<Numbering, QString> numberingOf(const QString& startText, const QString& orderText);
+
 // The parts of a source's file name that name its pieces. A later source whose pieces would
 // take an earlier one's names is a copy: " (2)" then follows {base} and {name}.
 struct SourceName {

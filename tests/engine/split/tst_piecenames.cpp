@@ -36,6 +36,8 @@ private slots:
     void templateNames();
     void refusedTemplate_data();
     void refusedTemplate();
+    void numbering_data();
+    void numbering();
     void overlapMakesCoordinatesClash_data();
     void overlapMakesCoordinatesClash();
     void unclaimedSourceName_anyTemplate_data();
@@ -339,6 +341,61 @@ void PieceNamesTest::refusedTemplate()
     const auto parsed = NameTemplate::parse(text);
     QVERIFY(std::holds_alternative<QString>(parsed));
     QCOMPARE(std::get<QString>(parsed), message);
+}
+
+void PieceNamesTest::numbering_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("problem"); // empty: accepted
+    QTest::addColumn<int>("first");
+    QTest::newRow("defaults") << "1"
+                              << "rows"
+                              << "" << 1;
+    QTest::newRow("zero, columns") << "0"
+                                   << "columns"
+                                   << "" << 0;
+    QTest::newRow("blanks around the number") << " 7 "
+                                              << "reverse"
+                                              << "" << 7;
+    QTest::newRow("largest") << "999999999"
+                             << "rows"
+                             << "" << 999999999;
+    QTest::newRow("negative") << "-1"
+                              << "rows"
+                              << "The start number \"-1\" is not a whole number from 0 to "
+                                 "999999999."
+                              << 0;
+    QTest::newRow("too large") << "1000000000"
+                               << "rows"
+                               << "The start number \"1000000000\" is not a whole number from 0 "
+                                  "to 999999999."
+                               << 0;
+    QTest::newRow("not a number") << "one"
+                                  << "rows"
+                                  << "The start number \"one\" is not a whole number from 0 to "
+                                     "999999999."
+                                  << 0;
+    QTest::newRow("unknown order") << "1"
+                                   << "Rows"
+                                   << "The order \"Rows\" is not rows, columns or reverse." << 0;
+}
+
+void PieceNamesTest::numbering()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, order);
+    QFETCH(QString, problem);
+    QFETCH(int, first);
+    const auto numbering = numberingOf(start, order);
+    if (!problem.isEmpty()) {
+        QVERIFY(std::holds_alternative<QString>(numbering));
+        QCOMPARE(std::get<QString>(numbering), problem);
+        return;
+    }
+    QVERIFY(std::holds_alternative<Numbering>(numbering));
+    QCOMPARE(std::get<Numbering>(numbering).start, qint64(first));
+    QCOMPARE(std::get<Numbering>(numbering).order, *pieceOrderNamed(order));
 }
 
 void PieceNamesTest::overlapMakesCoordinatesClash_data()
