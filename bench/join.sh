@@ -20,24 +20,31 @@ cmake --build "$build" -j2 --target bench_join bench_makeinput >&2
 input=$cache/photo96.jpg
 [ -s "$input" ] || "$build/bench/bench_makeinput" "$input" 12000 8000
 
-# measure <command...>: "median-seconds peak-MB" over the runs.
+# measure <command...>: "median-wall-seconds median-processor-seconds peak-MB" over the runs
+# (processor time, user and system, tells more than wall time on a machine others share).
 measure() {
-    local times=() peak=0 run seconds kilobytes
+    local walls=() cpus=() peak=0 run seconds kilobytes user system
     for ((run = 0; run < runs; run++)); do
         rm -f "$cache"/joined.*
         sync
-        /usr/bin/time -f "%e %M" -o "$cache/time.txt" "$@" >/dev/null
-        read -r seconds kilobytes <"$cache/time.txt"
-        times+=("$seconds")
+        /usr/bin/time -f "%e %M %U %S" -o "$cache/time.txt" "$@" >/dev/null
+        read -r seconds kilobytes user system <"$cache/time.txt"
+        walls+=("$seconds")
+        cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN {print u + s}')")
         ((kilobytes > peak)) && peak=$kilobytes
     done
-    echo "$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $((peak / 1024))"
+    echo "$(median "${walls[@]}") $(median "${cpus[@]}") $((peak / 1024))"
 }
 
-show() { awk -v t="${1%% *}" -v m="${1##* }" 'BEGIN {printf "%.2f s / %d MB", t, m}'; }
-ratio() { awk -v a="${1%% *}" -v b="${2%% *}" 'BEGIN {printf "%.2f", a / b}'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+show() { echo "$1" | awk '{printf "%.2f s (processor %.2f s) / %d MB", $1, $2, $3}'; }
+ratio() { # wall and processor time ratios
+    echo "$1 $2" | awk '{printf "%.2f (processor %.2f)", $1 / $4, $2 / $5}'
+}
 
 echo "Join of 1024 x 1024 tiles of a 12000 x 8000 picture, median of $runs runs, peak memory."
+echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg); libvips with VIPS_CONCURRENCY=2."
 echo "| tiles | result | Pantilo | libvips arrayjoin | ÷ vips |"
 echo "|---|---|---|---|---|"
 for format in $formats; do

@@ -1,6 +1,7 @@
 #include "engine/join/joinpieces.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/decode/decodingstopped.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/encode/piecestream.h"
 #include "engine/join/joinplan.h"
@@ -8,10 +9,10 @@
 #include "engine/platform/pathroutines.h"
 #include "engine/platform/stopnow.h"
 
-#include <QVector>
-
 #include <cstring>
+#include <future>
 #include <new>
+#include <vector>
 
 namespace pantilo {
 
@@ -49,39 +50,66 @@ std::unique_ptr<PieceStream> openWriter(PieceFormat format, const JoinRequest& r
     return PieceStream::open(settings, plan.size, plan.pixelFormat);
 }
 
-// The decoded pieces of one row of the grid, in the plan's pixel format; null images for
-// skipped pieces.
-QVector<QImage> rowOfPieces(const JoinPlan& plan, int row)
+// The picture of a piece file: through the program's row sources where they read the file
+// (JPEG with libjpeg-turbo, PNG with its fast inflater), with the very pixels the whole
+// picture decoder gives; through that decoder otherwise.
+QImage pictureOfPiece(const QString& path)
 {
-    QVector<QImage> pieces;
-    for (int column = 0; column < plan.columns; ++column) {
-        const ManifestPiece& piece = plan.piece(row, column);
-        if (piece.skipped) {
-            pieces.append(QImage());
-            continue;
-        }
-        QImage decoded;
-        try {
-            decoded = decodePicture(plan.piecePath(piece));
-        } catch (const RuntimeError& error) {
-            throw JoinFailure{QStringLiteral("%1 cannot be decoded (%2)")
-                                  .arg(piece.fileName, error.description())};
-        }
-        if (decoded.size() != piece.place.rect.size())
-            throw JoinFailure{QStringLiteral("%1 is %2, not the %3 the cut made it")
-                                  .arg(piece.fileName, sizeText(decoded.size()),
-                                       sizeText(piece.place.rect.size()))};
-        if (!piece.pixelDigest.isEmpty() && pixelDigest(decoded) != piece.pixelDigest)
-            throw JoinFailure{QStringLiteral("%1 holds other pixels than the cut wrote there")
-                                  .arg(piece.fileName)};
-        pieces.append(decoded.convertToFormat(plan.pixelFormat));
+    const std::unique_ptr<RowSource> source = openRowSource(path);
+    if (!source)
+        return decodePicture(path);
+    QImage picture(source->size(), source->format());
+    if (picture.isNull())
+        throw std::bad_alloc();
+    std::vector<uchar*> rows(size_t(picture.height()));
+    for (int y = 0; y < picture.height(); ++y)
+        rows[size_t(y)] = picture.scanLine(y);
+    if (!source->rewind() || !source->readRows(rows.data(), picture.height()))
+        throw RuntimeError(InvalidPicture);
+    return picture;
+}
+
+// The decoded piece in the plan's pixel format; a null image for a skipped piece.
+QImage decodedPiece(const JoinPlan& plan, const ManifestPiece& piece)
+{
+    if (piece.skipped)
+        return QImage();
+    QImage decoded;
+    try {
+        decoded = pictureOfPiece(plan.piecePath(piece));
+    } catch (const RuntimeError& error) {
+        throw JoinFailure{
+            QStringLiteral("%1 cannot be decoded (%2)").arg(piece.fileName, error.description())};
     }
+    if (decoded.size() != piece.place.rect.size())
+        throw JoinFailure{
+            QStringLiteral("%1 is %2, not the %3 the cut made it")
+                .arg(piece.fileName, sizeText(decoded.size()), sizeText(piece.place.rect.size()))};
+    if (!piece.pixelDigest.isEmpty() && pixelDigest(decoded) != piece.pixelDigest)
+        throw JoinFailure{
+            QStringLiteral("%1 holds other pixels than the cut wrote there").arg(piece.fileName)};
+    return decoded.convertToFormat(plan.pixelFormat);
+}
+
+// The decoded pieces of one row of the grid, the right half decoded on a second thread
+// while this one decodes the left half; memory holds this row of pieces only.
+std::vector<QImage> rowOfPieces(const JoinPlan& plan, int row)
+{
+    std::vector<QImage> pieces(size_t(plan.columns));
+    const auto decodeColumns = [&](int first, int end) {
+        for (int column = first; column < end; ++column)
+            pieces[size_t(column)] = decodedPiece(plan, plan.piece(row, column));
+    };
+    const int half = plan.columns / 2;
+    std::future<void> rightHalf = std::async(std::launch::async, decodeColumns, half, plan.columns);
+    decodeColumns(0, half);
+    rightHalf.get();
     return pieces;
 }
 
 // Fills band rows top to top + count - 1 of the picture from the row's pieces, each column
 // from the piece whose cell holds it; a skipped piece's part is white.
-void fillBand(const JoinPlan& plan, int row, const QVector<QImage>& pieces, int top, int count,
+void fillBand(const JoinPlan& plan, int row, const std::vector<QImage>& pieces, int top, int count,
               QImage& band)
 {
     const int depth = QImage::toPixelFormat(plan.pixelFormat).bitsPerPixel() / 8;
@@ -90,7 +118,7 @@ void fillBand(const JoinPlan& plan, int row, const QVector<QImage>& pieces, int 
         for (int column = 0; column < plan.columns; ++column) {
             const int left = plan.columnLefts[column];
             const qsizetype bytes = qsizetype(plan.columnRight(column) - left) * depth;
-            const QImage& piece = pieces[column];
+            const QImage& piece = pieces[size_t(column)];
             if (piece.isNull()) {
                 std::memset(out + qsizetype(left) * depth, 0xff, size_t(bytes));
                 continue;
@@ -111,7 +139,7 @@ void writePicture(const JoinPlan& plan, PieceStream& writer)
     for (int row = 0; row < plan.rows; ++row) {
         if (stopNowRequested())
             throw JoinFailure{QStringLiteral("the join was stopped")};
-        const QVector<QImage> pieces = rowOfPieces(plan, row);
+        const std::vector<QImage> pieces = rowOfPieces(plan, row);
         const int bottom = plan.rowBottom(row);
         for (int top = plan.rowTops[row]; top < bottom; top += BandRows) {
             const int count = qMin(BandRows, bottom - top);
@@ -146,6 +174,8 @@ QString writeJoined(const JoinPlan& plan, PieceFormat format, const JoinRequest&
         writer->commit(request.outputPath);
     } catch (const JoinFailure& failure) {
         return failure.message;
+    } catch (const DecodingStopped&) {
+        return QStringLiteral("the join was stopped");
     } catch (const RuntimeError& error) {
         return QStringLiteral("%1 cannot be written (%2)")
             .arg(request.outputPath, writeFailure(error));

@@ -73,6 +73,7 @@ bool startPng(PngRowStream::State* state, QSize size, QImage::Format format,
     png_set_write_fn(state->png, state, writeToFile, flushNothing);
     png_set_compression_level(state->png, 1); // speed over the last per cent of size
     png_set_compression_buffer_size(state->png, 256 * 1024);
+    png_set_filter(state->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(state->png, state->info, png_uint_32(size.width()), png_uint_32(size.height()), 8,
                  colourTypeOf(format), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
