@@ -9,6 +9,7 @@
 #include "engine/platform/pathroutines.h"
 #include "engine/platform/stopnow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <new>
@@ -107,8 +108,20 @@ std::vector<QImage> rowOfPieces(const JoinPlan& plan, int row)
     return pieces;
 }
 
+// Paints count pixels of the format in the colour.
+void paint(uchar* out, int count, QRgb colour, QImage::Format format)
+{
+    if (format == QImage::Format_Grayscale8) {
+        std::memset(out, qGray(colour), size_t(count));
+        return;
+    }
+    if (format == QImage::Format_RGB32)
+        colour |= 0xff000000;
+    std::fill_n(reinterpret_cast<QRgb*>(out), count, colour);
+}
+
 // Fills band rows top to top + count - 1 of the picture from the row's pieces, each column
-// from the piece whose cell holds it; a skipped piece's part is white.
+// from the piece whose cell holds it; a skipped piece's part is painted in its colour.
 void fillBand(const JoinPlan& plan, int row, const std::vector<QImage>& pieces, int top, int count,
               QImage& band)
 {
@@ -120,7 +133,8 @@ void fillBand(const JoinPlan& plan, int row, const std::vector<QImage>& pieces, 
             const qsizetype bytes = qsizetype(plan.columnRight(column) - left) * depth;
             const QImage& piece = pieces[size_t(column)];
             if (piece.isNull()) {
-                std::memset(out + qsizetype(left) * depth, 0xff, size_t(bytes));
+                paint(out + qsizetype(left) * depth, plan.columnRight(column) - left,
+                      plan.piece(row, column).fill, plan.pixelFormat);
                 continue;
             }
             const QRect rect = plan.piece(row, column).place.rect;

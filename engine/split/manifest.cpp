@@ -41,10 +41,12 @@ QString nameAt(const QJsonObject& object, const QString& key)
 QJsonObject pieceObject(const ManifestPiece& piece)
 {
     QJsonObject object;
-    if (piece.skipped)
+    if (piece.skipped) {
         object.insert(QStringLiteral("skipped"), true);
-    else
+        object.insert(QStringLiteral("fill"), QColor::fromRgba(piece.fill).name(QColor::HexArgb));
+    } else {
         putName(object, QStringLiteral("file"), piece.fileName);
+    }
     object.insert(QStringLiteral("number"), piece.place.number);
     object.insert(QStringLiteral("row"), piece.place.row);
     object.insert(QStringLiteral("column"), piece.place.column);
@@ -121,6 +123,12 @@ ManifestPiece pieceFrom(const QJsonObject& object)
 {
     ManifestPiece piece;
     piece.skipped = object.value(QLatin1String("skipped")).toBool();
+    if (piece.skipped && object.contains(QLatin1String("fill"))) {
+        const QColor fill = QColor::fromString(object.value(QLatin1String("fill")).toString());
+        if (!fill.isValid())
+            throw BadField{QStringLiteral("fill")};
+        piece.fill = fill.rgba();
+    }
     piece.fileName = nameAt(object, QStringLiteral("file"));
     if (!piece.skipped && (piece.fileName.isEmpty() || piece.fileName.contains(u'/')))
         throw BadField{QStringLiteral("file")};
@@ -177,8 +185,8 @@ Manifest manifestOf(const QString& sourcePath, const EntryNaming& naming, const 
     const qint64 count = naming.pieceCount();
     manifest.pieces.reserve(count);
     for (qint64 index = 0; index < count; ++index)
-        manifest.pieces.append(
-            ManifestPiece{naming.pieceFileName(source, index), naming.place(index), false, {}});
+        manifest.pieces.append(ManifestPiece{
+            naming.pieceFileName(source, index), naming.place(index), false, 0xffffffff, {}});
     return manifest;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/split/piecenames.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -19,6 +20,7 @@ struct ManifestPiece {
     QString fileName; // in the manifest's folder; empty for a skipped piece
     PiecePlace place; // its number, row, column and rectangle as named
     bool skipped = false;
+    QRgb fill = 0xffffffff; // the one colour of a skipped piece, which the join paints there
     QByteArray pixelDigest; // pixelDigest() of the piece's pixels; empty when not known
 };
 

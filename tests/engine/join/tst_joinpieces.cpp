@@ -21,6 +21,8 @@ private slots:
     void roundTrip_givesTheSourcesPixels_data();
     void roundTrip_givesTheSourcesPixels();
     void jpegPieces_areEncodedAgainFromTheirPixels();
+    void skippedPiece_isPaintedInItsColour_data();
+    void skippedPiece_isPaintedInItsColour();
     void badPiece_isNamedAndNothingIsWritten_data();
     void badPiece_isNamedAndNothingIsWritten();
     void refusedRequest_isSaidAndNothingIsWritten_data();
@@ -213,6 +215,53 @@ void JoinPiecesTest::jpegPieces_areEncodedAgainFromTheirPixels()
         }
     }
     QVERIFY2(difference < 96 * 64 * 2, qPrintable(QString::number(difference)));
+}
+
+void JoinPiecesTest::skippedPiece_isPaintedInItsColour_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QRgb>("fill");
+    QTest::addColumn<QRgb>("painted"); // as the result holds it
+    const QRgb teal = qRgba(0, 128, 128, 255);
+    QTest::newRow("colour PNG") << int(Kind::Colour) << "joined.png" << teal << teal;
+    QTest::newRow("alpha kept in PNG")
+        << int(Kind::Alpha) << "joined.png" << qRgba(0, 128, 128, 0) << qRgba(0, 128, 128, 0);
+    QTest::newRow("alpha left out of BMP")
+        << int(Kind::Alpha) << "joined.bmp" << qRgba(0, 128, 128, 0) << teal;
+    QTest::newRow("gray") << int(Kind::Gray) << "joined.png" << qRgb(90, 90, 90)
+                          << qRgb(90, 90, 90);
+}
+
+// A piece the cut left out (blank) is painted in the colour the manifest gives it; the
+// other pieces keep their pixels.
+void JoinPiecesTest::skippedPiece_isPaintedInItsColour()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, result);
+    QFETCH(QRgb, fill);
+    QFETCH(QRgb, painted);
+    SandBox box;
+    const QImage picture = sourcePicture(QSize(64, 40), Kind(kind));
+    const QString manifestPath = cutWithManifest(box, writeSource(box, "a.png", picture),
+                                                 PieceGrid(2, 2).withOverlap(3), PieceFormat::Png);
+    Manifest manifest = std::get<Manifest>(readManifest(manifestPath));
+    ManifestPiece& skipped = manifest.pieces[1];
+    QVERIFY(QFile::remove(box.path("out/") + skipped.fileName));
+    skipped = ManifestPiece{{}, skipped.place, true, fill, {}};
+    writeManifest(manifest, manifestPath);
+
+    QVERIFY(joinPieces({manifestPath, box.path(result), 90}).joined);
+
+    const QImage back = decoded(box.path(result)).convertToFormat(QImage::Format_ARGB32);
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb opaque = result.endsWith(QLatin1String(".bmp")) ? 0xff000000 : 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool ownedBySkipped = x >= 32 && y < 20;
+            QCOMPARE(back.pixel(x, y), ownedBySkipped ? painted : source.pixel(x, y) | opaque);
+        }
+    }
 }
 
 void JoinPiecesTest::badPiece_isNamedAndNothingIsWritten_data()

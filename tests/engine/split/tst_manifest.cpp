@@ -86,6 +86,7 @@ void ManifestTest::manifest_readsBackAsWritten()
     Manifest written = manifestOf(sourcePath, naming, source, format);
     written.pieces[1].skipped = true;
     written.pieces[1].fileName.clear();
+    written.pieces[1].fill = qRgba(16, 32, 64, 128);
     written.pieces[2].pixelDigest = pixelDigest(QImage(2, 2, QImage::Format_RGB32));
     const QString path = box.path() + u'/' + manifestFileName(naming, source);
 
@@ -113,6 +114,7 @@ void ManifestTest::manifest_readsBackAsWritten()
         QCOMPARE(manifest.pieces[i].place.column, written.pieces[i].place.column);
         QCOMPARE(manifest.pieces[i].place.rect, written.pieces[i].place.rect);
         QCOMPARE(manifest.pieces[i].pixelDigest, written.pieces[i].pixelDigest);
+        QCOMPARE(manifest.pieces[i].fill, written.pieces[i].fill);
     }
 }
 
