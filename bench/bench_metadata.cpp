@@ -170,7 +170,8 @@ Timing splitOnce(const QString& photo, const QString& outputFolder, const QStrin
     options.leavingOutWholePictureTags = driving != Driving::EveryTagCopied;
     exifTool.setOptions(options);
     TimedTagger runner(exifTool);
-    SplitRun run(host, dialogs, cutter, runner);
+    host.dialogs = &dialogs;
+    SplitRun run(host, cutter, runner);
 
     QElapsedTimer timer;
     const qint64 processorBefore = processorMilliseconds();

@@ -52,7 +52,8 @@ int runPantilo(const QStringList& arguments)
     PrintingDialogs dialogs;
     PictureCutter cutter;
     NoPieceTagger tool;
-    SplitRun run(host, dialogs, cutter, tool);
+    host.dialogs = &dialogs;
+    SplitRun run(host, cutter, tool);
     run.start();
     return dialogs.errorReports == 0 ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/console/consolesplithost.h"
+#include "app/console/commandlineoptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,15 +16,6 @@ enum CommandLineStatus : int { AllSplit = 0, SomeFailed = 1, UsageError = 2 };
 // --help, --version or any other option of Pantilo's own. File names and the window's Qt
 // options (-platform, -style, ...) leave the window to start.
 bool wantsCommandLineMode(const QStringList& arguments);
-
-// A split as the command line asks for it.
-struct SplitRequest {
-    SplitFields fields;
-    bool metadata = true;
-    bool verbose = false;
-    QStringList extensions;
-    QStringList inputs;
-};
 
 // The request of the arguments (the program's name first), or a one-line reason why they
 // ask for none, or the answer to --help and --version.

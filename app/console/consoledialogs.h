@@ -4,22 +4,13 @@
 #include "app/console/plainerrors.h"
 #include "engine/host/dialogs.h"
 
-#include <functional>
-
 namespace pantilo {
 
-// The dialogs of the command line: nothing is asked, and every report the split run or the
-// folder walk would show in a box becomes a line of the console report, its failures told
-// in plain words.
+// The dialogs of the command line: nothing is asked, and every report the folder walk would
+// show in a box becomes a line of the console report, its failures told in plain words.
 class ConsoleDialogs : public Dialogs {
 public:
     explicit ConsoleDialogs(ConsoleReport& report) : m_report(report) {}
-
-    // Tells what the run knows of the picture being split, for the failures' wording.
-    void setPictureInHand(std::function<PictureInHand()> pictureInHand)
-    {
-        m_pictureInHand = std::move(pictureInHand);
-    }
 
     void message(const QString& text, const QString& title, MessageIcon icon) override;
     void showErrorReport(const QString& text, int errorNumber, int systemError) override;
@@ -31,7 +22,6 @@ public:
 
 private:
     ConsoleReport& m_report;
-    std::function<PictureInHand()> m_pictureInHand;
 };
 
 } // namespace pantilo

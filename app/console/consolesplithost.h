@@ -2,26 +2,14 @@
 
 #include "app/console/consolereport.h"
 #include "engine/host/splithost.h"
-#include "engine/image/encode/pieceformat.h"
 
-#include <QSize>
 #include <QStringList>
 
 namespace pantilo {
 
-// The options of one command-line split, as the window's fields would hold them.
-struct SplitFields {
-    int rows = 0;
-    int columns = 0;
-    QSize tile; // valid for pieces of this size in place of rows and columns
-    int overlap = 0;
-    PieceFormat format = PieceFormat::Jpeg;
-    int quality = 85;
-    QString outputFolder;
-    bool replaceExisting = true; // false: pieces never replace files already in the folder
-};
+class PictureCutter;
 
-// A progress bar that only keeps what the run sets: the console draws its own.
+// A progress bar that only keeps what the tool's waits set: the console draws its own.
 class KeptProgressBar : public ProgressBar {
 public:
     int maximum() const override { return m_maximum; }
@@ -34,48 +22,40 @@ public:
 private:
     int m_maximum = 100;
     int m_value = 0;
-    QString m_text = QStringLiteral("Progress Bar");
+    QString m_text;
 };
 
-// The split host of the command line: a fixed list and fixed fields in place of the
-// window's; the run's move to each picture and every piece it writes are told to the
-// console report.
+// The split host of the command line: a fixed list and the options it parsed in place of
+// the window's; what the run tells goes to the console report in plain words.
 class ConsoleSplitHost : public SplitHost {
 public:
-    // entries: full paths the run reads; names: how each is shown in the report.
-    ConsoleSplitHost(QStringList entries, QStringList names, SplitFields fields,
-                     ConsoleReport& report);
+    // entries: full paths the run reads; names: how each is shown in the report; cutter:
+    // the run's, whose picture a failure's wording may need.
+    ConsoleSplitHost(QStringList entries, QStringList names, SplitOptions options,
+                     ConsoleReport& report, const PictureCutter& cutter);
 
     int entryCount() const override { return int(m_entries.size()); }
-    QString entryText(int position) const override;
-    QString rowsText() const override { return QString::number(m_fields.rows); }
-    QString columnsText() const override { return QString::number(m_fields.columns); }
-    bool cutsByPieceSize() const override { return m_fields.tile.isValid(); }
-    QString pieceWidthText() const override { return QString::number(m_fields.tile.width()); }
-    QString pieceHeightText() const override { return QString::number(m_fields.tile.height()); }
-    QString overlapText() const override { return QString::number(m_fields.overlap); }
-    QString outputFolderText() const override { return m_fields.outputFolder; }
-    QString qualityText() const override { return QString::number(m_fields.quality); }
-    bool saveAsBmp() const override { return m_fields.format == PieceFormat::Bmp; }
-    bool saveAsPng() const override { return m_fields.format == PieceFormat::Png; }
-    bool replacesExistingFiles() const override { return m_fields.replaceExisting; }
+    QString entryPath(int position) const override { return m_entries.value(position - 1); }
+    SplitOptions options() const override { return m_options; }
     ProgressBar& progressBar() override { return m_bar; }
     void yield() override;
-    void pieceWritten() override { m_report.pieceDone(); }
-    // The path of the picture being split; empty before the first.
-    QString currentEntry() const { return m_entries.value(m_reportedPosition - 1); }
 
     MousePointer mousePointer() const override { return m_pointer; }
     void setMousePointer(MousePointer pointer) override { m_pointer = pointer; }
 
+    void entryStarted(int position, const QString& path) override;
+    void pieceWritten(const WrittenPiece& piece) override;
+    void stepFailed(const StepFailure& failure) override;
+    void runEnded(const RunEnd& end) override;
+
 private:
     QStringList m_entries;
     QStringList m_names;
-    SplitFields m_fields;
+    SplitOptions m_options;
     ConsoleReport& m_report;
+    const PictureCutter& m_cutter;
     KeptProgressBar m_bar;
     MousePointer m_pointer = MousePointer::Default;
-    mutable int m_reportedPosition = 0;
 };
 
 } // namespace pantilo

@@ -40,12 +40,12 @@ MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironme
                        QWidget* parent)
     : QWidget(parent), m_progressBar(new TextProgressBar(this)), m_settings(settings),
       m_dialogs(dialogs), m_environment(std::move(environment)), m_progress(*m_progressBar),
-      m_toolRunner([this] { yield(); }), m_splitRun(*this, dialogs, m_cutter, m_toolRunner)
+      m_toolRunner([this] { yield(); }), m_splitRun(*this, m_cutter, m_toolRunner)
 {
     createControls();
     m_preview =
         new GridPreviewController(*m_fileList, *m_rowsEdit, *m_columnsEdit, m_settings, this);
-    m_preview->setFieldSource([this] { return gridFieldTexts(*this); });
+    m_preview->setFieldSource([this] { return gridFieldTexts(); });
     connectOptionFields();
     connectButtons();
     createOpenOutputFolderAction();
@@ -55,60 +55,6 @@ MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironme
 }
 
 MainWindow::~MainWindow() = default;
-
-int MainWindow::entryCount() const
-{
-    return m_fileList->entryCount();
-}
-QString MainWindow::entryText(int position) const
-{
-    return m_fileList->entryText(position);
-}
-// While the piece size is chosen, the two fields hold its width and height; the rows and
-// columns wait in the store.
-QString MainWindow::rowsText() const
-{
-    return cutsByPieceSize() ? readSetting(m_settings, SettingKeys::Rows) : m_rowsEdit->text();
-}
-QString MainWindow::columnsText() const
-{
-    return cutsByPieceSize() ? readSetting(m_settings, SettingKeys::Columns)
-                             : m_columnsEdit->text();
-}
-bool MainWindow::cutsByPieceSize() const
-{
-    return m_pieceSizeOption->isChecked();
-}
-QString MainWindow::pieceWidthText() const
-{
-    return cutsByPieceSize() ? m_rowsEdit->text()
-                             : readSetting(m_settings, SettingKeys::PieceWidth);
-}
-QString MainWindow::pieceHeightText() const
-{
-    return cutsByPieceSize() ? m_columnsEdit->text()
-                             : readSetting(m_settings, SettingKeys::PieceHeight);
-}
-QString MainWindow::overlapText() const
-{
-    return m_overlapEdit->text();
-}
-QString MainWindow::outputFolderText() const
-{
-    return m_outputFolderEdit->text();
-}
-QString MainWindow::qualityText() const
-{
-    return m_qualityEdit->text();
-}
-bool MainWindow::saveAsBmp() const
-{
-    return m_bmpOption->isChecked();
-}
-bool MainWindow::saveAsPng() const
-{
-    return m_pngOption->isChecked();
-}
 
 void MainWindow::yield()
 {

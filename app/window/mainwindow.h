@@ -7,6 +7,7 @@
 #include "engine/host/settings.h"
 #include "engine/host/splithost.h"
 #include "engine/image/picturecutter.h"
+#include "engine/split/gridfields.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/exiftoolrunner.h"
 #include "filelist/filelistview.h"
@@ -48,23 +49,32 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // SplitHost
+    // SplitHost (mainwindowrun.cpp): the list, the options of the fields as they stand, and
+    // what the run tells shown on the bar and in message boxes.
     int entryCount() const override;
-    QString entryText(int position) const override;
-    QString rowsText() const override;
-    QString columnsText() const override;
-    bool cutsByPieceSize() const override;
-    QString pieceWidthText() const override;
-    QString pieceHeightText() const override;
-    QString overlapText() const override;
-    QString outputFolderText() const override;
-    QString qualityText() const override;
-    bool saveAsBmp() const override;
-    bool saveAsPng() const override;
+    QString entryPath(int position) const override;
+    SplitOptions options() const override;
     ProgressBar& progressBar() override { return m_progress; }
     // Processes pending events; once the window has been closed it ends the task that
     // yielded by unwinding it back to its click handler.
     void yield() override;
+    void runStarted(int entryCount) override;
+    void entryStarted(int position, const QString& path) override;
+    void stepFailed(const StepFailure& failure) override;
+    void runEnded(const RunEnd& end) override;
+
+    // The option fields' texts.
+    QString rowsText() const;
+    QString columnsText() const;
+    bool cutsByPieceSize() const;
+    QString pieceWidthText() const;
+    QString pieceHeightText() const;
+    QString overlapText() const;
+    QString outputFolderText() const;
+    QString qualityText() const;
+    bool saveAsBmp() const;
+    bool saveAsPng() const;
+    GridFieldTexts gridFieldTexts() const;
 
     // MainWindowPointer: 0 arrow, 11 hourglass, 99 the hand from HAND-M.CUR (the arrow
     // when none was loaded).

@@ -24,24 +24,38 @@ QString moduleContext(const QString& project, const QString& module, const QStri
     return QStringLiteral("in %1.%2.%3 ").arg(project, module, procedure);
 }
 
+QString errorReportPlace(const QString& context, int line)
+{
+    return context + QStringLiteral("at line ") + QString::number(line);
+}
+
 QString errorReportText(const QString& description, const QString& context, int line)
 {
-    return description + QStringLiteral("\r\n") + context + QStringLiteral("at line ")
-           + QString::number(line) + QStringLiteral("\r\r")
-           + QStringLiteral("Please email screenshot of this message to ") + supportAddress();
+    return description + QStringLiteral("\r\n") + errorReportPlace(context, line)
+           + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ")
+           + supportAddress();
+}
+
+void showErrorReport(Dialogs& dialogs, const QString& context, const RuntimeError& error, int line)
+{
+    dialogs.showErrorReport(errorReportText(error.reportDescription(), context, line),
+                            error.number(), error.systemError());
 }
 
 StepTrap::StepTrap(Dialogs& dialogs, QString context)
-    : m_dialogs(dialogs), m_context(std::move(context))
+    : m_report([&dialogs, context = std::move(context)](const RuntimeError& error, int line) {
+          showErrorReport(dialogs, context, error, line);
+      })
 {
 }
+
+StepTrap::StepTrap(Report report) : m_report(std::move(report)) {}
 
 void StepTrap::report(const RuntimeError& error, int line)
 {
     if (m_grouped && !addIfNew(m_reportedInGroup, {line, error.number()}))
         return;
-    m_dialogs.showErrorReport(errorReportText(error.description(), m_context, line), error.number(),
-                              error.systemError());
+    m_report(error, line);
 }
 
 void StepTrap::startGroup()

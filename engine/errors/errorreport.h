@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 namespace pantilo {
@@ -22,14 +23,24 @@ QString mainWindowContext(const QString& procedure);
 // "in OstrelTitle2021/08/31.AddFolder.GetSubDirectories2016 " style contexts.
 QString moduleContext(const QString& project, const QString& module, const QString& procedure);
 
+// Where a statement failed, as its report says it: "in Pantilo….PushButton2_Click at line 172".
+QString errorReportPlace(const QString& context, int line);
 // The text of the common error report.
 QString errorReportText(const QString& description, const QString& context, int line);
+
+// Shows the common error report of a statement at line of the routine of that context.
+void showErrorReport(Dialogs& dialogs, const QString& context, const RuntimeError& error, int line);
 
 // Runs the numbered statements of a routine that traps its errors: a statement that fails
 // is reported with its number, and the routine resumes with the next statement.
 class StepTrap {
 public:
+    // What becomes of a failure that is not passed over.
+    using Report = std::function<void(const RuntimeError& error, int line)>;
+
+    // Failures are shown as the common error report of the routine of that context.
     StepTrap(Dialogs& dialogs, QString context);
+    explicit StepTrap(Report report);
 
     // Runs one statement; false when it failed (and was reported).
     template <typename Statement> bool step(int line, Statement&& statement)
@@ -45,10 +56,10 @@ public:
         return false;
     }
 
-    // Shows the common error report: OK only, exclamation icon, title "Application Error".
-    // Inside a group, a failure at a line with an error number already reported in that
-    // group passes silently, so that one cause repeated for every piece of a picture shows
-    // one box instead of thousands.
+    // Reports the failure (the common error report: OK only, exclamation icon, title
+    // "Application Error", unless the trap was given another report). Inside a group, a failure at
+    // a line with an error number already reported in that group passes silently, so that one cause
+    // repeated for every piece of a picture shows one box instead of thousands.
     void report(const RuntimeError& error, int line);
 
     // Starts a new group (ending the current one): reports are shown once per line and
@@ -58,8 +69,7 @@ public:
     void endGroup();
 
 private:
-    Dialogs& m_dialogs;
-    QString m_context;
+    Report m_report;
     bool m_grouped = false;
     QSet<std::pair<int, int>> m_reportedInGroup; // line, error number
 };

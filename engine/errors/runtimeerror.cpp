@@ -45,6 +45,18 @@ RuntimeError::RuntimeError(int number, QString description, int systemError)
 {
 }
 
+RuntimeError RuntimeError::aboutFile(const QString& path) const
+{
+    RuntimeError error(*this);
+    error.m_subject = path;
+    return error;
+}
+
+QString RuntimeError::reportDescription() const
+{
+    return m_subject.isEmpty() ? m_description : m_description + QStringLiteral("\r\n") + m_subject;
+}
+
 } // namespace pantilo
 
 #include <cerrno>

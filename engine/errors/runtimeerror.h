@@ -39,12 +39,19 @@ public:
     const QString& description() const noexcept { return m_description; }
     // Kept for messages that can say more than the number does (the command line's).
     int systemError() const noexcept { return m_systemError; }
+    // The file the error is about, when it names one (an entry of the list that cannot be
+    // read); empty otherwise.
+    const QString& subject() const noexcept { return m_subject; }
+    RuntimeError aboutFile(const QString& path) const;
+    // The description as a report shows it: the file it is about on a line of its own.
+    QString reportDescription() const;
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     int m_number;
     QString m_description;
     int m_systemError;
+    QString m_subject;
     QByteArray m_what;
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/host/splitoptions.h"
+#include "engine/host/splitreport.h"
+
 #include <QString>
 
 namespace pantilo {
@@ -33,37 +36,20 @@ public:
     virtual void setText(const QString& text) = 0;
 };
 
-// What the split run reads and drives in the main window. Each value is read at the
-// moment the run needs it, so an edit made while the run yields takes effect at once.
-class SplitHost : public MainWindowPointer {
+// What the split run reads and drives: the list of entries and the options, read at the
+// moment the run needs them (so an edit made while the run yields takes effect at once), and
+// the report of what happens.
+class SplitHost : public MainWindowPointer, public SplitReport {
 public:
     virtual int entryCount() const = 0;
-    virtual QString entryText(int position) const = 0; // position from 1
-    virtual QString rowsText() const = 0;
-    virtual QString columnsText() const = 0;
-    // True when the grid is given by a piece size, the width and height texts below, in
-    // place of the rows and columns.
-    virtual bool cutsByPieceSize() const { return false; }
-    virtual QString pieceWidthText() const { return {}; }
-    virtual QString pieceHeightText() const { return {}; }
-    // The pixels each piece reaches into its neighbours on every side; empty for none.
-    virtual QString overlapText() const { return {}; }
-    virtual QString outputFolderText() const = 0;
-    virtual QString qualityText() const = 0;
-    virtual bool saveAsBmp() const = 0;
-    // PNG pieces instead of JPEG when BMP is not chosen.
-    virtual bool saveAsPng() const { return false; }
-    // False when pieces must not replace files already in the output folder (the command
-    // line's --no-clobber); the window replaces them.
-    virtual bool replacesExistingFiles() const { return true; }
+    virtual QString entryPath(int position) const = 0; // position from 1
+    virtual SplitOptions options() const = 0;
 
+    // What the tool's waits draw on: the bar of the window.
     virtual ProgressBar& progressBar() = 0;
 
     // Lets the window process pending events.
     virtual void yield() = 0;
-
-    // A piece file was written (before its metadata is copied): for a host that counts them.
-    virtual void pieceWritten() {}
 };
 
 } // namespace pantilo

@@ -2,10 +2,8 @@
 
 #include "engine/errors/conversions.h"
 #include "engine/errors/runtimeerror.h"
-#include "engine/host/splithost.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace pantilo {
 
@@ -52,21 +50,6 @@ qint16 gridCountOfField(const QString& text)
 qint32 lastPieceIndexOfFields(const QString& rowsText, const QString& columnsText)
 {
     return roundToInt32(leadingNumberValue(columnsText) * leadingNumberValue(rowsText) - 1);
-}
-
-GridFieldTexts gridFieldTexts(const SplitHost& host)
-{
-    GridFieldTexts texts;
-    texts.byPieceSize = host.cutsByPieceSize();
-    if (texts.byPieceSize) {
-        texts.pieceWidth = host.pieceWidthText();
-        texts.pieceHeight = host.pieceHeightText();
-    } else {
-        texts.rows = host.rowsText();
-        texts.columns = host.columnsText();
-    }
-    texts.overlap = host.overlapText();
-    return texts;
 }
 
 std::optional<int> pieceSideOfField(const QString& text)
@@ -141,14 +124,6 @@ GridFieldFault gridFieldFault(const GridFieldTexts& texts)
             return GridFieldFault::Rows;
     }
     return overlapOfField(texts.overlap) ? GridFieldFault::None : GridFieldFault::Overlap;
-}
-
-qint32 lastPieceIndex(const GridFieldTexts& texts, const PieceGrid& grid, const QSize& pictureSize)
-{
-    if (!texts.byPieceSize)
-        return lastPieceIndexOfFields(texts.rows, texts.columns);
-    const qint64 count = grid.pieceCount(pictureSize);
-    return qint32(std::min<qint64>(count, std::numeric_limits<qint32>::max()) - 1);
 }
 
 } // namespace pantilo

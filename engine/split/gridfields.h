@@ -9,8 +9,6 @@
 
 namespace pantilo {
 
-class SplitHost;
-
 // The grid of the rows and columns fields, as the split run reads them.
 //
 // Each count is the field's leading number rounded half to even into 16 bits (raising
@@ -31,7 +29,6 @@ struct GridFieldTexts {
     QString pieceHeight;
     QString overlap;
 };
-GridFieldTexts gridFieldTexts(const SplitHost& host);
 
 // A piece side: a whole number of pixels from 1, blanks around it allowed.
 std::optional<int> pieceSideOfField(const QString& text);
@@ -70,10 +67,5 @@ std::optional<GridCounts> gridOfFields(const GridFieldTexts& texts);
 // The first field the run refuses before it starts, in the order it checks them.
 enum class GridFieldFault { None, Columns, Rows, PieceWidth, PieceHeight, Overlap };
 GridFieldFault gridFieldFault(const GridFieldTexts& texts);
-
-// The index of the last piece the run writes of a picture of that size cut by grid (the
-// cutter's grid): for rows and columns, the one of the fields' numbers (see above; it may
-// raise 6); for a piece size, the grid's last piece.
-qint32 lastPieceIndex(const GridFieldTexts& texts, const PieceGrid& grid, const QSize& pictureSize);
 
 } // namespace pantilo

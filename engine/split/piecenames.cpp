@@ -31,13 +31,6 @@ QString pieceStem(const QString& outputFolder, const QString& baseName)
     return outputFolder + pathSeparator() + baseName;
 }
 
-PieceFormat pieceFormatOf(const SplitHost& host)
-{
-    if (host.saveAsBmp())
-        return PieceFormat::Bmp;
-    return host.saveAsPng() ? PieceFormat::Png : PieceFormat::Jpeg;
-}
-
 QString pieceExtension(PieceFormat format)
 {
     switch (format) {
@@ -66,12 +59,12 @@ QString entryStem(const QString& outputFolder, const EntryNaming& naming, const 
     return pieceStem(outputFolder, naming.nameTemplate.sourceKey(source));
 }
 
-std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,
+std::optional<KeptFiles> keptFiles(const SplitOptions& options, qint64 pieceCount,
                                    const QSet<QString>& ownStems, StemClaims& claims)
 {
-    if (host.replacesExistingFiles())
+    if (options.replaceExisting)
         return std::nullopt;
-    return KeptFiles{pieceExtension(pieceFormatOf(host)), pieceCount, ownStems, &claims};
+    return KeptFiles{pieceExtension(options.format), pieceCount, ownStems, &claims};
 }
 
 namespace {

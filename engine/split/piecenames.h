@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/host/splithost.h"
+#include "engine/host/splitoptions.h"
 #include "engine/image/encode/pieceformat.h"
 #include "engine/platform/stemclaims.h"
 #include "engine/split/nametemplate.h"
@@ -28,8 +28,6 @@ QString pieceBase(const QString& outputFolder, const QString& baseName, qint32 p
 // + base name (pieceBase without its "_" and number).
 QString pieceStem(const QString& outputFolder, const QString& baseName);
 
-// The format the host's options ask for: BMP, PNG, or JPEG when neither is chosen.
-PieceFormat pieceFormatOf(const SplitHost& host);
 // The piece files' extension with its dot: ".bmp", ".png" or ".jpg".
 QString pieceExtension(PieceFormat format);
 
@@ -62,8 +60,8 @@ struct KeptFiles {
     StemClaims* claims = nullptr;
 };
 
-// What a run of the host keeps: nothing when it replaces the folder's files.
-std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,
+// What a run with those options keeps: nothing when it replaces the folder's files.
+std::optional<KeptFiles> keptFiles(const SplitOptions& options, qint64 pieceCount,
                                    const QSet<QString>& ownStems, StemClaims& claims);
 
 // The base name under which an entry's pieces replace none that an earlier entry of the

@@ -1,6 +1,5 @@
 #include "engine/split/splitrun.h"
 
-#include "engine/errors/conversions.h"
 #include "engine/image/decode/decodingstopped.h"
 #include "engine/image/decode/regularfile.h"
 #include "engine/platform/atomicfile.h"
@@ -23,48 +22,51 @@ RuntimeError untrustedTool(const QString& toolPath)
                         QStringLiteral("Permission denied: %1 is not safe to run").arg(toolPath));
 }
 
-// The JPEG quality of the Quality text; 150 passes here and the writer takes it as 100.
-quint8 jpegQuality(const QString& text)
-{
-    return roundToByte(roundToInt16(toDoubleStrict(text)));
-}
-
 // The step whose report a piece's write raises: 168 for BMP and PNG pieces, 172 for JPEG.
 int writeStep(PieceFormat format)
 {
     return format == PieceFormat::Jpeg ? 172 : 168;
 }
 
-bool isJpegQuality(const QString& text)
-{
-    try {
-        jpegQuality(text);
-        return true;
-    } catch (const RuntimeError&) {
-        return false;
-    }
-}
-
-// An unreadable entry's report names the file on a line of its own below the error's
-// description, so that the user knows which of many entries failed.
-RuntimeError namingTheEntry(const RuntimeError& error, const QString& entryPath)
-{
-    return RuntimeError(error.number(), error.description() + QStringLiteral("\r\n") + entryPath);
-}
-
+// An unreadable entry's report names the file, so that the user knows which of many
+// entries failed.
 void checkEntryFile(const QString& entryPath)
 {
     try {
         checkRegularFile(entryPath);
     } catch (const RuntimeError& error) {
-        throw namingTheEntry(error, entryPath);
+        throw error.aboutFile(entryPath);
     }
+}
+
+std::optional<RunEnding> endingOfRefusal(GridFieldFault refusal)
+{
+    switch (refusal) {
+    case GridFieldFault::None:
+        return std::nullopt;
+    case GridFieldFault::Columns:
+        return RunEnding::NoColumns;
+    case GridFieldFault::Rows:
+        return RunEnding::NoRows;
+    case GridFieldFault::PieceWidth:
+        return RunEnding::NoPieceWidth;
+    case GridFieldFault::PieceHeight:
+        return RunEnding::NoPieceHeight;
+    case GridFieldFault::Overlap:
+        break;
+    }
+    return RunEnding::BadOverlap;
 }
 
 } // namespace
 
-SplitRun::SplitRun(SplitHost& host, Dialogs& dialogs, PictureCutter& cutter, PieceTagger& tagger)
-    : m_host(host), m_dialogs(dialogs), m_cutter(cutter), m_tagger(tagger)
+QString splitRunReportContext()
+{
+    return mainWindowContext(QStringLiteral("PushButton2_Click"));
+}
+
+SplitRun::SplitRun(SplitHost& host, PictureCutter& cutter, PieceTagger& tagger)
+    : m_host(host), m_cutter(cutter), m_tagger(tagger)
 {
 }
 
@@ -79,8 +81,10 @@ void SplitRun::start()
         m_stoppedEarly = m_run->stopped;
         m_run.reset();
     });
-    StepTrap trap(m_dialogs, mainWindowContext(QStringLiteral("PushButton2_Click")));
-    const Ending ending = checkOptionsAndRun(trap);
+    StepTrap trap([this](const RuntimeError& error, int step) {
+        m_host.stepFailed(StepFailure{step, error, m_run->entryPath});
+    });
+    const RunEnding ending = checkOptionsAndRun(trap);
     showEnding(trap, ending);
 }
 
@@ -90,24 +94,26 @@ void SplitRun::requestStop()
         m_run->stopRequested = true;
 }
 
-SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
+RunEnding SplitRun::checkOptionsAndRun(StepTrap& trap)
 {
     if (m_host.entryCount() == 0) // 106
-        return Ending::NoFiles;
-    if (const std::optional<Ending> refused = refusedGridFields()) // 108, 110
+        return RunEnding::NoFiles;
+    const SplitOptions options = m_host.options();
+    if (const std::optional<RunEnding> refused = endingOfRefusal(options.grid.refusal)) // 108, 110
         return *refused;
     bool passed = true;
     trap.step(112, [&] { m_host.setMousePointer(MousePointer::Hourglass); });
-    setCutterGrid(trap);
-    trap.step(118, [&] { m_host.progressBar().setMaximum(m_host.entryCount()); });
-    trap.step(124, [&] { passed = isFolderPath(m_host.outputFolderText()) == true; });
+    setCutterGrid(trap, options.grid);
+    trap.step(118, [&] { m_host.runStarted(m_host.entryCount()); });
+    trap.step(124, [&] { passed = isFolderPath(options.outputFolder) == true; });
     if (!passed)
-        return Ending::FolderMissing;
+        return RunEnding::FolderMissing;
     // A quality that no piece could be written at would fail every piece of the run.
-    if (!m_host.saveAsBmp() && !m_host.saveAsPng() && !isJpegQuality(m_host.qualityText()))
-        return Ending::BadQuality;
+    if (options.format == PieceFormat::Jpeg && !options.quality.isValid())
+        return RunEnding::BadQuality;
 
-    placeTool(trap);
+    if (options.copyMetadata)
+        placeTool(trap);
     if (m_run->toolUsable)
         m_tagger.beginRun(m_run->toolPath);
     m_run->entryCount = m_host.entryCount(); // 132: counted once
@@ -115,47 +121,24 @@ SplitRun::Ending SplitRun::checkOptionsAndRun(StepTrap& trap)
         runEntry(trap, position);
     trap.endGroup();
     finishRun(trap);
-    return m_run->stopped ? Ending::Stopped : Ending::Done;
-}
-
-std::optional<SplitRun::Ending> SplitRun::refusedGridFields() const
-{
-    switch (gridFieldFault(gridFieldTexts(m_host))) {
-    case GridFieldFault::None:
-        return std::nullopt;
-    case GridFieldFault::Columns:
-        return Ending::NoColumns;
-    case GridFieldFault::Rows:
-        return Ending::NoRows;
-    case GridFieldFault::PieceWidth:
-        return Ending::NoPieceWidth;
-    case GridFieldFault::PieceHeight:
-        return Ending::NoPieceHeight;
-    case GridFieldFault::Overlap:
-        break;
-    }
-    return Ending::BadOverlap;
+    return m_run->stopped ? RunEnding::Stopped : RunEnding::Done;
 }
 
 // Rows and columns go to the cutter one by one, as they always did (a count that fails
 // leaves the one before); a piece size and the overlap go whole, checked already.
-void SplitRun::setCutterGrid(StepTrap& trap)
+void SplitRun::setCutterGrid(StepTrap& trap, const GridOptions& grid)
 {
-    const GridFieldTexts texts = gridFieldTexts(m_host);
-    if (texts.byPieceSize) {
+    if (grid.byPieceSize) {
         trap.step(114, [&] {
-            const std::optional<GridCounts> grid = gridOfFields(texts);
-            if (!grid)
+            if (!grid.tileGrid)
                 throw RuntimeError(InvalidPropertyValue);
-            m_cutter.setGrid(grid->pieceGrid());
+            m_cutter.setGrid(*grid.tileGrid);
         });
         return;
     }
-    trap.step(114, [&] { m_cutter.setRows(gridCountOfField(texts.rows)); });
-    trap.step(116, [&] { m_cutter.setColumns(gridCountOfField(texts.columns)); });
-    trap.step(116, [&] {
-        m_cutter.setGrid(m_cutter.grid().withOverlap(overlapOfField(texts.overlap).value_or(0)));
-    });
+    trap.step(114, [&] { m_cutter.setRows(grid.rows.value()); });
+    trap.step(116, [&] { m_cutter.setColumns(grid.columns.value()); });
+    trap.step(116, [&] { m_cutter.setGrid(m_cutter.grid().withOverlap(grid.overlap)); });
 }
 
 void SplitRun::placeTool(StepTrap& trap)
@@ -203,7 +186,6 @@ void SplitRun::runEntry(StepTrap& trap, int position)
 
 void SplitRun::splitEntry(StepTrap& trap, int position)
 {
-    ProgressBar& bar = m_host.progressBar();
     m_host.yield(); // 134
     // A stop that came between entries is counted as one that came while the picture was
     // loaded: with the grid of the fields.
@@ -211,15 +193,14 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
         stopWhileDecoding(trap, 0, position);
         return;
     }
-    trap.step(136, [&] { bar.setValue(position); });
     QString entryPath;
-    trap.step(138, [&] { entryPath = m_host.entryText(position); });
-    trap.step(140,
-              [&] { bar.setText(QStringLiteral("Processing: ") + fileNameOfPath(entryPath)); });
-    m_host.yield();                                                 // 142
-    const QStringList pathParts = entryPath.split(pathSeparator()); // 144
-    if (pathParts.size() >= 2)                                      // 146
-        m_run->nameParts = nameParts(pathParts.last());             // 148
+    trap.step(138, [&] { entryPath = m_host.entryPath(position); });
+    m_run->entryPath = entryPath;
+    trap.step(140, [&] { m_host.entryStarted(position, entryPath); }); // 136, 140: the bar
+    m_host.yield();                                                    // 142
+    const QStringList pathParts = entryPath.split(pathSeparator());    // 144
+    if (pathParts.size() >= 2)                                         // 146
+        m_run->nameParts = nameParts(pathParts.last());                // 148
     // Only a regular file is read as a picture, by the tag work as by the decoder: a named
     // pipe or a device named like a picture is reported at once, as the decoder would.
     if (!trap.step(150, [&] { checkEntryFile(entryPath); }))
@@ -234,9 +215,9 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
             try {
                 m_cutter.loadPicture(entryPath);
             } catch (const RuntimeError& error) {
-                throw namingTheEntry(error, entryPath);
+                throw error.aboutFile(entryPath);
             } catch (const std::bad_alloc&) {
-                throw namingTheEntry(RuntimeError(OutOfMemory), entryPath);
+                throw RuntimeError(OutOfMemory).aboutFile(entryPath);
             }
         }))
         return;
@@ -267,14 +248,14 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
 // picture loaded (the one before while the entry's is still being decoded).
 qint32 SplitRun::lastPieceOfEntry() const
 {
-    return lastPieceIndex(gridFieldTexts(m_host), m_cutter.grid(), m_cutter.pictureSize());
+    return m_host.options().grid.lastPieceIndex(m_cutter.grid(), m_cutter.pictureSize());
 }
 
 // A grid finer than the picture (1000 columns on 600 pixels) has no cell to write: it is
 // reported once, at the write step as every cell would be, and the entry's pieces skipped.
 bool SplitRun::cellsHavePixels(StepTrap& trap)
 {
-    return trap.step(writeStep(pieceFormatOf(m_host)),
+    return trap.step(writeStep(m_host.options().format),
                      [&] { m_cutter.cellRect(0, m_cutter.pictureSize()); });
 }
 
@@ -306,32 +287,33 @@ void SplitRun::stopWhileDecoding(StepTrap& trap, qint64 index, int position)
 bool SplitRun::writePiece(StepTrap& trap, int index)
 {
     PieceTarget& piece = m_run->piece;
-    m_host.yield(); // 160
+    m_host.yield();                                // 160
+    const SplitOptions options = m_host.options(); // as they stand after the yield
     const bool named = trap.step(162, [&] {
         if (m_run->nameParts.isEmpty())
             throw RuntimeError(SubscriptOutOfRange);
-        const QString folder = m_host.outputFolderText();
+        const QString folder = options.outputFolder;
         const QString baseName =
             unclaimedBaseName(folder, m_run->nameParts.first(), m_run->stemsOfEarlierEntries,
-                              keptFiles(m_host, qint64(m_run->lastCellIndex) + 1,
+                              keptFiles(options, qint64(m_run->lastCellIndex) + 1,
                                         m_run->stemsOfThisEntry, m_run->stemClaims));
         piece.stem = pieceStem(folder, baseName);
         piece.base = pieceBase(folder, baseName, index + 1);
     });
     if (!named) // no name for the piece: nothing to write or tag
         return false;
-    const PieceFormat format = pieceFormatOf(m_host); // 164
-    piece.extension = pieceExtension(format);         // 166, 170
+    const PieceFormat format = options.format; // 164
+    piece.extension = pieceExtension(format);  // 166, 170
     const bool written = trap.step(writeStep(format), [&] {
-        const quint8 quality =
-            format == PieceFormat::Jpeg ? jpegQuality(m_host.qualityText()) : quint8(0);
+        const quint8 quality = format == PieceFormat::Jpeg ? options.quality.value() : quint8(0);
         m_cutter.writeCell(index, writingPath(piece.path()), format, quality);
     });
     // The tool must never run on a path the run did not write: there may stand a folder of
     // the user's whose pictures the tool would rewrite.
     if (!written)
         return false;
-    m_host.pieceWritten();
+    m_host.pieceWritten(WrittenPiece{piece.path(), index,
+                                     m_cutter.grid().pieceRect(index, m_cutter.pictureSize())});
     tagPiece(trap, piece.path());
     return true;
 }
@@ -341,9 +323,10 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
 // picture's pieces open; then as its own pieces will. Empty when the pieces are no JPEG.
 QByteArray SplitRun::jpegStandIn(bool pictureLoaded) const
 {
-    if (pieceFormatOf(m_host) != PieceFormat::Jpeg || !isJpegQuality(m_host.qualityText()))
+    const SplitOptions options = m_host.options();
+    if (options.format != PieceFormat::Jpeg || !options.quality.isValid())
         return {};
-    const quint8 quality = jpegQuality(m_host.qualityText());
+    const quint8 quality = options.quality.value();
     return pictureLoaded ? m_cutter.jpegStandIn(quality) : PictureCutter::plainJpegStandIn(quality);
 }
 
@@ -394,8 +377,8 @@ void SplitRun::reportTagFailures(StepTrap& trap)
     m_run->tagFailureReported = true;
     const TagFailure& first = failures.first();
     trap.step(176, [&] {
-        throw namingTheEntry(RuntimeError(PathFileAccessError, metadataNotCopied(first.reason)),
-                             first.source);
+        throw RuntimeError(PathFileAccessError, metadataNotCopied(first.reason))
+            .aboutFile(first.source);
     });
 }
 
@@ -408,53 +391,17 @@ void SplitRun::finishRun(StepTrap& trap)
             deleteFileQuiet(m_run->toolPath, [this] { m_host.yield(); });
     });
     trap.step(194, [&] { m_host.setMousePointer(MousePointer::Default); });
-    trap.step(192, [&] { m_host.progressBar().setValue(0); });
-    trap.step(196, [&] { m_host.progressBar().setText(QStringLiteral("Progress Bar")); });
+    // 192, 196: the bar is set back when the run's end is told
 }
 
-void SplitRun::showEnding(StepTrap& trap, Ending ending)
+// The closing message is the report's to show, at its step.
+void SplitRun::showEnding(StepTrap& trap, RunEnding ending)
 {
-    const auto show = [&](int step, const QString& text) {
-        trap.step(step, [&] {
-            m_dialogs.message(text, m_dialogs.applicationTitle(), MessageIcon::None);
-        });
-    };
-    switch (ending) {
-    case Ending::Done:
-        show(202, QStringLiteral("Done."));
-        break;
-    case Ending::Stopped:
-        show(202, QStringLiteral("Stopped after %1 of %2 pieces.")
-                      .arg(m_run->piecesDone)
-                      .arg(qMax(m_run->piecesInRun, m_run->piecesDone)));
-        break;
-    case Ending::FolderMissing:
-        trap.step(204, [&] { m_host.setMousePointer(MousePointer::Default); });
-        show(204, QStringLiteral("Folder does not exist. Please select another folder."));
-        break;
-    case Ending::BadQuality:
-        trap.step(205, [&] { m_host.setMousePointer(MousePointer::Default); });
-        show(205, QStringLiteral("JPG Quality must be a number from 1 to 100."));
-        break;
-    case Ending::NoRows:
-        show(206, QStringLiteral("Rows must be greater than zero."));
-        break;
-    case Ending::NoColumns:
-        show(208, QStringLiteral("Columns must be greater than zero."));
-        break;
-    case Ending::NoPieceWidth:
-        show(207, QStringLiteral("Piece width must be a whole number greater than zero."));
-        break;
-    case Ending::NoPieceHeight:
-        show(207, QStringLiteral("Piece height must be a whole number greater than zero."));
-        break;
-    case Ending::BadOverlap:
-        show(207, QStringLiteral("Overlap must be a whole number of pixels, zero or more."));
-        break;
-    case Ending::NoFiles:
-        show(210, QStringLiteral("No files added."));
-        break;
-    }
+    const RunEnd end{ending, m_run->piecesDone, m_run->piecesInRun};
+    const RunEndingMessage message = runEndingMessage(end);
+    if (message.resetsPointer)
+        trap.step(message.step, [&] { m_host.setMousePointer(MousePointer::Default); });
+    trap.step(message.step, [&] { m_host.runEnded(end); });
 }
 
 } // namespace pantilo

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/errors/errorreport.h"
-#include "engine/host/dialogs.h"
 #include "engine/host/splithost.h"
 #include "engine/image/picturecutter.h"
 #include "engine/split/splitrunstate.h"
@@ -14,13 +13,17 @@
 
 namespace pantilo {
 
+// The routine a split run's failures are reported from.
+QString splitRunReportContext();
+
 // The run behind "Start Splitting": checks the options, places the metadata tool, and cuts
 // every entry of the list into the pieces of its grid (rows × columns, or pieces of a
-// size), copying the source's metadata into each. Every statement carries the step number
-// that its error report quotes; a failed step is reported and the run goes on with the next.
+// size), copying the source's metadata into each. It reads its options from the host and
+// tells the host what happens. Every statement carries the step number that its failure is
+// told with; a failed step is told and the run goes on with the next.
 class SplitRun {
 public:
-    SplitRun(SplitHost& host, Dialogs& dialogs, PictureCutter& cutter, PieceTagger& tagger);
+    SplitRun(SplitHost& host, PictureCutter& cutter, PieceTagger& tagger);
 
     // The click handler. Returns at once when a run is already going.
     void start();
@@ -32,22 +35,8 @@ public:
     void requestStop();
 
 private:
-    enum class Ending {
-        Done,
-        Stopped,
-        FolderMissing,
-        NoRows,
-        NoColumns,
-        NoPieceWidth,
-        NoPieceHeight,
-        BadOverlap,
-        NoFiles,
-        BadQuality
-    };
-
-    Ending checkOptionsAndRun(StepTrap& trap);
-    std::optional<Ending> refusedGridFields() const;
-    void setCutterGrid(StepTrap& trap);
+    RunEnding checkOptionsAndRun(StepTrap& trap);
+    void setCutterGrid(StepTrap& trap, const GridOptions& grid);
     void placeTool(StepTrap& trap);
     void runEntry(StepTrap& trap, int position);
     void splitEntry(StepTrap& trap, int position);
@@ -62,10 +51,9 @@ private:
     void endEntryTagging(StepTrap& trap);
     void reportTagFailures(StepTrap& trap);
     void finishRun(StepTrap& trap);
-    void showEnding(StepTrap& trap, Ending ending);
+    void showEnding(StepTrap& trap, RunEnding ending);
 
     SplitHost& m_host;
-    Dialogs& m_dialogs;
     PictureCutter& m_cutter;
     PieceTagger& m_tagger;
 

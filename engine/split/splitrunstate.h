@@ -22,6 +22,7 @@ struct PieceTarget {
 struct SplitRunState {
     QString toolPath;
     bool toolUsable = false;
+    QString entryPath;     // of the entry in hand
     QStringList nameParts; // of the entry's file name
     qint32 lastCellIndex = 0;
     PieceTarget piece; // the piece in hand

@@ -4,8 +4,9 @@
 #include <QFile>
 
 SplitRunRig::SplitRunRig(pantilo::PieceTagger* tagger)
-    : run(host, dialogs, cutter, tagger ? *tagger : recorder)
+    : run(host, cutter, tagger ? *tagger : recorder)
 {
+    host.dialogs = &dialogs;
     qputenv("TEMP", QFile::encodeName(temp.path()));
     host.outputFolder = box.path(QStringLiteral("out"));
     QDir().mkpath(host.outputFolder);

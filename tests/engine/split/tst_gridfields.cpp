@@ -1,4 +1,5 @@
 #include "engine/split/gridfields.h"
+#include "engine/split/gridoptions.h"
 
 #include <QTest>
 
@@ -87,7 +88,8 @@ void GridFieldsTest::fields_giveTheGridAndItsPieces()
     QCOMPARE(grid->piecesCut(picture), pieces);
     QTEST(grid->pieceGrid().pieceRect(pieces - 1, picture), "lastPiece");
     // The run's last index agrees with the count.
-    QCOMPARE(qint64(lastPieceIndex(texts, grid->pieceGrid(), picture)) + 1, pieces);
+    QCOMPARE(qint64(GridOptions::ofFields(texts).lastPieceIndex(grid->pieceGrid(), picture)) + 1,
+             pieces);
 }
 
 void GridFieldsTest::refusedFields_nameTheFirstFault_data()

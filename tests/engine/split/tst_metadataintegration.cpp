@@ -135,7 +135,8 @@ void MetadataIntegrationTest::cleanup()
 
 void MetadataIntegrationTest::startRun()
 {
-    SplitRun run(m_host, m_dialogs, m_cutter, *m_runner);
+    m_host.dialogs = &m_dialogs;
+    SplitRun run(m_host, m_cutter, *m_runner);
     run.start();
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegion>
 #include <QTest>
 
 #include <unistd.h>
@@ -32,6 +33,7 @@ private slots:
     void refusedOptions_showOnlyTheFirstFailure_data();
     void refusedOptions_showOnlyTheFirstFailure();
     void twoEntries_sixPiecesEach_withCommandPairsAndProgress();
+    void events_tellEntriesPiecesFailuresAndTheEnding();
     void taggerErrors_areReportedAtTheToolSteps_data();
     void taggerErrors_areReportedAtTheToolSteps();
     void failedCopies_areReportedOncePerEntryWithTheEntry();
@@ -199,6 +201,37 @@ void SplitRunTest::twoEntries_sixPiecesEach_withCommandPairsAndProgress()
     QCOMPARE(m_tool.finishCalls, 1);
     QVERIFY2(!QFile::exists(tool), "the tool is deleted at the end of the run");
     QVERIFY(!m_rig->run.inProgress());
+}
+
+// What the run tells its host are values: the entry it starts, each piece with its place,
+// a failure with its step and the entry it is about, and how the run ended with its counts.
+void SplitRunTest::events_tellEntriesPiecesFailuresAndTheEnding()
+{
+    m_rig->box.writeFile("in/broken.png", "not a picture");
+    const QString broken = m_rig->box.path("in/broken.png");
+    m_rig->host.entries << m_rig->box.writeImage("in/Holiday.JPG", 60, 40, "JPEG") << broken;
+
+    m_rig->run.start();
+
+    const FakeSplitHost& host = m_rig->host;
+    QCOMPARE(host.startedEntries, (QList<int>{1, 2}));
+    QCOMPARE(host.writtenPieces.size(), 6);
+    QRegion covered;
+    for (const WrittenPiece& piece : host.writtenPieces) {
+        QCOMPARE(piece.path, QStringLiteral("%1/Holiday_%2.bmp")
+                                 .arg(host.outputFolder)
+                                 .arg(piece.index + 1, 4, 10, QLatin1Char('0')));
+        QCOMPARE(piece.rect.size(), QSize(20, 20));
+        covered += piece.rect;
+    }
+    QCOMPARE(covered, QRegion(0, 0, 60, 40));
+    QCOMPARE(host.failures.size(), 1);
+    QCOMPARE(host.failures.first().step, 150);
+    QCOMPARE(host.failures.first().entryPath, broken);
+    QCOMPARE(host.failures.first().error.subject(), broken);
+    QCOMPARE(host.ends.size(), 1);
+    QCOMPARE(host.ends.first().how, RunEnding::Done);
+    QCOMPARE(host.ends.first().piecesDone, 6);
 }
 
 void SplitRunTest::taggerErrors_areReportedAtTheToolSteps_data()

@@ -1,0 +1,156 @@
+#include "app/console/commandlineoptions.h"
+
+#include "app/console/inputfiles.h"
+#include "engine/platform/nativepath.h"
+#include "engine/platform/pathroutines.h"
+#include "engine/split/gridfields.h"
+
+#include <QRegularExpression>
+
+namespace pantilo {
+
+namespace {
+
+constexpr int largestCount = 32767; // the cutter counts rows and columns in 16 bits
+
+std::optional<int> countValue(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 1 || value > largestCount)
+        return std::nullopt;
+    return value;
+}
+
+QString invalidValue(const QString& option, const QString& value, const QString& expected)
+{
+    return QStringLiteral("invalid value '%1' for --%2 (%3)").arg(value, option, expected);
+}
+
+std::optional<PieceFormat> pieceFormat(const QString& text)
+{
+    const QString name = text.trimmed().toLower();
+    if (name == QLatin1String("bmp"))
+        return PieceFormat::Bmp;
+    if (name == QLatin1String("jpg") || name == QLatin1String("jpeg"))
+        return PieceFormat::Jpeg;
+    if (name == QLatin1String("png"))
+        return PieceFormat::Png;
+    return std::nullopt;
+}
+
+// "jpg,png", "*.jpg" and ".jpg" all name extensions; empty when one is unusable.
+QStringList extensionList(const QStringList& values)
+{
+    QStringList extensions;
+    for (const QString& value : values) {
+        for (QString extension : value.split(u',')) {
+            extension = extension.trimmed();
+            if (extension.startsWith(QLatin1String("*.")))
+                extension.remove(0, 2);
+            else if (extension.startsWith(u'.'))
+                extension.remove(0, 1);
+            if (extension.isEmpty() || extension.contains(pathSeparator()))
+                return {};
+            extensions.append(extension);
+        }
+    }
+    return extensions;
+}
+
+// "512x384" (an "X" or "×" does as well) as a tile size; invalid when either side is no
+// whole number from 1.
+QSize tileValue(const QString& text)
+{
+    const QStringList sides = text.trimmed().split(QRegularExpression(QStringLiteral("[xX×]")));
+    if (sides.size() != 2)
+        return {};
+    const std::optional<int> width = pieceSideOfField(sides[0]);
+    const std::optional<int> height = pieceSideOfField(sides[1]);
+    if (!width || !height)
+        return {};
+    return {*width, *height};
+}
+
+// The grid's options: rows and columns, or a tile size, and the overlap.
+QString readGrid(const QCommandLineParser& parser, const SplitCommandOptions& options,
+                 GridCounts& grid)
+{
+    const std::optional<int> overlap = overlapOfField(parser.value(options.overlap));
+    if (!overlap || parser.value(options.overlap).trimmed().isEmpty())
+        return invalidValue(QStringLiteral("overlap"), parser.value(options.overlap),
+                            QStringLiteral("a whole number of pixels from 0"));
+    grid.overlap = *overlap;
+    if (parser.isSet(options.tile)) {
+        if (parser.isSet(options.rows) || parser.isSet(options.columns))
+            return QStringLiteral("--tile cannot be given with --rows or --columns");
+        grid.tile = tileValue(parser.value(options.tile));
+        if (!grid.tile.isValid())
+            return invalidValue(QStringLiteral("tile"), parser.value(options.tile),
+                                QStringLiteral("WIDTHxHEIGHT in whole pixels from 1, "
+                                               "such as 1024x768"));
+        return {};
+    }
+    if (!parser.isSet(options.rows))
+        return QStringLiteral("--rows is missing (or give --tile)");
+    if (!parser.isSet(options.columns))
+        return QStringLiteral("--columns is missing (or give --tile)");
+    const std::optional<int> rows = countValue(parser.value(options.rows));
+    if (!rows)
+        return invalidValue(QStringLiteral("rows"), parser.value(options.rows),
+                            QStringLiteral("a whole number from 1 to 32767"));
+    const std::optional<int> columns = countValue(parser.value(options.columns));
+    if (!columns)
+        return invalidValue(QStringLiteral("columns"), parser.value(options.columns),
+                            QStringLiteral("a whole number from 1 to 32767"));
+    grid.rows = *rows;
+    grid.columns = *columns;
+    grid.cutCells = *rows * *columns;
+    return {};
+}
+
+} // namespace
+
+QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions& options,
+                    SplitRequest& request)
+{
+    GridCounts grid;
+    if (const QString reason = readGrid(parser, options, grid); !reason.isEmpty())
+        return reason;
+    const std::optional<PieceFormat> format = pieceFormat(parser.value(options.format));
+    if (!format)
+        return invalidValue(QStringLiteral("format"), parser.value(options.format),
+                            QStringLiteral("bmp, jpg or png"));
+    bool ok = false;
+    const int quality = parser.value(options.quality).trimmed().toInt(&ok);
+    if (!ok || quality < 1 || quality > 100)
+        return invalidValue(QStringLiteral("quality"), parser.value(options.quality),
+                            QStringLiteral("a whole number from 1 to 100"));
+    const QString output = absoluteCleanPath(parser.value(options.output));
+    if (isFolderPath(output) != true)
+        return QStringLiteral("output folder '%1' %2")
+            .arg(parser.value(options.output), pathExists(output)
+                                                   ? QStringLiteral("is not a folder")
+                                                   : QStringLiteral("does not exist"));
+    request.extensions = parser.isSet(options.extension)
+                             ? extensionList(parser.values(options.extension))
+                             : readableExtensions();
+    if (request.extensions.isEmpty())
+        return invalidValue(QStringLiteral("extension"),
+                            parser.values(options.extension).join(u','),
+                            QStringLiteral("an extension such as jpg, or *"));
+    request.inputs = parser.positionalArguments();
+    if (request.inputs.isEmpty())
+        return QStringLiteral("no files given");
+    SplitOptions& chosen = request.options;
+    chosen.grid = GridOptions::ofCounts(grid);
+    chosen.format = *format;
+    chosen.quality = quint8(quality);
+    chosen.outputFolder = output;
+    chosen.replaceExisting = !parser.isSet(options.noClobber);
+    chosen.copyMetadata = !parser.isSet(options.noMetadata);
+    request.verbose = parser.isSet(options.verbose);
+    return {};
+}
+
+} // namespace pantilo

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/console/inputfiles.h"
+#include "engine/host/splitoptions.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace pantilo {
+
+// A split as the command line asks for it.
+struct SplitRequest {
+    SplitOptions options;
+    bool verbose = false;
+    QStringList extensions;
+    QStringList inputs;
+};
+
+// The options of the command line's split mode.
+struct SplitCommandOptions {
+    QCommandLineOption split{QStringLiteral("split"),
+                             QStringLiteral("Split the pictures without opening the window.")};
+    QCommandLineOption rows{{QStringLiteral("r"), QStringLiteral("rows")},
+                            QStringLiteral("Rows of the grid (1 to 32767)."),
+                            QStringLiteral("R")};
+    QCommandLineOption columns{{QStringLiteral("c"), QStringLiteral("columns")},
+                               QStringLiteral("Columns of the grid (1 to 32767)."),
+                               QStringLiteral("C")};
+    QCommandLineOption tile{{QStringLiteral("t"), QStringLiteral("tile")},
+                            QStringLiteral("Pieces of W x H px from the top left, in place of "
+                                           "--rows and --columns; the last column and row "
+                                           "hold what is left."),
+                            QStringLiteral("WxH")};
+    QCommandLineOption overlap{QStringLiteral("overlap"),
+                               QStringLiteral("Grow every piece by N px on each side into its "
+                                              "neighbours, up to the picture's edge (default "
+                                              "0)."),
+                               QStringLiteral("N"), QStringLiteral("0")};
+    QCommandLineOption format{{QStringLiteral("f"), QStringLiteral("format")},
+                              QStringLiteral("Piece format: bmp, jpg (the default) or png."),
+                              QStringLiteral("FORMAT"),
+                              QStringLiteral("jpg")};
+    QCommandLineOption quality{{QStringLiteral("q"), QStringLiteral("quality")},
+                               QStringLiteral("JPEG quality, 1 to 100 (default 85)."),
+                               QStringLiteral("Q"),
+                               QStringLiteral("85")};
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("Folder for the pieces (default: the current one); "
+                                             "it must exist."),
+                              QStringLiteral("FOLDER"),
+                              QStringLiteral(".")};
+    QCommandLineOption noClobber{
+        {QStringLiteral("n"), QStringLiteral("no-clobber")},
+        QStringLiteral("Replace no file already in the output folder: a picture whose pieces "
+                       "would is written as 'NAME (2)_0001' and so on.")};
+    QCommandLineOption noMetadata{
+        QStringLiteral("no-metadata"),
+        QStringLiteral("Do not copy the pictures' metadata into the pieces.")};
+    QCommandLineOption extension{
+        QStringLiteral("extension"),
+        QStringLiteral("Extension of the files taken from a FOLDER (repeat it, or separate "
+                       "several with commas; * for every file). Default: every format "
+                       "Pantilo reads (%1).")
+            .arg(readableExtensions().join(QStringLiteral(", "))),
+        QStringLiteral("EXT")};
+    QCommandLineOption verbose{QStringLiteral("verbose"),
+                               QStringLiteral("Say what is done, and where in the run a failure "
+                                              "happened.")};
+
+    QList<QCommandLineOption> splitOptions() const
+    {
+        return {rows,   columns,   tile,       overlap,   format, quality,
+                output, noClobber, noMetadata, extension, verbose};
+    }
+};
+
+// Fills the request from the parsed options; the reason when a value is unusable.
+QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions& options,
+                    SplitRequest& request);
+
+} // namespace pantilo

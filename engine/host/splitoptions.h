@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/errors/checked.h"
+#include "engine/image/encode/pieceformat.h"
+#include "engine/split/gridoptions.h"
+
+#include <QString>
+
+namespace pantilo {
+
+// What a split run is asked to do, as typed values. The run asks its host for them at the
+// moments it needs them, so that an option the window's user changes while the run yields
+// takes effect at once, and the command line hands over what it parsed.
+struct SplitOptions {
+    GridOptions grid;
+    PieceFormat format = PieceFormat::Jpeg;
+    // The quality of JPEG pieces, or the error its text raises when it is used.
+    Checked<quint8> quality = quint8(85);
+    QString outputFolder;
+    // False when pieces must not replace files already in the output folder (the command
+    // line's --no-clobber); the window replaces them.
+    bool replaceExisting = true;
+    // False when the pieces are written without the source's metadata.
+    bool copyMetadata = true;
+};
+
+} // namespace pantilo
