@@ -3,6 +3,7 @@
 #include "engine/platform/nativepath.h"
 #include "engine/platform/stopnow.h"
 #include "engine/split/manifest.h"
+#include "tests/support/cutpieces.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/specialfiles.h"
 
@@ -48,49 +49,6 @@ QImage sourcePicture(QSize size, Kind kind)
         }
     }
     return picture;
-}
-
-// The picture saved as PNG under a name given as bytes; its path.
-QString writeSource(const SandBox& box, const QByteArray& name, const QImage& picture)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    const QByteArray path = nativePath(box.path()) + '/' + name;
-    writeFileAt(path, png);
-    return pathFromNative(path);
-}
-
-QImage decoded(const QString& path)
-{
-    return QImage::fromData(readFileAt(nativePath(path)));
-}
-
-// Cuts the source into folder "out" of the box, named by the template, and writes the
-// manifest beside the pieces, with the digest of each piece's pixels; the manifest's path.
-QString cutWithManifest(const SandBox& box, const QString& source, const PieceGrid& grid,
-                        PieceFormat format, const QString& text = QStringLiteral("{base}_{n:4}"))
-{
-    QDir().mkpath(box.path(QStringLiteral("out")));
-    PictureCutter cutter;
-    cutter.setGrid(grid);
-    cutter.loadPicture(source);
-    EntryNaming naming;
-    naming.nameTemplate = std::get<NameTemplate>(NameTemplate::parse(text));
-    naming.grid = grid;
-    naming.pictureSize = cutter.pictureSize();
-    naming.extension = pieceExtension(format);
-    const SourceName name = SourceName::of(source.mid(source.lastIndexOf(u'/') + 1));
-    const QString folder = box.path(QStringLiteral("out"));
-    for (qint64 index = 0; index < naming.pieceCount(); ++index)
-        cutter.writeCell(int(index), folder + u'/' + naming.pieceFileName(name, index), format, 90);
-    Manifest manifest = manifestOf(source, naming, name, format);
-    for (ManifestPiece& piece : manifest.pieces)
-        piece.pixelDigest = pixelDigest(decoded(folder + u'/' + piece.fileName));
-    const QString manifestPath = folder + u'/' + manifestFileName(naming, name);
-    writeManifest(manifest, manifestPath);
-    return manifestPath;
 }
 
 // The names in the folder, hidden ones too.
@@ -172,7 +130,7 @@ void JoinPiecesTest::roundTrip_givesTheSourcesPixels()
     const Manifest manifest = std::get<Manifest>(readManifest(manifestPath));
     QRect covered;
     for (const ManifestPiece& piece : manifest.pieces) {
-        const QImage image = decoded(box.path(QStringLiteral("out/")) + piece.fileName);
+        const QImage image = decodedFile(box.path(QStringLiteral("out/")) + piece.fileName);
         QCOMPARE(image.convertToFormat(format),
                  picture.copy(piece.place.rect).convertToFormat(format));
         covered |= piece.place.rect;
@@ -183,7 +141,7 @@ void JoinPiecesTest::roundTrip_givesTheSourcesPixels()
     QVERIFY2(joined.joined, qPrintable(joined.message));
     QCOMPARE(nativePath(joined.sourcePath), nativePath(source));
     QCOMPARE(joined.size, covered.size());
-    const QImage back = decoded(box.path(result));
+    const QImage back = decodedFile(box.path(result));
     const QImage::Format resultFormat =
         result.endsWith(QLatin1String(".png")) ? format : QImage::Format_RGB32;
     QCOMPARE(back.convertToFormat(resultFormat),
@@ -202,11 +160,11 @@ void JoinPiecesTest::jpegPieces_areEncodedAgainFromTheirPixels()
     QVERIFY(joinPieces({manifestPath, box.path("lossless.png"), 90}).joined);
     QVERIFY(joinPieces({manifestPath, box.path("again.jpg"), 100}).joined);
 
-    const QImage lossless = decoded(box.path("lossless.png"));
-    const QImage again = decoded(box.path("again.jpg")).convertToFormat(QImage::Format_RGB32);
+    const QImage lossless = decodedFile(box.path("lossless.png"));
+    const QImage again = decodedFile(box.path("again.jpg")).convertToFormat(QImage::Format_RGB32);
     qint64 difference = 0;
     for (const ManifestPiece& piece : manifest.pieces) {
-        const QImage pixels = decoded(box.path("out/") + piece.fileName);
+        const QImage pixels = decodedFile(box.path("out/") + piece.fileName);
         QCOMPARE(lossless.copy(piece.place.rect), pixels.convertToFormat(lossless.format()));
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x)
@@ -253,7 +211,7 @@ void JoinPiecesTest::skippedPiece_isPaintedInItsColour()
 
     QVERIFY(joinPieces({manifestPath, box.path(result), 90}).joined);
 
-    const QImage back = decoded(box.path(result)).convertToFormat(QImage::Format_ARGB32);
+    const QImage back = decodedFile(box.path(result)).convertToFormat(QImage::Format_ARGB32);
     const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
     const QRgb opaque = result.endsWith(QLatin1String(".bmp")) ? 0xff000000 : 0;
     for (int y = 0; y < 40; ++y) {
