@@ -5,6 +5,7 @@
 #include "app/console/consolereport.h"
 #include "app/console/consolesplithost.h"
 #include "app/console/inputfiles.h"
+#include "app/console/joincommand.h"
 #include "engine/image/decode/exiforientation.h"
 #include "engine/image/picturecutter.h"
 #include "engine/platform/folderwalk.h"
@@ -69,6 +70,7 @@ QString helpText(QCommandLineParser& parser)
                "\nExamples:\n"
                "  pantilo --split -r 2 -c 3 photo.jpg\n"
                "  pantilo --split --tile 1024x1024 --overlap 32 -o tiles scan.png\n"
+               "  pantilo --join tiles/scan.pieces.json -o scan.png [-q 90]\n"
                "\nWithout --split, the window opens with the FILEs in its list.\n"
                "Exit status: 0 when every picture was split, 1 when some failed "
                "(the others\nare split), 2 for a usage error. Ctrl+C (or a TERM) stops the run "
@@ -244,6 +246,10 @@ QStringList argumentsFromNative(int argc, char* argv[])
 
 int runCommandLine(const QStringList& arguments)
 {
+    if (asksForJoin(arguments)) {
+        const JoinCommand join = parseJoinCommand(arguments);
+        return join.usageError.isEmpty() ? runJoin(join.request) : usageError(join.usageError);
+    }
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     if (!parsed.answer.isEmpty()) {
         std::fputs(parsed.answer.toLocal8Bit().constData(), stdout);

@@ -4,14 +4,13 @@
 #include "engine/platform/directorylisting.h"
 #include "engine/platform/pathroutines.h"
 
+#include <limits>
+
 namespace pantilo {
 
 QString padWithZeros(qint32 n, qint32 width)
 {
-    QString text = QString::number(n);
-    for (qint64 count = text.size(); count <= qint64(width) - 1; ++count)
-        text.prepend(u'0');
-    return text;
+    return zeroPadded(n, width);
 }
 
 QStringList nameParts(const QString& fileName)
@@ -21,7 +20,10 @@ QStringList nameParts(const QString& fileName)
 
 QString pieceBase(const QString& outputFolder, const QString& baseName, qint32 pieceNumber)
 {
-    return pieceStem(outputFolder, baseName) + u'_' + padWithZeros(pieceNumber, 4);
+    PiecePlace place;
+    place.number = pieceNumber;
+    return outputFolder + pathSeparator()
+           + NameTemplate().pieceName(SourceName{baseName, baseName, 1}, place);
 }
 
 QString pieceStem(const QString& outputFolder, const QString& baseName)
@@ -42,6 +44,21 @@ QString pieceExtension(PieceFormat format)
     return QStringLiteral(".jpg");
 }
 
+PiecePlace EntryNaming::place(qint64 index) const
+{
+    return piecePlace(grid, pictureSize, index, numbering);
+}
+
+QString EntryNaming::pieceFileName(const SourceName& source, qint64 index) const
+{
+    return nameTemplate.pieceName(source, place(index)) + extension;
+}
+
+QString entryStem(const QString& outputFolder, const EntryNaming& naming, const SourceName& source)
+{
+    return pieceStem(outputFolder, naming.nameTemplate.sourceKey(source));
+}
+
 std::optional<KeptFiles> keptFiles(const SplitOptions& options, qint64 pieceCount,
                                    const QSet<QString>& ownStems, StemClaims& claims)
 {
@@ -52,11 +69,22 @@ std::optional<KeptFiles> keptFiles(const SplitOptions& options, qint64 pieceCoun
 
 namespace {
 
-// Whether a candidate's pieces would take names already used, and by whom.
-bool isClaimed(const QString& folder, const QString& candidate, const QSet<QString>& stemsWritten,
-               const std::optional<KeptFiles>& kept)
+// The default names of pieces numbered 1 to pieceCount.
+EntryNaming defaultNaming(const QString& extension, qint64 pieceCount)
 {
-    const QString stem = pieceStem(folder, candidate);
+    EntryNaming naming;
+    const int count = int(qBound(qint64(1), pieceCount, qint64(std::numeric_limits<int>::max())));
+    naming.grid = PieceGrid(1, count);
+    naming.pictureSize = QSize(count, 1);
+    naming.extension = extension;
+    return naming;
+}
+
+// Whether a candidate's pieces would take names already used, and by whom.
+bool isClaimed(const QString& folder, const EntryNaming& naming, const SourceName& candidate,
+               const QSet<QString>& stemsWritten, const std::optional<KeptFiles>& kept)
+{
+    const QString stem = entryStem(folder, naming, candidate);
     if (stemsWritten.contains(stem))
         return true;
     if (!kept || kept->ownStems.contains(stem))
@@ -68,7 +96,7 @@ bool isClaimed(const QString& folder, const QString& candidate, const QSet<QStri
     // the folder by the time it gives the claim up.
     if (kept->claims && !kept->claims->claim(stem))
         return true;
-    if (!folderHoldsPiecesOf(folder, candidate, kept->extension, kept->pieceCount))
+    if (!folderHoldsPiecesOf(folder, naming, candidate))
         return false;
     if (kept->claims)
         kept->claims->release(stem);
@@ -80,28 +108,46 @@ bool isClaimed(const QString& folder, const QString& candidate, const QSet<QStri
 QString unclaimedBaseName(const QString& outputFolder, const QString& baseName,
                           const QSet<QString>& stemsWritten, const std::optional<KeptFiles>& kept)
 {
-    QString candidate = baseName;
-    for (qint64 copy = 2; isClaimed(outputFolder, candidate, stemsWritten, kept); ++copy)
-        candidate = QStringLiteral("%1 (%2)").arg(baseName).arg(copy);
+    const EntryNaming naming =
+        kept ? defaultNaming(kept->extension, kept->pieceCount) : defaultNaming({}, 1);
+    const SourceName unclaimed = unclaimedSourceName(
+        outputFolder, SourceName{baseName, baseName, 1}, naming, stemsWritten, kept);
+    return unclaimed.base + unclaimed.copySuffix();
+}
+
+SourceName unclaimedSourceName(const QString& outputFolder, const SourceName& source,
+                               const EntryNaming& naming, const QSet<QString>& stemsWritten,
+                               const std::optional<KeptFiles>& kept)
+{
+    SourceName candidate = source;
+    while (isClaimed(outputFolder, naming, candidate, stemsWritten, kept))
+        ++candidate.copy;
     return candidate;
 }
 
 bool folderHoldsPiecesOf(const QString& outputFolder, const QString& baseName,
                          const QString& extension, qint64 pieceCount)
 {
-    const QString prefix = baseName + u'_';
+    if (pieceCount < 1)
+        return false;
+    return folderHoldsPiecesOf(outputFolder, defaultNaming(extension, pieceCount),
+                               SourceName{baseName, baseName, 1});
+}
+
+bool folderHoldsPiecesOf(const QString& outputFolder, const EntryNaming& naming,
+                         const SourceName& source)
+{
+    QSet<QString> names;
     for (const DirectoryEntry& entry : readDirectory(outputFolder).entries) {
-        const QString name =
-            entry.name.startsWith(u'.') ? finalNameOfWorkingName(entry.name) : entry.name;
-        if (name.size() <= prefix.size() + extension.size() || !name.startsWith(prefix)
-            || !name.endsWith(extension))
-            continue;
-        const QString number =
-            name.mid(prefix.size(), name.size() - prefix.size() - extension.size());
-        bool isNumber = false;
-        const qint64 value = number.toLongLong(&isNumber);
-        if (isNumber && value >= 1 && value <= pieceCount
-            && number == padWithZeros(qint32(value), 4))
+        names.insert(entry.name);
+        if (entry.name.startsWith(u'.')) // perhaps a piece under its working name
+            names.insert(finalNameOfWorkingName(entry.name));
+    }
+    if (names.isEmpty())
+        return false;
+    const qint64 count = naming.pieceCount();
+    for (qint64 index = 0; index < count; ++index) {
+        if (names.contains(naming.pieceFileName(source, index)))
             return true;
     }
     return false;

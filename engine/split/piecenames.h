@@ -3,6 +3,7 @@
 #include "engine/host/splitoptions.h"
 #include "engine/image/encode/pieceformat.h"
 #include "engine/platform/stemclaims.h"
+#include "engine/split/nametemplate.h"
 
 #include <QSet>
 #include <QString>
@@ -30,6 +31,25 @@ QString pieceStem(const QString& outputFolder, const QString& baseName);
 // The piece files' extension with its dot: ".bmp", ".png" or ".jpg".
 QString pieceExtension(PieceFormat format);
 
+// Everything that names the pieces of one entry: the template, the numbering, the grid in
+// the picture and the pieces' extension.
+struct EntryNaming {
+    NameTemplate nameTemplate;
+    Numbering numbering;
+    PieceGrid grid = PieceGrid(1, 1);
+    QSize pictureSize;
+    QString extension; // with its dot: ".jpg"
+
+    qint64 pieceCount() const { return grid.pieceCount(pictureSize); }
+    PiecePlace place(qint64 index) const;
+    // The file name of piece index (from 0, row by row), extension included.
+    QString pieceFileName(const SourceName& source, qint64 index) const;
+};
+
+// What every piece path of the source's pieces is known by: output folder + separator + the
+// template's key of the source (the base name for the default template).
+QString entryStem(const QString& outputFolder, const EntryNaming& naming, const SourceName& source);
+
 // What a run that keeps the files already in the output folder must not replace.
 struct KeptFiles {
     QString extension;      // of the pieces, with its dot: ".jpg"
@@ -56,6 +76,18 @@ std::optional<KeptFiles> keptFiles(const SplitOptions& options, qint64 pieceCoun
 QString unclaimedBaseName(const QString& outputFolder, const QString& baseName,
                           const QSet<QString>& stemsWritten,
                           const std::optional<KeptFiles>& kept = std::nullopt);
+
+// unclaimedBaseName for any template: the source itself, or its first copy (" (2)", " (3)",
+// ...) whose pieces replace none that an earlier entry of the run wrote and, with kept
+// files, none that the folder holds (kept's extension and count are the naming's here).
+SourceName unclaimedSourceName(const QString& outputFolder, const SourceName& source,
+                               const EntryNaming& naming, const QSet<QString>& stemsWritten,
+                               const std::optional<KeptFiles>& kept = std::nullopt);
+
+// True when the folder holds a file of a piece name the naming gives the source, or such a
+// piece still under its working name.
+bool folderHoldsPiecesOf(const QString& outputFolder, const EntryNaming& naming,
+                         const SourceName& source);
 
 // True when the folder holds a file of a piece name of baseName: baseName + "_" + a number
 // from 1 to pieceCount padded as pieceBase pads it + extension, or such a piece still under

@@ -6,6 +6,18 @@
 
 using namespace pantilo;
 
+namespace {
+
+NameTemplate parsedTemplate(const QString& text)
+{
+    auto parsed = NameTemplate::parse(text);
+    if (auto* problem = std::get_if<QString>(&parsed))
+        qFatal("refused: %s", qPrintable(*problem));
+    return std::get<NameTemplate>(parsed);
+}
+
+} // namespace
+
 class PieceNamesTest : public QObject {
     Q_OBJECT
 private slots:
@@ -17,6 +29,8 @@ private slots:
     void unclaimedBaseName();
     void unclaimedBaseName_keepingTheFolderFiles_data();
     void unclaimedBaseName_keepingTheFolderFiles();
+    void unclaimedSourceName_anyTemplate_data();
+    void unclaimedSourceName_anyTemplate();
     void errorReport_hasContextLineAndAddress();
 };
 
@@ -153,6 +167,58 @@ void PieceNamesTest::unclaimedBaseName_keepingTheFolderFiles()
     QCOMPARE(
         pantilo::unclaimedBaseName(box.path(), QStringLiteral("a"), stemsOf(earlierStems), kept),
         unclaimed);
+}
+
+// A 2 x 2 grid's PNG pieces; the folder's files are kept.
+void PieceNamesTest::unclaimedSourceName_anyTemplate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("earlierSource"); // written earlier in the run; empty: none
+    QTest::addColumn<QStringList>("files");     // already in the folder
+    QTest::addColumn<QString>("firstPiece");    // of a.b.jpg
+    const QStringList none;
+    QTest::newRow("row and column taken") << "{name}_{row}x{col}"
+                                          << "" << QStringList{"a.b_2x2.png"} << "a.b (2)_1x1.png";
+    QTest::newRow("outside the grid") << "{name}_{row}x{col}"
+                                      << "" << QStringList{"a.b_3x1.png"} << "a.b_1x1.png";
+    QTest::newRow("another format") << "{name}_{row}x{col}"
+                                    << "" << QStringList{"a.b_1x1.jpg"} << "a.b_1x1.png";
+    QTest::newRow("a hidden piece") << ".{name}_{n}"
+                                    << "" << QStringList{".a.b_4.png"} << ".a.b (2)_1.png";
+    QTest::newRow("a piece under its working name")
+        << "{base}-{n}"
+        << "" << QStringList{".a-3.png.pantilo-1-abcdef.png"} << "a (2)-1.png";
+    QTest::newRow("no source field, folder holds one")
+        << "t{n}"
+        << "" << QStringList{"t4.png"} << "t1 (2).png";
+    QTest::newRow("same base, name tells apart") << "{name}_{n}"
+                                                 << "a.c.jpg" << none << "a.b_1.png";
+    QTest::newRow("same base, base does not") << "{base}_{n}"
+                                              << "a.c.jpg" << none << "a (2)_1.png";
+    QTest::newRow("no source field, earlier entry") << "t{n}"
+                                                    << "z.jpg" << none << "t1 (2).png";
+}
+
+void PieceNamesTest::unclaimedSourceName_anyTemplate()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, earlierSource);
+    QFETCH(QStringList, files);
+    QFETCH(QString, firstPiece);
+    SandBox box;
+    box.fill(files);
+    EntryNaming naming;
+    naming.nameTemplate = parsedTemplate(text);
+    naming.grid = PieceGrid(2, 2);
+    naming.pictureSize = QSize(10, 10);
+    naming.extension = QStringLiteral(".png");
+    QSet<QString> stemsWritten;
+    if (!earlierSource.isEmpty())
+        stemsWritten.insert(entryStem(box.path(), naming, SourceName::of(earlierSource)));
+    const KeptFiles kept{naming.extension, naming.pieceCount(), {}};
+    const SourceName source =
+        unclaimedSourceName(box.path(), SourceName::of("a.b.jpg"), naming, stemsWritten, kept);
+    QCOMPARE(naming.pieceFileName(source, 0), firstPiece);
 }
 
 void PieceNamesTest::errorReport_hasContextLineAndAddress()

@@ -1,0 +1,153 @@
+#include "engine/join/joinplan.h"
+
+#include "engine/errors/runtimeerror.h"
+#include "engine/image/decode/nativeimagereader.h"
+#include "engine/image/decode/picturedecoder.h"
+#include "engine/image/decode/regularfile.h"
+#include "engine/platform/pathroutines.h"
+
+#include <QStringList>
+
+namespace pantilo {
+
+namespace {
+
+constexpr int ProblemsNamed = 5; // pieces named in one message; the rest are counted
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1 × %2 px").arg(size.width()).arg(size.height());
+}
+
+bool hasAlpha(QImage::Format format)
+{
+    return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+}
+
+// What is wrong with the file of a piece, empty when it is a file of the manifest's format
+// and of its rectangle's size; pixelFormat is then the one it decodes to.
+QString pieceProblem(const JoinPlan& plan, const ManifestPiece& piece, QImage::Format& pixelFormat)
+{
+    const QString path = plan.piecePath(piece);
+    try {
+        checkRegularFile(path);
+    } catch (const RuntimeError& error) {
+        if (error.number() == FileNotFound)
+            return QStringLiteral("%1 is missing").arg(piece.fileName);
+        return QStringLiteral("%1 cannot be read (%2)").arg(piece.fileName, error.description());
+    }
+    NativeImageReader file(path);
+    QImageReader& reader = file.reader();
+    const QString expected = pieceFormatName(plan.manifest.format).toUpper();
+    if (QString::fromLatin1(reader.format()).toUpper() != expected)
+        return QStringLiteral("%1 is no %2 file, so no piece of this cut")
+            .arg(piece.fileName, expected);
+    const QSize size = reader.size();
+    if (size != piece.place.rect.size())
+        return QStringLiteral("%1 is %2, not the %3 the cut made it")
+            .arg(piece.fileName, sizeText(size), sizeText(piece.place.rect.size()));
+    pixelFormat = reader.imageFormat();
+    return {};
+}
+
+// A plain message when the manifest's pieces are not the pieces of its grid; the plan's
+// size, counts and own spans otherwise.
+QString layOut(JoinPlan& plan)
+{
+    const Manifest& manifest = plan.manifest;
+    const QSize picture = manifest.pictureSize;
+    const QString mismatch = QStringLiteral("its pieces do not fit its grid (piece %1)");
+    if (manifest.grid.pieceCount(picture) != manifest.pieces.size())
+        return mismatch.arg(qMin(manifest.grid.pieceCount(picture), manifest.pieces.size()) + 1);
+    plan.rows = manifest.grid.rowsIn(picture);
+    plan.columns = manifest.grid.columnsIn(picture);
+    QRect covered;
+    for (qsizetype index = 0; index < manifest.pieces.size(); ++index) {
+        QRect rect;
+        try {
+            rect = manifest.grid.pieceRect(index, picture);
+        } catch (const RuntimeError&) { // a grid finer than the picture
+        }
+        if (rect.isEmpty() || rect != manifest.pieces[index].place.rect)
+            return mismatch.arg(index + 1);
+        covered |= rect;
+    }
+    plan.size = covered.size();
+    for (int row = 0; row < plan.rows; ++row)
+        plan.rowTops.append(manifest.grid.cellRect(qint64(row) * plan.columns, picture).top());
+    for (int column = 0; column < plan.columns; ++column)
+        plan.columnLefts.append(manifest.grid.cellRect(column, picture).left());
+    return {};
+}
+
+// Checks every piece's file; the problems found, and the pixel format all pieces fit.
+QStringList checkPieces(JoinPlan& plan)
+{
+    QStringList problems;
+    bool allGray = true;
+    bool anyAlpha = false;
+    for (const ManifestPiece& piece : plan.manifest.pieces) {
+        if (piece.skipped)
+            continue;
+        QImage::Format format = QImage::Format_Invalid;
+        const QString problem = pieceProblem(plan, piece, format);
+        if (!problem.isEmpty()) {
+            problems.append(problem);
+            continue;
+        }
+        if (problems.isEmpty() && plan.iccProfile.isEmpty())
+            plan.iccProfile = sourceIccProfile(plan.piecePath(piece), QImage());
+        allGray = allGray && format == QImage::Format_Grayscale8;
+        anyAlpha = anyAlpha || hasAlpha(format);
+    }
+    plan.pixelFormat = anyAlpha  ? QImage::Format_ARGB32
+                       : allGray ? QImage::Format_Grayscale8
+                                 : QImage::Format_RGB32;
+    return problems;
+}
+
+QString listed(const QStringList& problems)
+{
+    QString text = problems.mid(0, ProblemsNamed).join(QStringLiteral("; "));
+    if (problems.size() > ProblemsNamed)
+        text += QStringLiteral("; and %1 more").arg(problems.size() - ProblemsNamed);
+    return text;
+}
+
+} // namespace
+
+const ManifestPiece& JoinPlan::piece(int row, int column) const
+{
+    return manifest.pieces[qsizetype(row) * columns + column];
+}
+
+QString JoinPlan::piecePath(const ManifestPiece& piece) const
+{
+    return folder + pathSeparator() + piece.fileName;
+}
+
+int JoinPlan::rowBottom(int row) const
+{
+    return row + 1 < rows ? rowTops[row + 1] : size.height();
+}
+
+int JoinPlan::columnRight(int column) const
+{
+    return column + 1 < columns ? columnLefts[column + 1] : size.width();
+}
+
+std::variant<JoinPlan, QString> planJoin(const Manifest& manifest, const QString& manifestPath)
+{
+    JoinPlan plan;
+    plan.manifest = manifest;
+    plan.folder = folderOfPath(manifestPath);
+    const QString misfit = layOut(plan);
+    if (!misfit.isEmpty())
+        return misfit;
+    const QStringList problems = checkPieces(plan);
+    if (!problems.isEmpty())
+        return listed(problems);
+    return plan;
+}
+
+} // namespace pantilo
