@@ -48,7 +48,8 @@ enum class OverlapExcess {
 OverlapExcess overlapExcess(const PieceGrid& grid, const QSize& pictureSize);
 // "The overlap of 150 px makes pieces of up to 350 × 100 px, more than twice the 100 × 100
 // px cell." or "The overlap of 600 px makes pieces of up to 1000 × 500 px, as large as the
-// 1000 × 500 px picture." A warning: the pieces are cut all the same.
+// 1000 × 500 px picture." ("as wide as", "as high as" when one side only). A warning: the
+// pieces are cut all the same.
 QString overlapWarning(const PieceGrid& grid, const QSize& pictureSize);
 
 } // namespace pantilo
