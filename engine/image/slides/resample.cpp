@@ -109,25 +109,34 @@ QImage averagedBlocks(const QImage& source, int factor)
     return reduced;
 }
 
-// Filters source row y across into floats, channels per target pixel.
-void filterRow(const QImage& source, int y, const Taps& taps, int channels, float* out)
+// Filters source row y across into floats, Channels per target pixel.
+template <int Channels>
+void filterRowOf(const QImage& source, int y, const Taps& taps, float* out)
 {
     const uchar* line = source.constScanLine(y);
-    for (size_t i = 0; i < taps.first.size(); ++i) {
+    for (size_t i = 0; i < taps.first.size(); ++i, out += Channels) {
         const float* weights = taps.weights.data() + taps.offset[i];
-        const uchar* pixel = line + size_t(taps.first[i]) * channels;
-        float sums[4] = {0, 0, 0, 0};
-        for (int k = 0; k < taps.count[i]; ++k, pixel += channels)
-            for (int c = 0; c < channels; ++c)
-                sums[c] += weights[k] * pixel[c];
-        for (int c = 0; c < channels; ++c)
-            out[i * size_t(channels) + size_t(c)] = sums[c];
+        const uchar* pixel = line + size_t(taps.first[i]) * Channels;
+        float sums[Channels] = {};
+        for (int k = 0; k < taps.count[i]; ++k, pixel += Channels)
+            for (int c = 0; c < Channels; ++c)
+                sums[c] += weights[k] * float(pixel[c]);
+        for (int c = 0; c < Channels; ++c)
+            out[c] = sums[c];
     }
+}
+
+void filterRow(const QImage& source, int y, const Taps& taps, int channels, float* out)
+{
+    if (channels == 1)
+        filterRowOf<1>(source, y, taps, out);
+    else
+        filterRowOf<4>(source, y, taps, out);
 }
 
 uchar clampedByte(float value)
 {
-    return uchar(std::clamp(std::lround(value), 0L, 255L));
+    return uchar(std::clamp(value, 0.0f, 255.0f) + 0.5f);
 }
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
