@@ -28,12 +28,12 @@ PictureCutter& PictureCutter::operator=(PictureCutter&&) noexcept = default;
 
 void PictureCutter::setRows(qint16 rows)
 {
-    m_grid = PieceGrid(rows, m_grid.columns()).withOverlap(m_grid.overlap());
+    m_grid = m_grid.withCounts(rows, m_grid.columns());
 }
 
 void PictureCutter::setColumns(qint16 columns)
 {
-    m_grid = PieceGrid(m_grid.rows(), columns).withOverlap(m_grid.overlap());
+    m_grid = m_grid.withCounts(m_grid.rows(), columns);
 }
 
 namespace {

@@ -146,6 +146,17 @@ PieceGrid PieceGrid::withMarginAndSpacing(int margin, int spacing) const
     return grid;
 }
 
+PieceGrid PieceGrid::withCounts(int rows, int columns) const
+{
+    PieceGrid grid(rows, columns);
+    grid.m_overlap = m_overlap;
+    grid.m_margin = m_margin;
+    grid.m_spacing = m_spacing;
+    if (!m_tiled)
+        grid.m_edge = m_edge;
+    return grid;
+}
+
 namespace {
 
 Axis columnAxis(const PieceGrid& grid, const QSize& pictureSize)

@@ -51,6 +51,9 @@ public:
     PieceGrid withEdge(GridEdge edge) const;
     // A margin or spacing below 0 raises invalid property value (380).
     PieceGrid withMarginAndSpacing(int margin, int spacing) const;
+    // The grid of rows × columns with this one's overlap, margin and spacing, and its edge
+    // unless it is a tiled one (whose default differs). Counts as the constructor's.
+    PieceGrid withCounts(int rows, int columns) const;
 
     bool isTiled() const { return m_tiled; }
     // The counts of a rows × columns grid (1 × 1 for a tiled one).

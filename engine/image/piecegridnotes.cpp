@@ -65,6 +65,35 @@ QString gapsText(const Gaps& gaps, const char* before, const char* after, const 
 
 } // namespace
 
+namespace {
+
+struct EdgeName {
+    GridEdge edge;
+    const char* name;
+};
+
+constexpr EdgeName EdgeNames[] = {{GridEdge::Drop, "drop"},     {GridEdge::Spread, "spread"},
+                                  {GridEdge::Keep, "keep"},     {GridEdge::Pad, "pad"},
+                                  {GridEdge::Centre, "centre"}, {GridEdge::Centre, "center"}};
+
+} // namespace
+
+std::optional<GridEdge> gridEdgeNamed(const QString& name)
+{
+    for (const EdgeName& entry : EdgeNames)
+        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.edge;
+    return std::nullopt;
+}
+
+QString gridEdgeName(GridEdge edge)
+{
+    for (const EdgeName& entry : EdgeNames)
+        if (entry.edge == edge)
+            return QLatin1String(entry.name);
+    return {};
+}
+
 LeftOutPixels leftOutPixels(const PieceGrid& grid, const QSize& pictureSize)
 {
     if (!hasPieces(grid, pictureSize))

@@ -5,7 +5,14 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 namespace pantilo {
+
+// The names of the edges, as options and settings write them: "drop", "spread", "keep",
+// "pad", "centre" (also "center"); any case. None for another name.
+std::optional<GridEdge> gridEdgeNamed(const QString& name);
+QString gridEdgeName(GridEdge edge);
 
 // What a grid does to a picture beyond cutting it, told in one line each: the pixels it
 // leaves out, the background it adds, an overlap out of proportion. Each line is empty when

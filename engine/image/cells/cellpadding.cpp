@@ -59,10 +59,10 @@ QImage paddedCell(const QImage& source, const QRect& pixels, const QSize& pieceS
     if (piece.isNull())
         throw RuntimeError(OutOfMemory);
     piece.fill(background);
+    if (source.isNull() || pixels.isEmpty())
+        return piece;
     piece.setDotsPerMeterX(source.dotsPerMeterX());
     piece.setDotsPerMeterY(source.dotsPerMeterY());
-    if (pixels.isEmpty())
-        return piece;
     const QImage part = source.copy(pixels).convertToFormat(piece.format());
     if (part.isNull())
         throw RuntimeError(OutOfMemory);

@@ -110,8 +110,7 @@ QImage averagedBlocks(const QImage& source, int factor)
 }
 
 // Filters source row y across into floats, Channels per target pixel.
-template <int Channels>
-void filterRowOf(const QImage& source, int y, const Taps& taps, float* out)
+template <int Channels> void filterRowOf(const QImage& source, int y, const Taps& taps, float* out)
 {
     const uchar* line = source.constScanLine(y);
     for (size_t i = 0; i < taps.first.size(); ++i, out += Channels) {

@@ -1,9 +1,54 @@
 #include "engine/image/slides/slidelayout.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <algorithm>
 #include <limits>
 
 namespace pantilo {
+
+std::optional<SlideAnchor> slideAnchorNamed(const QString& name)
+{
+    static const std::pair<SlideAnchor, const char*> names[] = {
+        {SlideAnchor::Centre, "centre"}, {SlideAnchor::Centre, "center"},
+        {SlideAnchor::Top, "top"},       {SlideAnchor::Bottom, "bottom"},
+        {SlideAnchor::Left, "left"},     {SlideAnchor::Right, "right"}};
+    for (const auto& [anchor, text] : names)
+        if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
+            return anchor;
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr int LargestSlideSide = 65500; // the largest side a JPEG file can hold
+
+std::optional<int> sideOfText(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
+        return std::nullopt;
+    const int side = text.toInt();
+    if (side < 1 || side > LargestSlideSide)
+        return std::nullopt;
+    return side;
+}
+
+} // namespace
+
+std::optional<QSize> slideSizeOfText(const QString& text)
+{
+    const QStringList sides = text.split(QRegularExpression(QStringLiteral("[x\u00d7X]")));
+    if (sides.size() != 2)
+        return std::nullopt;
+    const std::optional<int> width = sideOfText(sides[0]);
+    const std::optional<int> height = sideOfText(sides[1]);
+    if (!width || !height)
+        return std::nullopt;
+    return QSize(*width, *height);
+}
 
 QSize SlideFit::total() const
 {
@@ -61,7 +106,7 @@ QString tooSmallForSlides(const QSize& pictureSize, const SlideFit& fit)
         .arg(fit.slide.height())
         .arg(total.width())
         .arg(total.height())
-        .arg(scale, 0, 'f', 2);
+        .arg(scale, 0, 'f', scale < 1.01 ? 3 : 2); // a pixel short shows as 1.001
 }
 
 } // namespace pantilo

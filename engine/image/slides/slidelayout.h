@@ -12,6 +12,11 @@ namespace pantilo {
 // the top, bottom, left or right edge (top and bottom where the height is cut, left and
 // right where the width is).
 enum class SlideAnchor { Centre, Top, Bottom, Left, Right };
+// "centre" (also "center"), "top", "bottom", "left", "right", in any case; none for another.
+std::optional<SlideAnchor> slideAnchorNamed(const QString& name);
+// "1920x1080" (or with × or X): a slide's size; none unless both sides are whole numbers
+// from 1 to 65500.
+std::optional<QSize> slideSizeOfText(const QString& text);
 
 // Rows × columns slides of one size, cut from the picture scaled to cover them all.
 struct SlideFit {

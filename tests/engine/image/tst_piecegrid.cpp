@@ -23,6 +23,8 @@ private slots:
     void paddedPieces();
     void edgeSettingsRefused_data();
     void edgeSettingsRefused();
+    void withCounts_keepsTheSettings_data();
+    void withCounts_keepsTheSettings();
 };
 
 namespace {
@@ -378,6 +380,35 @@ void PieceGridTest::edgeSettingsRefused()
     } catch (const RuntimeError& error) {
         QCOMPARE(error.number(), int(InvalidPropertyValue));
     }
+}
+
+void PieceGridTest::withCounts_keepsTheSettings_data()
+{
+    QTest::addColumn<QSize>("counts");
+    QTest::addColumn<GridEdge>("edge");
+    QTest::addColumn<GridEdge>("kept");
+
+    QTest::newRow("rows × columns keep their edge")
+        << QSize(2, 2) << GridEdge::Spread << GridEdge::Spread;
+    QTest::newRow("tiles give way to the default")
+        << QSize(-1, -1) << GridEdge::Pad << GridEdge::Drop;
+}
+
+// New counts keep the overlap, margin and spacing, and the edge of a rows × columns grid.
+void PieceGridTest::withCounts_keepsTheSettings()
+{
+    QFETCH(QSize, counts);
+    QFETCH(GridEdge, edge);
+    QFETCH(GridEdge, kept);
+    const PieceGrid grid =
+        gridOf(counts, QSize(5, 5), 3).withEdge(edge).withMarginAndSpacing(2, 1).withCounts(4, 5);
+    QCOMPARE(grid.isTiled(), false);
+    QCOMPARE(grid.rows(), 4);
+    QCOMPARE(grid.columns(), 5);
+    QCOMPARE(grid.overlap(), 3);
+    QCOMPARE(grid.margin(), 2);
+    QCOMPARE(grid.spacing(), 1);
+    QCOMPARE(grid.edge(), kept);
 }
 
 QTEST_GUILESS_MAIN(PieceGridTest)

@@ -18,6 +18,8 @@ private slots:
     void notes();
     void overlap_data();
     void overlap();
+    void edgeNames_data();
+    void edgeNames();
 };
 
 namespace {
@@ -161,6 +163,34 @@ void PieceGridNotesTest::overlap()
     QCOMPARE(largestPiece(grid, picture), largest);
     QCOMPARE(overlapExcess(grid, picture), excess);
     QCOMPARE(overlapWarning(grid, picture), warning);
+}
+
+void PieceGridNotesTest::edgeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("edge"); // -1: no edge of that name
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("drop") << "drop" << int(GridEdge::Drop) << "drop";
+    QTest::newRow("spread") << "Spread" << int(GridEdge::Spread) << "spread";
+    QTest::newRow("keep") << "KEEP" << int(GridEdge::Keep) << "keep";
+    QTest::newRow("pad") << "pad" << int(GridEdge::Pad) << "pad";
+    QTest::newRow("centre") << "centre" << int(GridEdge::Centre) << "centre";
+    QTest::newRow("center") << "center" << int(GridEdge::Centre) << "centre";
+    QTest::newRow("unknown") << "crop" << -1 << "";
+    QTest::newRow("empty") << "" << -1 << "";
+}
+
+// Each name gives its edge, and the edge is written by its first name.
+void PieceGridNotesTest::edgeNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, edge);
+    QFETCH(QString, written);
+    const std::optional<GridEdge> named = gridEdgeNamed(name);
+    QCOMPARE(named ? int(*named) : -1, edge);
+    if (named)
+        QCOMPARE(gridEdgeName(*named), written);
 }
 
 QTEST_GUILESS_MAIN(PieceGridNotesTest)

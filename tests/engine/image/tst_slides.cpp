@@ -28,6 +28,8 @@ private slots:
     void tooSmall_isRefused();
     void jpegFile_decodedReduced_matchesTheWholePicture_data();
     void jpegFile_decodedReduced_matchesTheWholePicture();
+    void optionTexts_data();
+    void optionTexts();
 };
 
 namespace {
@@ -193,7 +195,7 @@ void SlidesTest::tooSmall_isRefused_data()
     QTest::newRow("lower, by a pixel")
         << QSize(9000, 1079)
         << "The 9000 × 1079 px picture is smaller than 1 × 3 slides of 1920 × 1080 px need "
-           "(5760 × 1080 px); it would have to be enlarged 1.00 times.";
+           "(5760 × 1080 px); it would have to be enlarged 1.001 times.";
 }
 
 void SlidesTest::tooSmall_isRefused()
@@ -239,6 +241,42 @@ void SlidesTest::jpegFile_decodedReduced_matchesTheWholePicture()
     QCOMPARE(slides.picture.size(), QSize(300, 120));
     const double difference = meanDifference(slides.picture, fitToSlides(decodePicture(path), fit));
     QVERIFY2(difference < 1.0, qPrintable(QString::number(difference)));
+}
+
+// The texts of the slide options: a size "WxH" and an anchor's name.
+void SlidesTest::optionTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("anchor"); // -1: no anchor of that name
+
+    QTest::newRow("size") << "1920x1080" << QSize(1920, 1080) << -1;
+    QTest::newRow("size with ×") << "800×600" << QSize(800, 600) << -1;
+    QTest::newRow("size with X") << "1X1" << QSize(1, 1) << -1;
+    QTest::newRow("largest size") << "65500x65500" << QSize(65500, 65500) << -1;
+    QTest::newRow("side too large") << "65501x10" << QSize() << -1;
+    QTest::newRow("side of zero") << "0x10" << QSize() << -1;
+    QTest::newRow("signed side") << "+5x10" << QSize() << -1;
+    QTest::newRow("blank before a side") << " 5x10" << QSize() << -1;
+    QTest::newRow("one side") << "1920" << QSize() << -1;
+    QTest::newRow("three sides") << "1x2x3" << QSize() << -1;
+    QTest::newRow("centre") << "centre" << QSize() << int(SlideAnchor::Centre);
+    QTest::newRow("center") << "Center" << QSize() << int(SlideAnchor::Centre);
+    QTest::newRow("top") << "TOP" << QSize() << int(SlideAnchor::Top);
+    QTest::newRow("bottom") << "bottom" << QSize() << int(SlideAnchor::Bottom);
+    QTest::newRow("left") << "left" << QSize() << int(SlideAnchor::Left);
+    QTest::newRow("right") << "right" << QSize() << int(SlideAnchor::Right);
+    QTest::newRow("middle") << "middle" << QSize() << -1;
+}
+
+void SlidesTest::optionTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    QFETCH(int, anchor);
+    QCOMPARE(slideSizeOfText(text).value_or(QSize()), size);
+    const std::optional<SlideAnchor> named = slideAnchorNamed(text);
+    QCOMPARE(named ? int(*named) : -1, anchor);
 }
 
 QTEST_GUILESS_MAIN(SlidesTest)
