@@ -1,6 +1,8 @@
 #include "engine/image/picturecutter.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/cells/blankcheck.h"
+#include "engine/image/cells/cellpadding.h"
 #include "engine/image/checks/imageguard.h"
 #include "engine/image/decode/decodingstopped.h"
 #include "engine/image/decode/nativeimagereader.h"
@@ -26,12 +28,12 @@ PictureCutter& PictureCutter::operator=(PictureCutter&&) noexcept = default;
 
 void PictureCutter::setRows(qint16 rows)
 {
-    m_grid = PieceGrid(rows, m_grid.columns()).withOverlap(m_grid.overlap());
+    m_grid = m_grid.withCounts(rows, m_grid.columns());
 }
 
 void PictureCutter::setColumns(qint16 columns)
 {
-    m_grid = PieceGrid(m_grid.rows(), columns).withOverlap(m_grid.overlap());
+    m_grid = m_grid.withCounts(m_grid.rows(), columns);
 }
 
 namespace {
@@ -128,6 +130,18 @@ void PictureCutter::setGrid(const PieceGrid& grid)
     keepOverlapRows();
 }
 
+void PictureCutter::setPadBackground(const QColor& background)
+{
+    dropPendingPieces();
+    m_padBackground = background;
+}
+
+void PictureCutter::setBlankSkip(std::optional<int> tolerance)
+{
+    dropPendingPieces();
+    m_blankTolerance = tolerance;
+}
+
 // The next row of overlapping pieces begins twice the overlap above the end of the row
 // before it.
 void PictureCutter::keepOverlapRows()
@@ -147,17 +161,23 @@ QRect PictureCutter::cellRect(int index, const QSize& pictureSize) const
     return m_grid.pieceRect(index, pictureSize);
 }
 
-QImage PictureCutter::cell(int index)
+QImage PictureCutter::cell(int index, const QColor& background)
 {
-    if (m_stream) {
-        const QRect rect = cellRect(index, m_stream->size());
-        // Rows of overlapping pieces go back up: no band is decoded ahead for them.
-        const QImage band = m_stream->band(rect.y(), rect.height(), m_grid.overlap() > 0 ? 0 : -1);
-        return sharedCell(band, QRect(rect.x(), 0, rect.width(), rect.height()));
-    }
-    if (m_picture.isNull())
+    if (!m_stream && m_picture.isNull())
         throw RuntimeError(InvalidPropertyValue);
-    return sharedCell(m_picture, cellRect(index, m_picture.size()));
+    const QSize size = pictureSize();
+    const QRect piece = cellRect(index, size);
+    const QRect pixels = m_grid.pixelRect(index, size);
+    QImage source = m_picture;
+    QRect within = pixels;
+    if (m_stream && !pixels.isEmpty()) {
+        // Rows of overlapping pieces go back up: no band is decoded ahead for them.
+        source = m_stream->band(pixels.y(), pixels.height(), m_grid.overlap() > 0 ? 0 : -1);
+        within.moveTop(0);
+    }
+    if (pixels.size() == piece.size())
+        return sharedCell(source, within);
+    return paddedCell(source, within, piece.size(), background);
 }
 
 namespace {
@@ -186,7 +206,7 @@ QByteArray PictureCutter::plainJpegStandIn(quint8 quality)
     return standInOf(QImage(1, 1, QImage::Format_RGB32), quality, {});
 }
 
-void PictureCutter::writeCell(int index, const QString& path, PieceFormat format, quint8 quality)
+bool PictureCutter::writeCell(int index, const QString& path, PieceFormat format, quint8 quality)
 {
     if (m_stream && format == PieceFormat::Png) {
         // PNG pieces of a streamed picture are cut from bands as tall as a row of cells (one
@@ -195,18 +215,21 @@ void PictureCutter::writeCell(int index, const QString& path, PieceFormat format
         guardPeakBytes(2 * decodedPictureBytes(band, m_stream->format()) + ProgramOverheadBytes);
     }
     if (!m_stream || format == PieceFormat::Png) {
+        const QImage piece = cell(index, pieceBackground(m_padBackground, format));
+        if (m_blankTolerance && isBlankPicture(piece, *m_blankTolerance))
+            return false;
         switch (format) {
         case PieceFormat::Bmp:
-            writeBmp(cell(index), path);
+            writeBmp(piece, path);
             break;
         case PieceFormat::Jpeg:
-            savePictureAsJpeg(cell(index), path, quality, m_iccProfile);
+            savePictureAsJpeg(piece, path, quality, m_iccProfile);
             break;
         case PieceFormat::Png:
-            writePng(cell(index), path, {m_iccProfile, m_pngColourChunks});
+            writePng(piece, path, {m_iccProfile, m_pngColourChunks});
             break;
         }
-        return;
+        return true;
     }
     cellRect(index, m_stream->size()); // raises for a cell outside the grid or empty
     PieceSettings settings;
@@ -224,7 +247,11 @@ void PictureCutter::writeCell(int index, const QString& path, PieceFormat format
     PendingPiece piece = std::move(m_pending[size_t(index - m_pendingFirst)]);
     if (piece.error)
         std::rethrow_exception(piece.error);
+    piece.stream->finishRows();
+    if (piece.stream->isBlank())
+        return false; // its unnamed file goes with it
     piece.stream->commit(path);
+    return true;
 }
 
 // Writes cell firstIndex and the cells right of it in its row, strip by strip, each into
@@ -238,10 +265,16 @@ void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
     // Every piece written ahead holds a file open until it is named: a very wide grid is
     // written in runs of cells, so that the handles stay well under the process's limit.
     const int count = qMin(columns - firstIndex % columns, MaxPiecesWrittenAhead);
+    // Each piece is written from the part of it that lies in the picture, and padded.
     std::vector<QRect> rects;
-    for (int column = 0; column < count; ++column)
-        rects.push_back(cellRect(firstIndex + column, size));
+    std::vector<QSize> pieceSizes;
+    for (int column = 0; column < count; ++column) {
+        pieceSizes.push_back(cellRect(firstIndex + column, size).size());
+        rects.push_back(m_grid.pixelRect(firstIndex + column, size));
+    }
     const QImage::Format format = m_stream->format();
+    const quint32 background =
+        streamedBackgroundPixel(pieceBackground(m_padBackground, settings.format), format);
     m_pending.resize(size_t(count));
     m_pendingFirst = firstIndex;
     m_pendingSettings = settings;
@@ -249,7 +282,11 @@ void PictureCutter::streamCells(int firstIndex, const PieceSettings& settings)
     for (int column = 0; column < count; ++column) {
         PendingPiece& piece = m_pending[size_t(column)];
         try {
-            piece.stream = PieceStream::open(settings, rects[size_t(column)].size(), format);
+            const QSize pieceSize = pieceSizes[size_t(column)];
+            const CellStream::Shape shape{pieceSize, rects[size_t(column)].size(), format,
+                                          background};
+            piece.stream = std::make_unique<CellStream>(
+                PieceStream::open(settings, pieceSize, format), shape, m_blankTolerance);
             ++open;
         } catch (...) {
             piece.error = pieceError(settings.format);
@@ -286,7 +323,7 @@ int PictureCutter::nextRowFirstStripHeight(int firstIndex) const
     const qint64 nextRowFirst = (qint64(firstIndex) / columns + 1) * columns;
     if (m_grid.overlap() > 0 || nextRowFirst >= m_grid.pieceCount(size))
         return 0;
-    return qMin(StripRows, m_grid.pieceRect(nextRowFirst, size).height());
+    return qMin(StripRows, m_grid.pixelRect(nextRowFirst, size).height());
 }
 
 // Writes the strip's rows into each open piece of the row; the number of pieces that failed

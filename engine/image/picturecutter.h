@@ -1,15 +1,18 @@
 #pragma once
 
+#include "engine/image/cells/cellstream.h"
 #include "engine/image/decode/banddecoder.h"
 #include "engine/image/encode/piecestream.h"
 #include "engine/image/piecegrid.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pantilo {
@@ -31,6 +34,11 @@ public:
     const PieceGrid& grid() const { return m_grid; }
     // The grid of the pieces (see PieceGrid): rows × columns or tiles, with an overlap.
     void setGrid(const PieceGrid& grid);
+    // The background of padded pieces beyond the picture (see pieceBackground): an invalid
+    // colour, the default, gives transparent PNG pieces and white others.
+    void setPadBackground(const QColor& background);
+    // With a tolerance, writeCell writes no blank piece (see BlankCheck); none by default.
+    void setBlankSkip(std::optional<int> tolerance);
 
     // Makes the file the picture (its orientation applied, no allocation limit). A JPEG
     // file, an 8-bit RGB or gray PNG file (opaque or with alpha) and a TIFF file of 8-bit
@@ -56,8 +64,9 @@ public:
     // 182 × 182 has 33,124 of them.
     QRect cellRect(int index, const QSize& pictureSize) const;
     // Cell index of the picture; it shares the pixels of the picture (or band) it was cut
-    // from. A streamed file that fails to decode further raises 481 from then on.
-    QImage cell(int index);
+    // from, unless the grid pads it: then the part beyond the picture is the background. A
+    // streamed file that fails to decode further raises 481 from then on.
+    QImage cell(int index, const QColor& background = Qt::transparent);
     // Writes cell index as a piece file at path, replacing a file of that name; the file
     // appears whole or not at all. Raises what cell() raises, and what the format's writer
     // raises (writeBmp, savePictureAsJpeg with the quality, writePng).
@@ -67,7 +76,9 @@ public:
     // the piece's folder; each call then names its own cell's file, or raises the error
     // met while writing it. A cell asked for with another format, quality or folder than
     // its row was written with is written anew with what it is asked for.
-    void writeCell(int index, const QString& path, PieceFormat format, quint8 quality);
+    //
+    // False, and no file written, when blank pieces are skipped and this one is blank.
+    bool writeCell(int index, const QString& path, PieceFormat format, quint8 quality);
     // True once a streamed picture failed after its check: its later cells cannot come.
     bool pictureFailed() const { return m_stream && m_stream->failed(); }
     // A JPEG of one pixel that opens with the very segments every JPEG piece of the picture
@@ -82,7 +93,7 @@ public:
 private:
     // A piece written ahead of its call, or the error that writing it met.
     struct PendingPiece {
-        std::unique_ptr<PieceStream> stream;
+        std::unique_ptr<CellStream> stream;
         std::exception_ptr error;
     };
     void streamCells(int firstIndex, const PieceSettings& settings);
@@ -100,6 +111,8 @@ private:
     std::vector<PendingPiece> m_pending;
     int m_pendingFirst = -1;
     PieceSettings m_pendingSettings;
+    QColor m_padBackground;              // chosen for padded pieces; invalid: by format
+    std::optional<int> m_blankTolerance; // skip blank pieces when set
 };
 
 } // namespace pantilo
