@@ -125,14 +125,18 @@ void PosterPages::drawGlueEdges(const PosterSheet& sheet)
 {
     const QRectF kept = m_layout.keptMm(sheet);
     const QSizeF step = m_layout.stepMm();
-    m_painter.setPen(thinPen(QColor(96, 96, 96), 0.2, Qt::DashLine));
-    if (sheet.column + 1 < m_layout.columns) {
-        const double x = kept.left() + step.width();
-        m_painter.drawLine(QPointF(x, kept.top()), QPointF(x, kept.bottom()));
-    }
-    if (sheet.row + 1 < m_layout.rows) {
-        const double y = kept.top() + step.height();
-        m_painter.drawLine(QPointF(kept.left(), y), QPointF(kept.right(), y));
+    // Dark dashes on a light line show on any picture.
+    for (const QPen& pen :
+         {thinPen(QColor(255, 255, 255), 0.3), thinPen(QColor(64, 64, 64), 0.3, Qt::DashLine)}) {
+        m_painter.setPen(pen);
+        if (sheet.column + 1 < m_layout.columns) {
+            const double x = kept.left() + step.width();
+            m_painter.drawLine(QPointF(x, kept.top()), QPointF(x, kept.bottom()));
+        }
+        if (sheet.row + 1 < m_layout.rows) {
+            const double y = kept.top() + step.height();
+            m_painter.drawLine(QPointF(kept.left(), y), QPointF(kept.right(), y));
+        }
     }
 }
 
