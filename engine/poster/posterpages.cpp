@@ -51,22 +51,30 @@ QStringList PosterPages::overviewLines(const PosterLayout& layout, const QString
     return lines;
 }
 
+QRectF PosterPages::overviewPrintableMm(const PosterLayout& layout)
+{
+    const double margin = layout.pictureAreaMm.left() - MarkRoomMm;
+    return QRectF(QPointF(margin, margin), layout.pageMm - QSizeF(2 * margin, 2 * margin));
+}
+
+QRectF PosterPages::overviewPictureMm(const PosterLayout& layout)
+{
+    const QRectF printable = overviewPrintableMm(layout).adjusted(0, 0, 0, -OverviewTextRoomMm);
+    const QSizeF fitted = layout.posterMm.scaled(printable.size(), Qt::KeepAspectRatio);
+    return QRectF(printable.topLeft() + QPointF((printable.width() - fitted.width()) / 2, 0),
+                  fitted);
+}
+
 void PosterPages::drawOverview(const QImage& reduced)
 {
-    const double margin = m_layout.pictureAreaMm.left() - MarkRoomMm;
-    const QRectF printable(QPointF(margin, margin),
-                           QPointF(m_layout.pageMm.width() - margin,
-                                   m_layout.pageMm.height() - margin - OverviewTextRoomMm));
-    QSizeF fitted = m_layout.posterMm;
-    fitted.scale(printable.size(), Qt::KeepAspectRatio);
-    const QRectF pictureMm(
-        printable.topLeft() + QPointF((printable.width() - fitted.width()) / 2, 0), fitted);
+    const QRectF pictureMm = overviewPictureMm(m_layout);
     m_painter.drawImage(pictureMm, reduced);
     drawOverviewGrid(pictureMm);
     const QStringList lines = overviewLines(m_layout, m_pictureName);
+    const double left = overviewPrintableMm(m_layout).left();
     double baseline = pictureMm.bottom() + LineSpacingMm + 1;
     for (int line = 0; line < lines.size(); ++line, baseline += LineSpacingMm)
-        drawText(QPointF(printable.left(), baseline), lines[line], line == 0 ? 11 : 9, line == 0);
+        drawText(QPointF(left, baseline), lines[line], line == 0 ? 11 : 9, line == 0);
 }
 
 void PosterPages::drawOverviewGrid(const QRectF& pictureMm)

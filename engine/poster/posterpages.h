@@ -25,10 +25,13 @@ public:
     // its label below ("B2  Holiday.jpg  sheet 5 of 12").
     void drawSheet(const PosterSheet& sheet, const QImage& pixels);
 
+    // Where the overview shows the picture, on its page.
+    static QRectF overviewPictureMm(const PosterLayout& layout);
     // The lines under the overview's picture.
     static QStringList overviewLines(const PosterLayout& layout, const QString& pictureName);
 
 private:
+    static QRectF overviewPrintableMm(const PosterLayout& layout);
     double textWidthMm(const QString& text, double points, bool bold) const;
     void drawText(const QPointF& baselineMm, const QString& text, double points, bool bold);
     void drawCutMarks(const QRectF& keptMm);

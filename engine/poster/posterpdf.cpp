@@ -72,11 +72,15 @@ int rowsOverlapping(const PosterLayout& layout)
 // The pixels in sRGB, the colours the PDF's images are taken to have.
 QImage inSrgb(QImage pixels, const QByteArray& iccProfile)
 {
-    if (iccProfile.isEmpty() || pixels.format() == QImage::Format_Grayscale8)
+    const QImage::Format format = pixels.format();
+    if (iccProfile.isEmpty() || format == QImage::Format_Grayscale8
+        || format == QImage::Format_Grayscale16)
         return pixels;
     const QColorSpace profile = QColorSpace::fromIccProfile(iccProfile);
     if (!profile.isValid() || profile == QColorSpace(QColorSpace::SRgb))
         return pixels;
+    if (pixels.depth() != 32) // the conversion takes whole colours
+        pixels.convertTo(pixels.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     pixels.setColorSpace(profile);
     pixels.convertToColorSpace(QColorSpace::SRgb);
     return pixels;

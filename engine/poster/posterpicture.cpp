@@ -46,6 +46,7 @@ struct PosterPicture::State {
     {
         return qint64(part.width()) * pixelBytes(stream->format());
     }
+    QImage reduceStreamed(const QSize& fitted);
     void openWaiting();
     void writeWaiting(const uchar* bytes, qint64 count, qint64 offset);
     void takeBand(const QImage& band, int rowInParts);
@@ -93,17 +94,28 @@ QByteArray PosterPicture::iccProfile() const
 QImage PosterPicture::reduced(const QSize& bound)
 {
     State& state = *m_state;
-    const QSize fitted = state.size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const bool fits = state.size.width() <= bound.width() && state.size.height() <= bound.height();
+    const QSize fitted =
+        fits ? state.size : state.size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     if (!state.stream)
         return state.whole.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (hasJpegSignature(state.path)) // libjpeg decodes it reduced, never whole
         return decodePreview(state.path, bound).image;
-    QImage reduced(fitted, state.stream->format());
-    const double factor = double(fitted.height()) / state.size.height();
-    for (int top = 0, done = 0; top < state.size.height(); top += BandRows) {
-        const int height = std::min(BandRows, state.size.height() - top);
+    return state.reduceStreamed(fitted);
+}
+
+// Each band of rows is scaled to the rows of the reduced picture it covers.
+QImage PosterPicture::State::reduceStreamed(const QSize& fitted)
+{
+    QImage reduced(fitted, stream->format());
+    if (reduced.isNull())
+        throw std::bad_alloc();
+    const double factor = double(fitted.height()) / size.height();
+    for (int top = 0, done = 0; top < size.height(); top += BandRows) {
+        const int height = std::min(BandRows, size.height() - top);
+        const int below = std::min(BandRows, size.height() - top - height); // 0 on the last band
+        const QImage band = stream->band(top, height, below);
         const int end = std::min(fitted.height(), int(std::lround((top + height) * factor)));
-        const QImage band = state.stream->band(top, height, 0);
         if (end <= done)
             continue;
         const QImage rows = band.scaled(fitted.width(), end - done, Qt::IgnoreAspectRatio,

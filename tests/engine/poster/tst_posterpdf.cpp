@@ -1,6 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/decode/decodingstopped.h"
 #include "engine/platform/stopnow.h"
+#include "engine/poster/posterpages.h"
 #include "engine/poster/posterpdf.h"
 #include "tests/support/errornumbers.h"
 #include "tests/support/jpegfixtures.h"
@@ -120,22 +121,52 @@ QRect renderedRect(const QRectF& mm)
                  QSize(int(mm.width() * dotsPerMm), int(mm.height() * dotsPerMm)));
 }
 
-// The picture as the rendered sheet should show it in the pixels of renderedRect(onPageMm).
-QImage expectedPart(const QImage& shown, const PosterLayout& layout, const PosterSheet& sheet,
-                    const QRectF& onPageMm)
+// The millimetres of the page that rendered pixels cover.
+QRectF renderedMm(const QRect& rendered)
 {
-    const QRect target = renderedRect(onPageMm);
     const double dotsPerMm = RenderDpi / 25.4;
-    const QRectF targetMm(QPointF(target.topLeft()) / dotsPerMm, QSizeF(target.size()) / dotsPerMm);
-    const QPointF posterMm =
-        sheet.posterMm.topLeft() + (targetMm.topLeft() - layout.keptMm(sheet).topLeft());
-    const QRectF source(posterMm / layout.mmPerPixel, targetMm.size() / layout.mmPerPixel);
+    return QRectF(QPointF(rendered.topLeft()) / dotsPerMm, QSizeF(rendered.size()) / dotsPerMm);
+}
+
+// The picture's pixels in source (a rectangle in pixels, not whole ones), scaled to target.
+QImage expectedPixels(const QImage& shown, const QRectF& source, const QSize& target)
+{
     const QRect whole = source.toAlignedRect();
     const double scale = target.width() / source.width();
     const QImage scaled = shown.copy(whole).scaled((QSizeF(whole.size()) * scale).toSize(),
                                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QPointF offset = (source.topLeft() - QPointF(whole.topLeft())) * scale;
-    return scaled.copy(QRect(offset.toPoint(), target.size()));
+    return scaled.copy(QRect(offset.toPoint(), target));
+}
+
+// The picture as the rendered sheet should show it in the pixels of renderedRect(onPageMm).
+QImage expectedPart(const QImage& shown, const PosterLayout& layout, const PosterSheet& sheet,
+                    const QRectF& onPageMm)
+{
+    const QRect target = renderedRect(onPageMm);
+    const QRectF targetMm = renderedMm(target);
+    const QPointF posterMm =
+        sheet.posterMm.topLeft() + (targetMm.topLeft() - layout.keptMm(sheet).topLeft());
+    return expectedPixels(shown,
+                          QRectF(posterMm / layout.mmPerPixel, targetMm.size() / layout.mmPerPixel),
+                          target.size());
+}
+
+// The overview's picture in the first sheet's cell, below its label: the rendered pixels and
+// the picture's there.
+std::pair<QImage, QImage> overviewCell(const QImage& page, const QImage& shown,
+                                       const PosterLayout& layout)
+{
+    const QRectF overview = PosterPages::overviewPictureMm(layout);
+    const double scale = overview.width() / layout.posterMm.width();
+    const QRectF cellMm = QRectF(overview.topLeft(), layout.stepMm() * scale)
+                              .intersected(overview)
+                              .adjusted(1, 9, -1, -1);
+    const QRect target = renderedRect(cellMm);
+    const QRectF targetMm = renderedMm(target).translated(-overview.topLeft());
+    const double pixelsPerMm = 1 / (scale * layout.mmPerPixel);
+    const QRectF source(targetMm.topLeft() * pixelsPerMm, targetMm.size() * pixelsPerMm);
+    return {page.copy(target), expectedPixels(shown, source, target.size())};
 }
 
 // A part of the kept area, away from its edges and the glue strips' lines.
@@ -169,7 +200,7 @@ PosterSize sized(PosterSize::Kind kind, double value, int columns = 0, int rows 
     return size;
 }
 
-enum class Source { Jpeg, TurnedJpeg, Png, Bmp, AdobeRgbJpeg };
+enum class Source { Jpeg, GrayJpeg, TurnedJpeg, Png, Bmp, AdobeRgbJpeg };
 
 // Writes the picture to path in the source's form; the picture as shown.
 QImage writeSource(const QImage& picture, Source source, const QString& path)
@@ -179,6 +210,9 @@ QImage writeSource(const QImage& picture, Source source, const QString& path)
     case Source::Jpeg:
         write(path, encode(picture, Layout::Colour444, 95));
         return picture;
+    case Source::GrayJpeg: // shown as the decoder gives it
+        write(path, encode(picture, Layout::Gray, 95));
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
     case Source::TurnedJpeg: // stored turned a quarter to the left, shown upright
         write(path,
               withOrientation(
@@ -225,6 +259,10 @@ void PosterPdfTest::sheetsShowThePicture_data()
     QTest::newRow("BMP by dpi on Letter, fewer sheets sideways")
         << Source::Bmp << QSize(600, 900) << "Letter" << sized(Kind::Dpi, 60) << QSize(1, 3) << true
         << true;
+    // 1 × 2 sideways prints it 50 cm high, upright 33 cm.
+    QTest::newRow("gray JPEG on Tabloid, larger sideways")
+        << Source::GrayJpeg << QSize(800, 1000) << "Tabloid" << sized(Kind::Sheets, 0, 1, 2)
+        << QSize(1, 2) << true << true;
     QTest::newRow("JPEG stored turned")
         << Source::TurnedJpeg << QSize(700, 500) << "A5" << sized(Kind::Sheets, 0, 2, 1)
         << QSize(2, 1) << false << true;
@@ -270,6 +308,9 @@ void PosterPdfTest::sheetsShowThePicture()
     const QStringList texts = pageTexts(pdf);
     QVERIFY(texts[0].contains(posterSummary(layout)));
     QCOMPARE(texts[0].contains(QStringLiteral("Below 150 dpi")), lowDpi);
+    const auto [overviewShown, overviewExpected] = overviewCell(pages[0], shown, layout);
+    const double overviewDifference = meanDifference(overviewShown, overviewExpected);
+    QVERIFY2(overviewDifference < SamePicture, qPrintable(QString::number(overviewDifference)));
     for (const PosterSheet& sheet : layout.sheets) {
         const int number = sheet.row * layout.columns + sheet.column + 1;
         const QImage& page = pages[number];
