@@ -55,8 +55,9 @@ QRect coveringPixels(const QRectF& partMm, double mmPerPixel, const QSize& pictu
 {
     const int left = int(std::floor(partMm.left() / mmPerPixel + SlackMm));
     const int top = int(std::floor(partMm.top() / mmPerPixel + SlackMm));
-    const int right = int(std::ceil(partMm.right() / mmPerPixel - SlackMm));
-    const int bottom = int(std::ceil(partMm.bottom() / mmPerPixel - SlackMm));
+    // At least one pixel, however thin the part.
+    const int right = std::max(left + 1, int(std::ceil(partMm.right() / mmPerPixel - SlackMm)));
+    const int bottom = std::max(top + 1, int(std::ceil(partMm.bottom() / mmPerPixel - SlackMm)));
     const QRect pixels(QPoint(left, top), QPoint(right - 1, bottom - 1));
     return pixels.intersected(QRect(QPoint(0, 0), picture));
 }

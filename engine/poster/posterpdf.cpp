@@ -132,6 +132,7 @@ PosterLayout writePosterPdf(const QString& picturePath, const PosterRequest& req
     PosterPicture picture(picturePath);
     const PosterLayout layout = layOutPoster(picture.size(), request);
     picture.setRowsOverlapping(rowsOverlapping(layout));
+    picture.guardSheetPixels(layout.sheets.front().sourcePixels.size()); // the largest
     const QString pictureName = QFileInfo(picturePath).fileName();
 
     PendingFile file;

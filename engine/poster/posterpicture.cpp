@@ -91,6 +91,15 @@ QByteArray PosterPicture::iccProfile() const
     return m_state->iccProfile;
 }
 
+void PosterPicture::guardSheetPixels(const QSize& sheetPixels) const
+{
+    const State& state = *m_state;
+    const QImage::Format format = state.stream ? state.stream->format() : state.whole.format();
+    const qint64 held = state.stream ? streamedPeakBytes(state.size, format, 1, 1)
+                                     : decodedPictureBytes(state.size, format);
+    guardPeakBytes(held + 2 * decodedPictureBytes(sheetPixels, format));
+}
+
 QImage PosterPicture::reduced(const QSize& bound)
 {
     State& state = *m_state;

@@ -31,6 +31,10 @@ public:
     // The colour profile embedded in the file; empty when it has none.
     QByteArray iccProfile() const;
 
+    // Raises 7 when a sheet of that many pixels would not fit in memory beside the picture:
+    // its pixels are held twice while its page is written.
+    void guardSheetPixels(const QSize& sheetPixels) const;
+
     // The whole picture reduced to fit within bound, for the poster's overview; read before the
     // first row of sheets. A streamed file is read once more for it, a strip at a time.
     QImage reduced(const QSize& bound);
