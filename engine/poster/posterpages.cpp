@@ -51,7 +51,12 @@ QStringList PosterPages::overviewLines(const PosterLayout& layout, const QString
     return lines;
 }
 
-QRectF PosterPages::overviewPrintableMm(const PosterLayout& layout)
+QRectF PosterPages::printableMm() const
+{
+    return printableAreaMm(m_layout);
+}
+
+QRectF PosterPages::printableAreaMm(const PosterLayout& layout)
 {
     const double margin = layout.pictureAreaMm.left() - MarkRoomMm;
     return QRectF(QPointF(margin, margin), layout.pageMm - QSizeF(2 * margin, 2 * margin));
@@ -59,7 +64,7 @@ QRectF PosterPages::overviewPrintableMm(const PosterLayout& layout)
 
 QRectF PosterPages::overviewPictureMm(const PosterLayout& layout)
 {
-    const QRectF printable = overviewPrintableMm(layout).adjusted(0, 0, 0, -OverviewTextRoomMm);
+    const QRectF printable = printableAreaMm(layout).adjusted(0, 0, 0, -OverviewTextRoomMm);
     const QSizeF fitted = layout.posterMm.scaled(printable.size(), Qt::KeepAspectRatio);
     return QRectF(printable.topLeft() + QPointF((printable.width() - fitted.width()) / 2, 0),
                   fitted);
@@ -71,10 +76,15 @@ void PosterPages::drawOverview(const QImage& reduced)
     m_painter.drawImage(pictureMm, reduced);
     drawOverviewGrid(pictureMm);
     const QStringList lines = overviewLines(m_layout, m_pictureName);
-    const double left = overviewPrintableMm(m_layout).left();
+    const double left = printableMm().left();
     double baseline = pictureMm.bottom() + LineSpacingMm + 1;
-    for (int line = 0; line < lines.size(); ++line, baseline += LineSpacingMm)
-        drawText(QPointF(left, baseline), lines[line], line == 0 ? 11 : 9, line == 0);
+    const double room = printableMm().width() * m_dotsPerMm;
+    for (int line = 0; line < lines.size(); ++line, baseline += LineSpacingMm) {
+        const double points = line == 0 ? 11 : 9;
+        const QString text = QFontMetricsF(labelFont(points, line == 0), m_painter.device())
+                                 .elidedText(lines[line], Qt::ElideMiddle, room);
+        drawText(QPointF(left, baseline), text, points, line == 0);
+    }
 }
 
 void PosterPages::drawOverviewGrid(const QRectF& pictureMm)
@@ -115,16 +125,24 @@ void PosterPages::drawSheet(const PosterSheet& sheet, const QImage& pixels)
     m_painter.restore();
     drawGlueEdges(sheet);
     drawCutMarks(kept);
-    const int number = sheet.row * m_layout.columns + sheet.column + 1;
-    const QPointF baseline = kept.bottomLeft() + QPointF(1, CutMarkGapMm + CutMarkLengthMm + 3.6);
+    drawSheetLabel(sheet, kept.bottomLeft() + QPointF(1, CutMarkGapMm + CutMarkLengthMm + 3.6));
+}
+
+// "B2  Holiday.jpg  sheet 5 of 12", the name shortened in its middle when the line would reach
+// beyond the printable area.
+void PosterPages::drawSheetLabel(const PosterSheet& sheet, const QPointF& baselineMm)
+{
     const QString label = sheetLabel(sheet.column, sheet.row);
-    drawText(baseline, label, 10, true);
-    drawText(baseline + QPointF(textWidthMm(label, 10, true) + 3, 0),
-             QStringLiteral("%1   sheet %2 of %3")
-                 .arg(m_pictureName)
-                 .arg(number)
-                 .arg(m_layout.sheets.size()),
-             8, false);
+    const int number = sheet.row * m_layout.columns + sheet.column + 1;
+    const QString count =
+        QStringLiteral("   sheet %1 of %2").arg(number).arg(m_layout.sheets.size());
+    drawText(baselineMm, label, 10, true);
+    const QPointF nameAt = baselineMm + QPointF(textWidthMm(label, 10, true) + 3, 0);
+    const double room = printableMm().right() - nameAt.x() - textWidthMm(count, 8, false);
+    const QString name =
+        QFontMetricsF(labelFont(8, false), m_painter.device())
+            .elidedText(m_pictureName, Qt::ElideMiddle, std::max(0.0, room) * m_dotsPerMm);
+    drawText(nameAt, name + count, 8, false);
 }
 
 // The strips the neighbours are glued over lie beyond these lines, on the sheet's right and

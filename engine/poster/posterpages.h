@@ -31,7 +31,10 @@ public:
     static QStringList overviewLines(const PosterLayout& layout, const QString& pictureName);
 
 private:
-    static QRectF overviewPrintableMm(const PosterLayout& layout);
+    // What the printer prints of a page.
+    static QRectF printableAreaMm(const PosterLayout& layout);
+    QRectF printableMm() const;
+    void drawSheetLabel(const PosterSheet& sheet, const QPointF& baselineMm);
     double textWidthMm(const QString& text, double points, bool bold) const;
     void drawText(const QPointF& baselineMm, const QString& text, double points, bool bold);
     void drawCutMarks(const QRectF& keptMm);
