@@ -3,6 +3,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/decode/decodingstopped.h"
 #include "engine/platform/atomicfile.h"
+#include "engine/platform/nativepath.h"
 #include "engine/platform/stopnow.h"
 #include "engine/poster/posterpages.h"
 #include "engine/poster/posterpicture.h"
@@ -86,6 +87,19 @@ QImage inSrgb(QImage pixels, const QByteArray& iccProfile)
     return pixels;
 }
 
+// The picture's name as the pages show it: a byte that is no UTF-8 and a control character
+// each as the replacement character.
+QString shownName(const QString& picturePath)
+{
+    QString name = QFileInfo(picturePath).fileName();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t code = name.at(i).unicode();
+        if (escapedByteAt(name, i) >= 0 || code < 0x20 || (code >= 0x7f && code <= 0x9f))
+            name[i] = QChar::ReplacementCharacter;
+    }
+    return name;
+}
+
 void startPage(QPdfWriter& writer, bool first)
 {
     if (stopNowRequested())
@@ -133,7 +147,7 @@ PosterLayout writePosterPdf(const QString& picturePath, const PosterRequest& req
     const PosterLayout layout = layOutPoster(picture.size(), request);
     picture.setRowsOverlapping(rowsOverlapping(layout));
     picture.guardSheetPixels(layout.sheets.front().sourcePixels.size()); // the largest
-    const QString pictureName = QFileInfo(picturePath).fileName();
+    const QString pictureName = shownName(picturePath);
 
     PendingFile file;
     file.open(QFileInfo(pdfPath).absolutePath());

@@ -1,5 +1,6 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/decode/decodingstopped.h"
+#include "engine/platform/nativepath.h"
 #include "engine/platform/stopnow.h"
 #include "engine/poster/posterpages.h"
 #include "engine/poster/posterpdf.h"
@@ -7,6 +8,7 @@
 #include "tests/support/jpegfixtures.h"
 #include "tests/support/smallfilesystem.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QProcess>
@@ -15,6 +17,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace pantilo;
 
@@ -30,6 +33,7 @@ private slots:
     void refusedPictureWritesNothing();
     void fullDiskKeepsTheOldFile();
     void stopWritesNothing();
+    void nameOfBytesThatAreNoUtf8();
 };
 
 namespace {
@@ -442,6 +446,32 @@ void PosterPdfTest::stopWritesNothing()
                        pdf));
     clearStopNow();
     QVERIFY(!QFile::exists(pdf));
+}
+
+// The picture opens and the PDF takes the name's very bytes; the pages show the byte as the
+// replacement character.
+void PosterPdfTest::nameOfBytesThatAreNoUtf8()
+{
+    QTemporaryDir folder;
+    const QByteArray stem = nativePath(folder.path()) + "/caf\xe9\x01";
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly)
+            && patternPicture(QSize(300, 200)).save(&buffer, "PNG"));
+    QVERIFY(jpegfixture::write(folder.filePath(QStringLiteral("plain.png")), png));
+    QCOMPARE(::rename(QFile::encodeName(folder.filePath(QStringLiteral("plain.png"))).constData(),
+                      (stem + ".png").constData()),
+             0);
+
+    writePosterPdf(pathFromNative(stem + ".png"),
+                   requestOf(QStringLiteral("A6"), sized(PosterSize::Kind::Dpi, 100)),
+                   pathFromNative(stem + ".pdf"));
+    const QString plainPdf = folder.filePath(QStringLiteral("plain.pdf"));
+    QCOMPARE(::rename((stem + ".pdf").constData(), QFile::encodeName(plainPdf).constData()), 0);
+    const QStringList texts = pageTexts(plainPdf);
+    QVERIFY2(
+        texts.value(1).simplified().contains(QStringLiteral("caf\uFFFD\uFFFD.png sheet 1 of 1")),
+        qPrintable(texts.value(1)));
 }
 
 QTEST_MAIN(PosterPdfTest)
