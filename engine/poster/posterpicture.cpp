@@ -128,7 +128,8 @@ QImage PosterPicture::State::reduceStreamed(const QSize& fitted)
         if (end <= done)
             continue;
         const QImage rows = band.scaled(fitted.width(), end - done, Qt::IgnoreAspectRatio,
-                                        Qt::SmoothTransformation);
+                                        Qt::SmoothTransformation)
+                                .convertToFormat(reduced.format()); // the scaler may change it
         for (int row = 0; row < rows.height(); ++row)
             std::memcpy(reduced.scanLine(done + row), rows.constScanLine(row),
                         size_t(reduced.bytesPerLine()));
