@@ -99,6 +99,23 @@ void GridCanvas::setGrid(std::optional<GridCounts> grid)
     update();
 }
 
+void GridCanvas::setPieces(QList<QRect> pieces)
+{
+    m_pieces = std::move(pieces);
+    update();
+}
+
+void GridCanvas::drawPieces(QPainter& painter, const QRect& target) const
+{
+    const double sx = double(target.width()) / m_picture.fullSize.width();
+    const double sy = double(target.height()) / m_picture.fullSize.height();
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(Qt::NoBrush);
+    for (const QRect& piece : m_pieces)
+        painter.drawRect(QRectF(target.left() + piece.x() * sx, target.top() + piece.y() * sy,
+                                piece.width() * sx, piece.height() * sy));
+}
+
 void GridCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -110,7 +127,9 @@ void GridCanvas::paintEvent(QPaintEvent*)
         m_scaled =
             m_picture.image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     painter.drawImage(target.topLeft(), m_scaled);
-    if (m_grid && !m_grid->pieceGrid().cellSize(m_picture.fullSize).isEmpty())
+    if (!m_pieces.isEmpty())
+        drawPieces(painter, target);
+    else if (m_grid && !m_grid->pieceGrid().cellSize(m_picture.fullSize).isEmpty())
         drawGrid(painter, target, *m_grid);
 }
 

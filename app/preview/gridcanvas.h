@@ -22,6 +22,9 @@ public:
 
     void setPicture(const PreviewPicture& picture);
     void setGrid(std::optional<GridCounts> grid);
+    // Pieces that lie elsewhere than the grid's cells (a lossless cut on the picture's
+    // blocks): drawn in place of the grid while given.
+    void setPieces(QList<QRect> pieces);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +35,8 @@ private:
 
     PreviewPicture m_picture;
     std::optional<GridCounts> m_grid;
+    QList<QRect> m_pieces;
+    void drawPieces(QPainter& painter, const QRect& target) const;
     QImage m_scaled; // the picture at its size on screen, kept between paints
 };
 

@@ -1,5 +1,6 @@
 #include "app/preview/gridpreview.h"
 
+#include "app/preview/blocklines.h"
 #include "app/preview/gridcanvas.h"
 #include "engine/errors/runtimeerror.h"
 #include "engine/host/settingkeys.h"
@@ -202,6 +203,12 @@ void GridPreviewWindow::setFieldTexts(const GridFieldTexts& texts)
     showGrid();
 }
 
+void GridPreviewWindow::setLossless(bool lossless)
+{
+    m_lossless = lossless;
+    showGrid();
+}
+
 QString GridPreviewWindow::description() const
 {
     return m_description->text();
@@ -211,7 +218,12 @@ void GridPreviewWindow::showGrid()
 {
     const std::optional<GridCounts> grid = gridOfFields(m_fieldTexts);
     m_canvas->setGrid(grid);
-    if (m_loading)
+    const bool lossless = m_lossless && grid && !m_loading && m_failure.isEmpty();
+    const BlockLines lines = lossless ? blockLinesOf(m_path, *grid) : BlockLines();
+    m_canvas->setPieces(lines.pieces);
+    if (lossless)
+        m_description->setText(lines.text);
+    else if (m_loading)
         m_description->setText(QStringLiteral("Reading %1…").arg(QFileInfo(m_path).fileName()));
     else if (!m_failure.isEmpty())
         m_description->setText(m_failure);
@@ -298,6 +310,7 @@ void GridPreviewController::previewSelectedEntry()
     if (!m_window)
         m_window = new GridPreviewWindow(m_settings, m_parent);
     m_window->setFieldTexts(m_fieldTexts());
+    m_window->setLossless(m_lossless && m_lossless());
     m_window->showFile(path);
     m_window->show();
     m_window->raise();
@@ -342,10 +355,18 @@ void GridPreviewController::followSelection()
         m_window->showFile(path);
 }
 
+void GridPreviewController::setLosslessSource(std::function<bool()> lossless)
+{
+    m_lossless = std::move(lossless);
+    followFields();
+}
+
 void GridPreviewController::followFields()
 {
-    if (m_window)
-        m_window->setFieldTexts(m_fieldTexts());
+    if (!m_window)
+        return;
+    m_window->setLossless(m_lossless && m_lossless());
+    m_window->setFieldTexts(m_fieldTexts());
 }
 
 QString GridPreviewController::selectedPath() const

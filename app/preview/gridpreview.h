@@ -54,6 +54,8 @@ public:
     bool isLoading() const { return m_loading; }
     // Draws the grid for the fields' texts over the picture shown.
     void setFieldTexts(const GridFieldTexts& texts);
+    // Whether JPEG pictures are cut losslessly, on the lines of their blocks.
+    void setLossless(bool lossless);
 
     QString filePath() const { return m_path; }
     QString description() const;
@@ -79,6 +81,7 @@ private:
     QString m_failure; // why the file could not be read; empty when it could
     PreviewPicture m_picture;
     GridFieldTexts m_fieldTexts;
+    bool m_lossless = false;
     bool m_loading = false;
     // The number of the latest request; a decode whose number is older is skipped.
     std::shared_ptr<std::atomic<int>> m_latestRequest = std::make_shared<std::atomic<int>>(0);
@@ -104,6 +107,8 @@ public:
     // Where the grid's texts come from, when not from the two fields alone (the piece size
     // choice and the overlap); call followFields when one of its other fields changes.
     void setFieldSource(std::function<GridFieldTexts()> fieldTexts);
+    // Whether the run cuts JPEG pictures losslessly; call followFields when it changes.
+    void setLosslessSource(std::function<bool()> lossless);
     void followFields();
 
 protected:
@@ -120,6 +125,7 @@ private:
     Settings& m_settings;
     QWidget* m_parent;
     std::function<GridFieldTexts()> m_fieldTexts;
+    std::function<bool()> m_lossless;
     QAction* m_previewAction;
     GridPreviewWindow* m_window = nullptr;
 };

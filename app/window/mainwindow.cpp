@@ -46,6 +46,7 @@ MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironme
     m_preview =
         new GridPreviewController(*m_fileList, *m_rowsEdit, *m_columnsEdit, m_settings, this);
     m_preview->setFieldSource([this] { return gridFieldTexts(); });
+    m_preview->setLosslessSource([this] { return options().losslessJpeg; });
     connectOptionFields();
     connectButtons();
     createOpenOutputFolderAction();

@@ -76,6 +76,7 @@ public:
     bool saveAsBmp() const;
     bool saveAsPng() const;
     bool cutsJpegLosslessly() const;
+    bool saveAsJpeg() const;
     GridFieldTexts gridFieldTexts() const;
 
     // MainWindowPointer: 0 arrow, 11 hourglass, 99 the hand from HAND-M.CUR (the arrow

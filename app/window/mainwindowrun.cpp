@@ -32,8 +32,13 @@ SplitOptions MainWindow::options() const
     fields.format =
         saveAsBmp() ? PieceFormat::Bmp : (saveAsPng() ? PieceFormat::Png : PieceFormat::Jpeg);
     SplitOptions options = optionsOfFields(fields);
-    options.losslessJpeg = cutsJpegLosslessly();
+    options.losslessJpeg = saveAsJpeg() && cutsJpegLosslessly();
     return options;
+}
+
+bool MainWindow::saveAsJpeg() const
+{
+    return !saveAsBmp() && !saveAsPng();
 }
 
 bool MainWindow::cutsJpegLosslessly() const

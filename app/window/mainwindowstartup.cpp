@@ -215,6 +215,8 @@ void MainWindow::showQualityUse()
     m_losslessCheck->setEnabled(jpeg);
     if (jpeg)
         m_qualityEdit->setEnabled(!m_losslessCheck->isChecked());
+    if (m_preview)
+        m_preview->followFields(); // the lines move to the blocks, or back
 }
 
 void MainWindow::losslessChanged(bool lossless)
