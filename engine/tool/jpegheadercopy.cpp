@@ -1,8 +1,8 @@
 #include "engine/tool/jpegheadercopy.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/decode/regularfile.h"
 #include "engine/platform/atomicfile.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/jpegshape.h"
 #include "engine/image/checks/pagerelease.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 #include <QVarLengthArray>

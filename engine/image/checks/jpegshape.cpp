@@ -2,8 +2,8 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/pagerelease.h"
-#include "engine/image/decode/regularfile.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "engine/image/decode/bmpdecoder.h"
 
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -2,7 +2,7 @@
 
 #include "engine/image/checks/jpegshape.h"
 #include "engine/image/decode/nativeimagereader.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -9,9 +9,9 @@
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/owndecoder.h"
 #include "engine/image/decode/pngrowsource.h"
-#include "engine/image/decode/regularfile.h"
 #include "engine/image/decode/tiffrowsource.h"
 #include "engine/image/decode/turnedrowsource.h"
+#include "engine/platform/regularfile.h"
 
 #include <QColorSpace>
 #include <QImageReader>

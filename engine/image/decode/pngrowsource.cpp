@@ -4,8 +4,8 @@
 #include "engine/image/checks/pagerelease.h"
 #include "engine/image/decode/pngdeinterlacer.h"
 #include "engine/image/decode/pngrows.h"
-#include "engine/image/decode/regularfile.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "engine/image/decode/jpegrowsource.h"
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/owndecoder.h"
-#include "engine/image/decode/regularfile.h"
-#include "engine/image/encode/jpegerrors.h"
+#include "engine/image/jpegerrors.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 #include <QImageIOHandler>

@@ -1,8 +1,8 @@
 #include "engine/image/decode/tiffrowsource.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/decode/regularfile.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 
