@@ -1,8 +1,8 @@
 #include "engine/image/decode/bmpdecoder.h"
 
-#include "engine/platform/regularfile.h"
+#include "engine/image/checks/boundarithmetic.h"
+#include "engine/platform/mappedfile.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -146,11 +146,28 @@ bool readHeader(const uchar* data, qint64 size, Header& header)
            && readMasks(data, size, header);
 }
 
-// The cases the image reader gets wrong or refuses.
-bool decodedHere(const Header& header)
+qint64 stride(const Header& header)
+{
+    return (header.width * header.bits + 31) / 32 * 4;
+}
+
+// Bytes from the start of the file to the end of the rows, with the last row's padding or
+// without it (some writers leave it out); saturates.
+qint64 uncompressedEnd(const Header& header, bool lastPadding)
+{
+    using namespace boundarithmetic;
+    const qint64 lastRow = lastPadding ? stride(header) : ceilDiv(header.width * header.bits, 8);
+    return sum(sum(header.dataOffset, product(stride(header), header.height - 1)), lastRow);
+}
+
+// The cases the image reader gets wrong or refuses; and an uncompressed file whose last row
+// lacks its padding, where the image reader fills the top row with whatever memory held.
+bool decodedHere(const Header& header, qint64 size)
 {
     if (header.runLength() || header.bits == 16 || header.headerBytes == 52
         || header.headerBytes == 56)
+        return true;
+    if (uncompressedEnd(header, false) <= size && uncompressedEnd(header, true) > size)
         return true;
     if (header.compression != BitFields && header.compression != AlphaBitFields)
         return false;
@@ -211,13 +228,11 @@ void readRow(const Header& header, const std::vector<QRgb>& palette, const uchar
 bool readUncompressed(const uchar* data, qint64 size, const Header& header,
                       const std::vector<QRgb>& palette, QImage& picture)
 {
-    const qint64 rowBits = header.width * header.bits;
-    const qint64 stride = (rowBits + 31) / 32 * 4;
-    if (header.dataOffset + stride * (header.height - 1) + (rowBits + 7) / 8 > size)
+    if (uncompressedEnd(header, false) > size)
         return false;
     for (qint64 y = 0; y < header.height; ++y) {
         const qint64 stored = header.topDown ? y : header.height - 1 - y;
-        readRow(header, palette, data + header.dataOffset + stored * stride,
+        readRow(header, palette, data + header.dataOffset + stored * stride(header),
                 reinterpret_cast<QRgb*>(picture.scanLine(int(y))));
     }
     return true;
@@ -276,25 +291,21 @@ void readRunLength(const uchar* data, qint64 size, const Header& header,
 } // namespace
 
 struct BmpDecoder::State {
-    QFile file;
-    const uchar* data = nullptr;
-    qint64 size = 0;
+    explicit State(const QString& path) : file(path) {}
+    const MappedFile file; // guarded: the file may be cut while it is read
     Header header;
 };
 
-BmpDecoder::BmpDecoder() : m_state(std::make_unique<State>()) {}
+BmpDecoder::BmpDecoder(const QString& path) : m_state(std::make_unique<State>(path)) {}
 BmpDecoder::~BmpDecoder() = default;
 
 std::unique_ptr<BmpDecoder> BmpDecoder::open(const QString& path)
 {
-    std::unique_ptr<BmpDecoder> decoder(new BmpDecoder());
+    std::unique_ptr<BmpDecoder> decoder(new BmpDecoder(path));
     State& state = *decoder->m_state;
-    if (!openRegularFile(state.file, path))
-        return nullptr;
-    state.size = state.file.size();
-    state.data = state.size > 0 ? state.file.map(0, state.size) : nullptr;
-    if (!state.data || !readHeader(state.data, state.size, state.header)
-        || !decodedHere(state.header))
+    const uchar* data = state.file.data();
+    if (!data || !readHeader(data, state.file.size(), state.header)
+        || !decodedHere(state.header, state.file.size()) || state.file.truncated())
         return nullptr;
     return decoder;
 }
@@ -313,13 +324,21 @@ QImage::Format BmpDecoder::format() const
 
 QImage BmpDecoder::read() const
 {
+    QImage picture = decode();
+    return m_state->file.truncated() ? QImage() : picture;
+}
+
+QImage BmpDecoder::decode() const
+{
     const State& state = *m_state;
     const Header& header = state.header;
+    const uchar* data = state.file.data();
+    const qint64 fileSize = state.file.size();
     if (header.runLength() && header.topDown) // the format has no such thing
         return QImage();
     std::vector<QRgb> palette;
     if (header.bits <= 8) {
-        palette = readPalette(state.data, state.size, header);
+        palette = readPalette(data, fileSize, header);
         if (palette.empty())
             return QImage();
     }
@@ -328,10 +347,10 @@ QImage BmpDecoder::read() const
         throw std::bad_alloc();
     if (header.runLength()) {
         picture.fill(palette[0]);
-        readRunLength(state.data, state.size, header, palette, picture);
+        readRunLength(data, fileSize, header, palette, picture);
         return picture;
     }
-    return readUncompressed(state.data, state.size, header, palette, picture) ? picture : QImage();
+    return readUncompressed(data, fileSize, header, palette, picture) ? picture : QImage();
 }
 
 } // namespace pantilo

@@ -28,7 +28,8 @@ public:
     QImage read() const override;
 
 private:
-    BmpDecoder();
+    explicit BmpDecoder(const QString& path);
+    QImage decode() const;
     struct State;
     std::unique_ptr<State> m_state;
 };

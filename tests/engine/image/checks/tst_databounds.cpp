@@ -211,6 +211,71 @@ QByteArray tiffClaiming(int width, int height, int compression, qint64 dataBytes
     return written ? fileBytes(path) : QByteArray();
 }
 
+// A 32-bit BMP of 118 bytes whose header claims 2^30 × 2^31 pixels: the bytes its rows need,
+// 2^63 and more, overflow a 64-bit count.
+QByteArray overflowingBmp()
+{
+    QByteArray bmp = written(flat(4, 4), "BMP");
+    qToLittleEndian(qint32(0x40000000), bmp.data() + 18);
+    qToLittleEndian(qint32(INT32_MIN), bmp.data() + 22); // stored top-down
+    qToLittleEndian(quint16(32), bmp.data() + 28);
+    return bmp.left(118);
+}
+
+// The bytes with a number of the first directory of a little-endian TIFF set to value.
+QByteArray withTiffField(QByteArray tiff, quint16 tag, quint32 value)
+{
+    const quint32 directory = qFromLittleEndian<quint32>(tiff.constData() + 4);
+    const int count = qFromLittleEndian<quint16>(tiff.constData() + directory);
+    for (int i = 0; i < count; ++i) {
+        char* entry = tiff.data() + directory + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(entry) != tag)
+            continue;
+        qToLittleEndian(quint16(4), entry + 2); // LONG
+        qToLittleEndian(value, entry + 8);
+    }
+    return tiff;
+}
+
+// A 67 × 41 RGB TIFF in one tile of 80 × 80, its tile size then rewritten.
+QByteArray tileClaiming(int compression, quint32 tileWidth, quint32 tileLength)
+{
+    tifffixture::Layout layout;
+    layout.compression = compression;
+    layout.rowsPerStrip = 0;
+    layout.tileSize = 80;
+    const QByteArray tiff = writtenTiff(67, 41, layout);
+    return withTiffField(withTiffField(tiff, TIFFTAG_TILEWIDTH, tileWidth), TIFFTAG_TILELENGTH,
+                         tileLength);
+}
+
+// A gray TIFF of width × height in one strip that holds the JPEG stream, written by hand.
+QByteArray tiffAroundJpeg(const QByteArray& stream, quint32 width, quint32 height)
+{
+    const QList<std::pair<quint16, quint32>> fields = {
+        {TIFFTAG_IMAGEWIDTH, width},
+        {TIFFTAG_IMAGELENGTH, height},
+        {TIFFTAG_BITSPERSAMPLE, 8},
+        {TIFFTAG_COMPRESSION, COMPRESSION_JPEG},
+        {TIFFTAG_PHOTOMETRIC, 1},
+        {TIFFTAG_STRIPOFFSETS, 0},
+        {TIFFTAG_SAMPLESPERPIXEL, 1},
+        {TIFFTAG_ROWSPERSTRIP, height},
+        {TIFFTAG_STRIPBYTECOUNTS, quint32(stream.size())}};
+    const quint32 dataOffset = quint32(8 + 2 + 12 * fields.size() + 4);
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    tiff.append(char(fields.size())).append('\0');
+    for (const auto& [tag, value] : fields) {
+        char entry[12];
+        qToLittleEndian(tag, entry);
+        qToLittleEndian(quint16(4), entry + 2);
+        qToLittleEndian(quint32(1), entry + 4);
+        qToLittleEndian(tag == TIFFTAG_STRIPOFFSETS ? dataOffset : value, entry + 8);
+        tiff.append(entry, 12);
+    }
+    return tiff.append(QByteArray(4, '\0')).append(stream);
+}
+
 QImage withFormat(QImage picture, QImage::Format format)
 {
     return picture.convertToFormat(format);
@@ -363,6 +428,7 @@ void DataBoundsTest::file_isRefusedOnlyWhenItsDataCannotHoldItsSize_data()
     qToLittleEndian(qint32(-30000), claimingBmp.data() + 22);
     QTest::newRow("top-down bmp claiming 4 x 30000") << claimingBmp << true;
     QTest::newRow("run-length bmp of only its end code") << emptyRleBmp(30000, 30000) << false;
+    QTest::newRow("bmp whose rows overflow a 64-bit count") << overflowingBmp() << true;
 
     QTest::newRow("tiff claiming a size") << QByteArray("II*\0\x08\0\0\0\0\0", 10) << false;
     tifffixture::Layout flatStrips;
@@ -390,8 +456,41 @@ void DataBoundsTest::file_isRefusedOnlyWhenItsDataCannotHoldItsSize_data()
         << tiffClaiming(100, 10000, COMPRESSION_NONE, 30000) << true;
     QTest::newRow("deflate tiff claiming 60000 x 60000 in 1 KB")
         << tiffClaiming(60000, 60000, COMPRESSION_ADOBE_DEFLATE, 1000) << true;
-    QTest::newRow("jpeg-compressed tiff: no bound")
-        << tiffClaiming(60000, 60000, COMPRESSION_JPEG, 1000) << false;
+    QTest::newRow("jpeg-compressed tiff of no JPEG stream, 60000 x 60000")
+        << tiffClaiming(60000, 60000, COMPRESSION_JPEG, 1000) << true;
+
+    // JPEG-compressed TIFF: each strip or tile is judged as a JPEG file is.
+    tifffixture::Layout jpegStrips;
+    jpegStrips.compression = COMPRESSION_JPEG;
+    QTest::newRow("jpeg-compressed tiff in strips") << writtenTiff(100, 70, jpegStrips) << false;
+    QTest::newRow("jpeg-compressed tiff, one tile of 80 x 80 for 67 x 41")
+        << tileClaiming(COMPRESSION_JPEG, 80, 80) << false;
+    const QByteArray gray16 = written(withFormat(flat(16, 16), QImage::Format_Grayscale8), "JPEG");
+    QTest::newRow("jpeg-in-tiff 16 x 16") << tiffAroundJpeg(gray16, 16, 16) << false;
+    const QByteArray claimingTiff =
+        tiffAroundJpeg(claimingJpeg(gray16, 30000, 30000), 30000, 30000);
+    QVERIFY2(claimingTiff.size() < 600, qPrintable(QString::number(claimingTiff.size())));
+    QTest::newRow("jpeg-in-tiff claiming 30000 x 30000") << claimingTiff << true;
+    QTest::newRow("jpeg-in-tiff whose stream is smaller than its strip")
+        << tiffAroundJpeg(gray16, 30000, 30000) << true;
+    QTest::newRow("jpeg-in-tiff whose stream is cut")
+        << tiffAroundJpeg(gray16.chopped(2), 16, 16) << true;
+
+    // Tiles: as large as the picture rounded up to 16, or 1024 a side, whatever the
+    // compression.
+    tifffixture::Layout smallTiles;
+    smallTiles.rowsPerStrip = 0;
+    smallTiles.tileSize = 256;
+    QTest::newRow("deflate tiff of 67 x 41 in a 256 x 256 tile")
+        << writtenTiff(67, 41, smallTiles) << false;
+    QTest::newRow("zstd tile of 1024 x 1024 for 67 x 41")
+        << tileClaiming(COMPRESSION_ZSTD, 1024, 1024) << false;
+    QTest::newRow("zstd tile of 1040 x 80 for 67 x 41")
+        << tileClaiming(COMPRESSION_ZSTD, 1040, 80) << true;
+    QTest::newRow("zstd tile of 80 x 65536 for 67 x 41")
+        << tileClaiming(COMPRESSION_ZSTD, 80, 65536) << true;
+    QTest::newRow("jpeg tile of 65536 x 16384 for 67 x 41")
+        << tileClaiming(COMPRESSION_JPEG, 65536, 16384) << true;
     QTest::newRow("text") << QByteArray("not a picture at all") << false;
 }
 
