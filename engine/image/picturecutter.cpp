@@ -6,10 +6,9 @@
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/decode/pngrowsource.h"
-#include "engine/image/encode/bmpwriter.h"
 #include "engine/image/encode/jpegencoder.h"
 #include "engine/image/encode/jpegwriter.h"
-#include "engine/image/encode/pngwriter.h"
+#include "engine/image/encode/pieceformat.h"
 #include "engine/platform/pathroutines.h"
 
 #include <QFileInfo>
@@ -188,24 +187,15 @@ QByteArray PictureCutter::plainJpegStandIn(quint8 quality)
 
 void PictureCutter::writeCell(int index, const QString& path, PieceFormat format, quint8 quality)
 {
-    if (m_stream && format == PieceFormat::Png) {
-        // PNG pieces of a streamed picture are cut from bands as tall as a row of cells (one
+    const PieceFormatEntry& entry = pieceFormatEntry(format);
+    if (m_stream && !entry.openStream) {
+        // Such pieces of a streamed picture are cut from bands as tall as a row of cells (one
         // in hand, one decoded ahead), which the load's guard did not count.
         const QSize band(m_stream->size().width(), cellRect(index, m_stream->size()).height());
         guardPeakBytes(2 * decodedPictureBytes(band, m_stream->format()) + ProgramOverheadBytes);
     }
-    if (!m_stream || format == PieceFormat::Png) {
-        switch (format) {
-        case PieceFormat::Bmp:
-            writeBmp(cell(index), path);
-            break;
-        case PieceFormat::Jpeg:
-            savePictureAsJpeg(cell(index), path, quality, m_iccProfile);
-            break;
-        case PieceFormat::Png:
-            writePng(cell(index), path, {m_iccProfile, m_pngColourChunks});
-            break;
-        }
+    if (!m_stream || !entry.openStream) {
+        entry.write(cell(index), path, {quality, m_iccProfile, m_pngColourChunks});
         return;
     }
     cellRect(index, m_stream->size()); // raises for a cell outside the grid or empty

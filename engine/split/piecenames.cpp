@@ -38,15 +38,7 @@ PieceFormat pieceFormatOf(const SplitHost& host)
 
 QString pieceExtension(PieceFormat format)
 {
-    switch (format) {
-    case PieceFormat::Bmp:
-        return QStringLiteral(".bmp");
-    case PieceFormat::Png:
-        return QStringLiteral(".png");
-    case PieceFormat::Jpeg:
-        break;
-    }
-    return QStringLiteral(".jpg");
+    return QString::fromLatin1(pieceFormatEntry(format).extension);
 }
 
 std::optional<KeptFiles> keptFiles(const SplitHost& host, qint64 pieceCount,

@@ -6,7 +6,6 @@
 #include "engine/image/formats/jpegsegments.h"
 #include "engine/platform/mappedfile.h"
 #include "engine/platform/pathroutines.h"
-#include "engine/platform/regularfile.h"
 
 #include <cerrno>
 

@@ -18,6 +18,7 @@ namespace {
 
 constexpr qint64 FileHeaderBytes = 14;
 constexpr qint64 InfoHeaderBytes = 40;
+constexpr qint64 V4AlphaMaskAt = FileHeaderBytes + InfoHeaderBytes + 12;
 
 enum Compression : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
 
@@ -118,6 +119,9 @@ bool readMasks(const uchar* data, qint64 size, Header& header)
         masks = {0x7C00, 0x03E0, 0x001F, 0};
     } else {
         masks = {0xFF0000, 0x00FF00, 0x0000FF, 0};
+        // A version 4 or 5 header names an alpha channel even for uncompressed pixels.
+        if (header.bits == 32 && header.headerBytes >= 108)
+            masks[3] = little32(data, V4AlphaMaskAt);
     }
     for (size_t i = 0; i < masks.size(); ++i)
         header.channels[i] = Channel::of(masks[i]);
@@ -160,14 +164,17 @@ qint64 uncompressedEnd(const Header& header, bool lastPadding)
     return sum(sum(header.dataOffset, product(stride(header), header.height - 1)), lastRow);
 }
 
-// The cases the image reader gets wrong or refuses; and an uncompressed file whose last row
-// lacks its padding, where the image reader fills the top row with whatever memory held.
+// The cases the image reader gets wrong or refuses: an uncompressed file whose last row
+// lacks its padding, where the image reader fills the top row with whatever memory held; an
+// uncompressed 32-bit file whose long header names an alpha channel, which writers leave 0.
 bool decodedHere(const Header& header, qint64 size)
 {
     if (header.runLength() || header.bits == 16 || header.headerBytes == 52
         || header.headerBytes == 56)
         return true;
     if (uncompressedEnd(header, false) <= size && uncompressedEnd(header, true) > size)
+        return true;
+    if (header.compression == Rgb && header.hasAlpha()) // the image reader's alpha may be all 0
         return true;
     if (header.compression != BitFields && header.compression != AlphaBitFields)
         return false;
@@ -236,6 +243,25 @@ bool readUncompressed(const uchar* data, qint64 size, const Header& header,
                 reinterpret_cast<QRgb*>(picture.scanLine(int(y))));
     }
     return true;
+}
+
+// Uncompressed pixels have no alpha by the format's first definition, and writers that name
+// an alpha channel in a long header often leave it 0: a picture all transparent is taken as
+// opaque, as other decoders take it.
+void makeOpaqueWhenAllTransparent(QImage& picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(row[x]) != 0)
+                return;
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] |= 0xFF000000;
+    }
+    picture.reinterpretAsFormat(QImage::Format_RGB32); // the same bytes, said to be opaque
 }
 
 // Decodes the runs into a picture filled with palette entry 0. Rows count from the bottom;
@@ -350,7 +376,11 @@ QImage BmpDecoder::decode() const
         readRunLength(data, fileSize, header, palette, picture);
         return picture;
     }
-    return readUncompressed(data, fileSize, header, palette, picture) ? picture : QImage();
+    if (!readUncompressed(data, fileSize, header, palette, picture))
+        return QImage();
+    if (header.compression == Rgb && header.hasAlpha())
+        makeOpaqueWhenAllTransparent(picture);
+    return picture;
 }
 
 } // namespace pantilo

@@ -129,6 +129,8 @@ private slots:
     void runLengthBmp_skippedPixelsTakePaletteEntryZero();
     void bitFieldBmp_channelsAreScaledToEightBits_data();
     void bitFieldBmp_channelsAreScaledToEightBits();
+    void uncompressedBmp_decodesToWhatItsFileHolds_data();
+    void uncompressedBmp_decodesToWhatItsFileHolds();
     void colourKeyedPng16_keyIsTransparentAndTheRestOpaque_data();
     void colourKeyedPng16_keyIsTransparentAndTheRestOpaque();
     void malformedFile_raisesInvalidPicture_data();
@@ -301,6 +303,56 @@ void OwnDecodersTest::bitFieldBmp_channelsAreScaledToEightBits()
     QFETCH(QByteArray, file);
     QFETCH(QImage, expected);
     checkDecoded(file, "fields.bmp", expected);
+}
+
+void OwnDecodersTest::uncompressedBmp_decodesToWhatItsFileHolds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QImage>("expected");
+    // 13 pixels of 24 bits: rows of 39 bytes and one of padding, which the last row lacks.
+    const QImage picture = gradientImage(13, 5);
+    Bmp rgb;
+    rgb.width = 13;
+    rgb.height = 5;
+    rgb.pixels = formatfixture::bottomUpRows(5, 39, [&picture](int y, uchar* row) {
+        for (int x = 0; x < 13; ++x) {
+            const QRgb colour = picture.pixel(x, y);
+            row[3 * x] = uchar(qBlue(colour));
+            row[3 * x + 1] = uchar(qGreen(colour));
+            row[3 * x + 2] = uchar(qRed(colour));
+        }
+    });
+    QTest::newRow("24-bit, the last row without its padding")
+        << formatfixture::bmpFile(rgb).chopped(1) << picture.convertToFormat(QImage::Format_RGB32);
+    // 32 bits, no compression, a 124-byte header naming an alpha channel.
+    const auto withAlpha = [&picture](int alpha) {
+        Bmp bmp;
+        bmp.headerBytes = 124;
+        bmp.width = 13;
+        bmp.height = 5;
+        bmp.bits = 32;
+        bmp.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        bmp.pixels = formatfixture::bottomUpRows(5, 52, [&](int y, uchar* row) {
+            for (int x = 0; x < 13; ++x)
+                qToLittleEndian(quint32((picture.pixel(x, y) & 0xFFFFFF) | quint32(alpha) << 24),
+                                row + 4 * x);
+        });
+        return formatfixture::bmpFile(bmp);
+    };
+    QTest::newRow("32-bit, alpha named but all 0")
+        << withAlpha(0) << picture.convertToFormat(QImage::Format_RGB32);
+    QImage halfTransparent = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 13; ++x)
+            halfTransparent.setPixel(x, y, (picture.pixel(x, y) & 0xFFFFFF) | 0x80000000);
+    QTest::newRow("32-bit, alpha named and used") << withAlpha(0x80) << halfTransparent;
+}
+
+void OwnDecodersTest::uncompressedBmp_decodesToWhatItsFileHolds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QImage, expected);
+    checkDecoded(file, "picture.bmp", expected);
 }
 
 void OwnDecodersTest::colourKeyedPng16_keyIsTransparentAndTheRestOpaque_data()
