@@ -164,10 +164,44 @@ qint64 uncompressedEnd(const Header& header, bool lastPadding)
     return sum(sum(header.dataOffset, product(stride(header), header.height - 1)), lastRow);
 }
 
+// The entries the file's palette holds, at most as many as its pixels can name.
+qint64 paletteEntries(qint64 size, const Header& header)
+{
+    const qint64 entries = qint64(1) << header.bits;
+    const qint64 count = header.colours > 0 && header.colours < entries ? header.colours : entries;
+    return qMin(count, (size - header.paletteOffset) / 4);
+}
+
+// Pixel x of a row of 1, 4 or 8 bits of an index, the leftmost pixel in the high bits.
+int indexAt(const uchar* row, qint64 x, int bits)
+{
+    const qint64 bit = x * bits;
+    const int shift = 8 - bits - int(bit % 8);
+    return (row[bit / 8] >> shift) & ((1 << bits) - 1);
+}
+
+// Whether a pixel of an uncompressed file of indices names an entry past its palette, which
+// the image reader makes black.
+bool namesEntryPastPalette(const uchar* data, qint64 size, const Header& header)
+{
+    const qint64 entries = paletteEntries(size, header);
+    if (header.bits > 8 || header.runLength() || entries <= 0 || entries == (1 << header.bits)
+        || uncompressedEnd(header, false) > size)
+        return false;
+    for (qint64 y = 0; y < header.height; ++y) {
+        const uchar* row = data + header.dataOffset + y * stride(header);
+        for (qint64 x = 0; x < header.width; ++x)
+            if (indexAt(row, x, header.bits) >= entries)
+                return true;
+    }
+    return false;
+}
+
 // The cases the image reader gets wrong or refuses: an uncompressed file whose last row
 // lacks its padding, where the image reader fills the top row with whatever memory held; an
-// uncompressed 32-bit file whose long header names an alpha channel, which writers leave 0.
-bool decodedHere(const Header& header, qint64 size)
+// uncompressed 32-bit file whose long header names an alpha channel, which writers leave 0;
+// an index past the palette.
+bool decodedHere(const uchar* data, qint64 size, const Header& header)
 {
     if (header.runLength() || header.bits == 16 || header.headerBytes == 52
         || header.headerBytes == 56)
@@ -175,6 +209,8 @@ bool decodedHere(const Header& header, qint64 size)
     if (uncompressedEnd(header, false) <= size && uncompressedEnd(header, true) > size)
         return true;
     if (header.compression == Rgb && header.hasAlpha()) // the image reader's alpha may be all 0
+        return true;
+    if (namesEntryPastPalette(data, size, header))
         return true;
     if (header.compression != BitFields && header.compression != AlphaBitFields)
         return false;
@@ -188,16 +224,16 @@ bool decodedHere(const Header& header, qint64 size)
 // the file holds none.
 std::vector<QRgb> readPalette(const uchar* data, qint64 size, const Header& header)
 {
-    const qint64 entries = qint64(1) << header.bits;
-    qint64 count = header.colours > 0 && header.colours < entries ? header.colours : entries;
-    count = qMin(count, (size - header.paletteOffset) / 4);
+    const qint64 count = paletteEntries(size, header);
     if (count <= 0)
         return {};
-    std::vector<QRgb> palette(size_t(entries), qRgb(0, 0, 0));
+    std::vector<QRgb> palette(size_t(qint64(1) << header.bits));
     for (qint64 i = 0; i < count; ++i) {
         const uchar* entry = data + header.paletteOffset + 4 * i; // blue, green, red, unused
         palette[size_t(i)] = qRgb(entry[2], entry[1], entry[0]);
     }
+    // An index past the palette takes its last entry, as the palette's nearest colour.
+    std::fill(palette.begin() + count, palette.end(), palette[size_t(count - 1)]);
     return palette;
 }
 
@@ -222,11 +258,8 @@ void readRow(const Header& header, const std::vector<QRgb>& palette, const uchar
         case 32:
             out[x] = maskedPixel(header, little32(in, 4 * x));
             break;
-        default: { // 1, 4 or 8 bits of an index, the leftmost pixel in the high bits
-            const qint64 bit = x * header.bits;
-            const int shift = 8 - header.bits - int(bit % 8);
-            out[x] = palette[(in[bit / 8] >> shift) & ((1 << header.bits) - 1)];
-        }
+        default:
+            out[x] = palette[size_t(indexAt(in, x, header.bits))];
         }
     }
 }
@@ -331,7 +364,7 @@ std::unique_ptr<BmpDecoder> BmpDecoder::open(const QString& path)
     State& state = *decoder->m_state;
     const uchar* data = state.file.data();
     if (!data || !readHeader(data, state.file.size(), state.header)
-        || !decodedHere(state.header, state.file.size()) || state.file.truncated())
+        || !decodedHere(data, state.file.size(), state.header) || state.file.truncated())
         return nullptr;
     return decoder;
 }

@@ -346,6 +346,22 @@ void OwnDecodersTest::uncompressedBmp_decodesToWhatItsFileHolds_data()
         for (int x = 0; x < 13; ++x)
             halfTransparent.setPixel(x, y, (picture.pixel(x, y) & 0xFFFFFF) | 0x80000000);
     QTest::newRow("32-bit, alpha named and used") << withAlpha(0x80) << halfTransparent;
+    // 8 bits of an index, a palette of four colours: indices past it take the last.
+    const QList<QList<int>> indices = {{0, 1, 2, 3, 7}, {9, 0, 1, 255, 3}};
+    Bmp indexed;
+    indexed.width = 5;
+    indexed.height = 2;
+    indexed.bits = 8;
+    indexed.palette = palette;
+    indexed.pixels = formatfixture::bottomUpRows(2, 5, [&indices](int y, uchar* row) {
+        for (int x = 0; x < 5; ++x)
+            row[x] = uchar(indices[y][x]);
+    });
+    QImage clamped(5, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            clamped.setPixel(x, y, palette[qMin(indices[y][x], 3)]);
+    QTest::newRow("8-bit, indices past the palette") << formatfixture::bmpFile(indexed) << clamped;
 }
 
 void OwnDecodersTest::uncompressedBmp_decodesToWhatItsFileHolds()
