@@ -71,8 +71,10 @@ std::vector<InputFormatEntry> makeTable()
             list.append(QString::fromLatin1(name));
         return list;
     };
-    // Only the TIFF and WebP decoders set a colour space from a profile in the file alone;
-    // others may make one up from other chunks, which no profile in the file stands for.
+    // Format, MIME type, extensions, signature, data bound, row source, own decoder,
+    // orientation, colour profile. Only the TIFF and WebP decoders set a colour space from a
+    // profile in the file alone; others may make one up from other chunks, which no profile
+    // in the file stands for.
     return {
         {InputFormat::Bmp, "image/bmp", ext({"bmp"}), isBmp, bmpDataSuffices, nullptr,
          [](const QString& path) -> std::unique_ptr<OwnDecoder> { return BmpDecoder::open(path); },
