@@ -1,6 +1,7 @@
 #include "filelist/addfiles.h"
 
 #include "engine/errors/errorreport.h"
+#include "engine/image/formats/inputformats.h"
 #include "engine/platform/collapseseparators.h"
 #include "engine/platform/fileattributes.h"
 #include "engine/platform/folderwalk.h"
@@ -14,8 +15,6 @@ namespace pantilo {
 
 namespace {
 
-// One filter, in Qt's form, for every picture the run can read: JPEG under each of its
-// extensions, TIFF and WebP through Qt's image format plugins.
 // The path of a local file's URL by its bytes: a name that is not UTF-8 arrives
 // percent-encoded ("caf%E9.jpg"), which toLocalFile() would decode to U+FFFD.
 QString localPathOf(const QUrl& url)
@@ -23,11 +22,6 @@ QString localPathOf(const QUrl& url)
     if (!url.host().isEmpty()) // "file://server/share/a.jpg"
         return url.toLocalFile();
     return pathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-}
-
-QString imageFilter()
-{
-    return QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.tif *.tiff *.webp)");
 }
 
 QString dialogTitle()
@@ -114,7 +108,7 @@ void addImageFiles(FileListView& list, Dialogs& dialogs)
     bool tooManyFiles = false;
     trap.step(1, [&] {
         try {
-            result = FileDialogResult(dialogs.openFileNames(dialogTitle(), imageFilter()));
+            result = FileDialogResult(dialogs.openFileNames(dialogTitle(), inputFileFilter()));
         } catch (const RuntimeError& error) {
             if (error.number() != FileDialogBufferTooSmall)
                 throw;

@@ -2,6 +2,7 @@
 
 #include "engine/errors/errorreport.h"
 #include "engine/host/settingkeys.h"
+#include "engine/image/formats/inputformats.h"
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/pathroutines.h"
 
@@ -15,25 +16,15 @@ QString extensionPrompt()
                           "(* for all files, txt for all txt files, doc for all doc files, etc.)");
 }
 
-// Extensions that name one picture format.
-const QList<QStringList>& extensionFamilies()
-{
-    static const QList<QStringList> families{
-        {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe")},
-        {QStringLiteral("tif"), QStringLiteral("tiff")},
-    };
-    return families;
-}
-
 } // namespace
 
 QStringList importPatterns(const QString& extension)
 {
     QStringList patterns{QStringLiteral("*.") + extension};
-    for (const QStringList& family : extensionFamilies()) {
-        if (!family.contains(extension, Qt::CaseInsensitive))
+    for (const InputFormatEntry& format : inputFormats()) {
+        if (!format.extensions.contains(extension, Qt::CaseInsensitive))
             continue;
-        for (const QString& member : family) {
+        for (const QString& member : format.extensions) {
             if (member.compare(extension, Qt::CaseInsensitive) != 0)
                 patterns << QStringLiteral("*.") + member;
         }

@@ -1,5 +1,6 @@
 #include "app/console/inputfiles.h"
 
+#include "engine/image/formats/inputformats.h"
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/pathroutines.h"
 
@@ -28,9 +29,7 @@ void addFolder(InputFiles& files, const QString& argument, const QString& folder
 
 QStringList readableExtensions()
 {
-    return {QStringLiteral("bmp"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-            QStringLiteral("jpe"), QStringLiteral("gif"),  QStringLiteral("png"),
-            QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("webp")};
+    return inputExtensions();
 }
 
 InputFiles collectInputFiles(const QStringList& arguments, const QStringList& extensions,

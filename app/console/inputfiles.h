@@ -7,7 +7,7 @@
 
 namespace pantilo {
 
-// The extensions of every format Pantilo reads.
+// The extensions of every format Pantilo reads (see the input formats' table).
 QStringList readableExtensions();
 
 // The pictures named by the command line's FILE and FOLDER arguments, in order.

@@ -8,10 +8,9 @@
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/decode/pngrowsource.h"
-#include "engine/image/encode/bmpwriter.h"
 #include "engine/image/encode/jpegencoder.h"
 #include "engine/image/encode/jpegwriter.h"
-#include "engine/image/encode/pngwriter.h"
+#include "engine/image/encode/pieceformat.h"
 #include "engine/platform/pathroutines.h"
 
 #include <QFileInfo>
@@ -208,27 +207,18 @@ QByteArray PictureCutter::plainJpegStandIn(quint8 quality)
 
 bool PictureCutter::writeCell(int index, const QString& path, PieceFormat format, quint8 quality)
 {
-    if (m_stream && format == PieceFormat::Png) {
-        // PNG pieces of a streamed picture are cut from bands as tall as a row of cells (one
+    const PieceFormatEntry& entry = pieceFormatEntry(format);
+    if (m_stream && !entry.openStream) {
+        // Such pieces of a streamed picture are cut from bands as tall as a row of cells (one
         // in hand, one decoded ahead), which the load's guard did not count.
         const QSize band(m_stream->size().width(), cellRect(index, m_stream->size()).height());
         guardPeakBytes(2 * decodedPictureBytes(band, m_stream->format()) + ProgramOverheadBytes);
     }
-    if (!m_stream || format == PieceFormat::Png) {
+    if (!m_stream || !entry.openStream) {
         const QImage piece = cell(index, pieceBackground(m_padBackground, format));
         if (m_blankTolerance && isBlankPicture(piece, *m_blankTolerance))
             return false;
-        switch (format) {
-        case PieceFormat::Bmp:
-            writeBmp(piece, path);
-            break;
-        case PieceFormat::Jpeg:
-            savePictureAsJpeg(piece, path, quality, m_iccProfile);
-            break;
-        case PieceFormat::Png:
-            writePng(piece, path, {m_iccProfile, m_pngColourChunks});
-            break;
-        }
+        entry.write(piece, path, {quality, m_iccProfile, m_pngColourChunks});
         return true;
     }
     cellRect(index, m_stream->size()); // raises for a cell outside the grid or empty

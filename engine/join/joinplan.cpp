@@ -3,7 +3,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/picturedecoder.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 #include "engine/platform/pathroutines.h"
 
 #include <QStringList>

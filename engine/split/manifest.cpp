@@ -1,7 +1,7 @@
 #include "engine/split/manifest.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"

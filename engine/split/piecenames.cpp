@@ -33,15 +33,7 @@ QString pieceStem(const QString& outputFolder, const QString& baseName)
 
 QString pieceExtension(PieceFormat format)
 {
-    switch (format) {
-    case PieceFormat::Bmp:
-        return QStringLiteral(".bmp");
-    case PieceFormat::Png:
-        return QStringLiteral(".png");
-    case PieceFormat::Jpeg:
-        break;
-    }
-    return QStringLiteral(".jpg");
+    return QString::fromLatin1(pieceFormatEntry(format).extension);
 }
 
 PiecePlace EntryNaming::place(qint64 index) const

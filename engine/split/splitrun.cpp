@@ -1,9 +1,9 @@
 #include "engine/split/splitrun.h"
 
 #include "engine/image/decode/decodingstopped.h"
-#include "engine/image/decode/regularfile.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/regularfile.h"
 #include "engine/platform/stopnow.h"
 #include "engine/split/gridfields.h"
 #include "engine/split/piecenames.h"

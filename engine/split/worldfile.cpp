@@ -1,7 +1,7 @@
 #include "engine/split/worldfile.h"
 
 #include "engine/image/decode/exiforientation.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/directorylisting.h"
 #include "engine/platform/pathroutines.h"

@@ -1,8 +1,9 @@
 #include "engine/tool/jpegheadercopy.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/image/formats/jpegsegments.h"
 #include "engine/platform/atomicfile.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 
@@ -35,19 +36,21 @@ qsizetype jpegOpeningLength(const QByteArray& bytes)
 {
     if (!opensLikeJpeg(bytes))
         return 0;
-    qsizetype at = 2;
-    while (at + 4 <= bytes.size() && uchar(bytes[at]) == MarkerPrefix
-           && isMetadataMarker(uchar(bytes[at + 1]))) {
-        const qsizetype length = uchar(bytes[at + 2]) * 256 + uchar(bytes[at + 3]);
-        if (length < 2 || at + 2 + length > bytes.size())
-            return 0;
-        at += 2 + length;
-    }
-    // The opening ends at another marker; anything else is no JPEG this understands.
-    if (at + 2 > bytes.size() || uchar(bytes[at]) != MarkerPrefix
-        || uchar(bytes[at + 1]) == MarkerPrefix)
-        return 0;
-    return at;
+    qint64 end = 2; // of the segments walked so far
+    qsizetype opening = 0;
+    walkJpegSegments(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(),
+                     JpegWalkDepth::Headers, [&](const JpegSegment& segment) {
+                         // Bytes between segments are no JPEG this understands.
+                         if (segment.offset != end)
+                             return false;
+                         if (!isMetadataMarker(segment.marker)) {
+                             opening = qsizetype(end); // the opening ends at another marker
+                             return false;
+                         }
+                         end = segment.offset + 4 + segment.length;
+                         return true;
+                     });
+    return opening;
 }
 
 JpegHeaderCopy::JpegHeaderCopy(QByteArray before, QByteArray after)

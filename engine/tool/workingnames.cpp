@@ -1,5 +1,6 @@
 #include "engine/tool/workingnames.h"
 
+#include "engine/image/encode/pieceformat.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/nativepath.h"
 #include "engine/tool/toolcommand.h"
@@ -14,7 +15,8 @@ namespace pantilo {
 
 bool isUntaggablePiece(const QString& path)
 {
-    return path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
+    const PieceFormatEntry* format = pieceFormatOfPath(path);
+    return format && !format->taggable;
 }
 
 QString WorkingNames::make(const QString& path)

@@ -1,8 +1,8 @@
 #include "engine/image/decode/bmpdecoder.h"
 
-#include "engine/image/decode/regularfile.h"
+#include "engine/image/checks/boundarithmetic.h"
+#include "engine/platform/mappedfile.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -18,6 +18,7 @@ namespace {
 
 constexpr qint64 FileHeaderBytes = 14;
 constexpr qint64 InfoHeaderBytes = 40;
+constexpr qint64 V4AlphaMaskAt = FileHeaderBytes + InfoHeaderBytes + 12;
 
 enum Compression : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
 
@@ -118,6 +119,9 @@ bool readMasks(const uchar* data, qint64 size, Header& header)
         masks = {0x7C00, 0x03E0, 0x001F, 0};
     } else {
         masks = {0xFF0000, 0x00FF00, 0x0000FF, 0};
+        // A version 4 or 5 header names an alpha channel even for uncompressed pixels.
+        if (header.bits == 32 && header.headerBytes >= 108)
+            masks[3] = little32(data, V4AlphaMaskAt);
     }
     for (size_t i = 0; i < masks.size(); ++i)
         header.channels[i] = Channel::of(masks[i]);
@@ -146,11 +150,67 @@ bool readHeader(const uchar* data, qint64 size, Header& header)
            && readMasks(data, size, header);
 }
 
-// The cases the image reader gets wrong or refuses.
-bool decodedHere(const Header& header)
+qint64 stride(const Header& header)
+{
+    return (header.width * header.bits + 31) / 32 * 4;
+}
+
+// Bytes from the start of the file to the end of the rows, with the last row's padding or
+// without it (some writers leave it out); saturates.
+qint64 uncompressedEnd(const Header& header, bool lastPadding)
+{
+    using namespace boundarithmetic;
+    const qint64 lastRow = lastPadding ? stride(header) : ceilDiv(header.width * header.bits, 8);
+    return sum(sum(header.dataOffset, product(stride(header), header.height - 1)), lastRow);
+}
+
+// The entries the file's palette holds, at most as many as its pixels can name.
+qint64 paletteEntries(qint64 size, const Header& header)
+{
+    const qint64 entries = qint64(1) << header.bits;
+    const qint64 count = header.colours > 0 && header.colours < entries ? header.colours : entries;
+    return qMin(count, (size - header.paletteOffset) / 4);
+}
+
+// Pixel x of a row of 1, 4 or 8 bits of an index, the leftmost pixel in the high bits.
+int indexAt(const uchar* row, qint64 x, int bits)
+{
+    const qint64 bit = x * bits;
+    const int shift = 8 - bits - int(bit % 8);
+    return (row[bit / 8] >> shift) & ((1 << bits) - 1);
+}
+
+// Whether a pixel of an uncompressed file of indices names an entry past its palette, which
+// the image reader makes black.
+bool namesEntryPastPalette(const uchar* data, qint64 size, const Header& header)
+{
+    const qint64 entries = paletteEntries(size, header);
+    if (header.bits > 8 || header.runLength() || entries <= 0 || entries == (1 << header.bits)
+        || uncompressedEnd(header, false) > size)
+        return false;
+    for (qint64 y = 0; y < header.height; ++y) {
+        const uchar* row = data + header.dataOffset + y * stride(header);
+        for (qint64 x = 0; x < header.width; ++x)
+            if (indexAt(row, x, header.bits) >= entries)
+                return true;
+    }
+    return false;
+}
+
+// The cases the image reader gets wrong or refuses: an uncompressed file whose last row
+// lacks its padding, where the image reader fills the top row with whatever memory held; an
+// uncompressed 32-bit file whose long header names an alpha channel, which writers leave 0;
+// an index past the palette.
+bool decodedHere(const uchar* data, qint64 size, const Header& header)
 {
     if (header.runLength() || header.bits == 16 || header.headerBytes == 52
         || header.headerBytes == 56)
+        return true;
+    if (uncompressedEnd(header, false) <= size && uncompressedEnd(header, true) > size)
+        return true;
+    if (header.compression == Rgb && header.hasAlpha()) // the image reader's alpha may be all 0
+        return true;
+    if (namesEntryPastPalette(data, size, header))
         return true;
     if (header.compression != BitFields && header.compression != AlphaBitFields)
         return false;
@@ -164,16 +224,16 @@ bool decodedHere(const Header& header)
 // the file holds none.
 std::vector<QRgb> readPalette(const uchar* data, qint64 size, const Header& header)
 {
-    const qint64 entries = qint64(1) << header.bits;
-    qint64 count = header.colours > 0 && header.colours < entries ? header.colours : entries;
-    count = qMin(count, (size - header.paletteOffset) / 4);
+    const qint64 count = paletteEntries(size, header);
     if (count <= 0)
         return {};
-    std::vector<QRgb> palette(size_t(entries), qRgb(0, 0, 0));
+    std::vector<QRgb> palette(size_t(qint64(1) << header.bits));
     for (qint64 i = 0; i < count; ++i) {
         const uchar* entry = data + header.paletteOffset + 4 * i; // blue, green, red, unused
         palette[size_t(i)] = qRgb(entry[2], entry[1], entry[0]);
     }
+    // An index past the palette takes its last entry, as the palette's nearest colour.
+    std::fill(palette.begin() + count, palette.end(), palette[size_t(count - 1)]);
     return palette;
 }
 
@@ -198,11 +258,8 @@ void readRow(const Header& header, const std::vector<QRgb>& palette, const uchar
         case 32:
             out[x] = maskedPixel(header, little32(in, 4 * x));
             break;
-        default: { // 1, 4 or 8 bits of an index, the leftmost pixel in the high bits
-            const qint64 bit = x * header.bits;
-            const int shift = 8 - header.bits - int(bit % 8);
-            out[x] = palette[(in[bit / 8] >> shift) & ((1 << header.bits) - 1)];
-        }
+        default:
+            out[x] = palette[size_t(indexAt(in, x, header.bits))];
         }
     }
 }
@@ -211,16 +268,33 @@ void readRow(const Header& header, const std::vector<QRgb>& palette, const uchar
 bool readUncompressed(const uchar* data, qint64 size, const Header& header,
                       const std::vector<QRgb>& palette, QImage& picture)
 {
-    const qint64 rowBits = header.width * header.bits;
-    const qint64 stride = (rowBits + 31) / 32 * 4;
-    if (header.dataOffset + stride * (header.height - 1) + (rowBits + 7) / 8 > size)
+    if (uncompressedEnd(header, false) > size)
         return false;
     for (qint64 y = 0; y < header.height; ++y) {
         const qint64 stored = header.topDown ? y : header.height - 1 - y;
-        readRow(header, palette, data + header.dataOffset + stored * stride,
+        readRow(header, palette, data + header.dataOffset + stored * stride(header),
                 reinterpret_cast<QRgb*>(picture.scanLine(int(y))));
     }
     return true;
+}
+
+// Uncompressed pixels have no alpha by the format's first definition, and writers that name
+// an alpha channel in a long header often leave it 0: a picture all transparent is taken as
+// opaque, as other decoders take it.
+void makeOpaqueWhenAllTransparent(QImage& picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(row[x]) != 0)
+                return;
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] |= 0xFF000000;
+    }
+    picture.reinterpretAsFormat(QImage::Format_RGB32); // the same bytes, said to be opaque
 }
 
 // Decodes the runs into a picture filled with palette entry 0. Rows count from the bottom;
@@ -276,25 +350,21 @@ void readRunLength(const uchar* data, qint64 size, const Header& header,
 } // namespace
 
 struct BmpDecoder::State {
-    QFile file;
-    const uchar* data = nullptr;
-    qint64 size = 0;
+    explicit State(const QString& path) : file(path) {}
+    const MappedFile file; // guarded: the file may be cut while it is read
     Header header;
 };
 
-BmpDecoder::BmpDecoder() : m_state(std::make_unique<State>()) {}
+BmpDecoder::BmpDecoder(const QString& path) : m_state(std::make_unique<State>(path)) {}
 BmpDecoder::~BmpDecoder() = default;
 
 std::unique_ptr<BmpDecoder> BmpDecoder::open(const QString& path)
 {
-    std::unique_ptr<BmpDecoder> decoder(new BmpDecoder());
+    std::unique_ptr<BmpDecoder> decoder(new BmpDecoder(path));
     State& state = *decoder->m_state;
-    if (!openRegularFile(state.file, path))
-        return nullptr;
-    state.size = state.file.size();
-    state.data = state.size > 0 ? state.file.map(0, state.size) : nullptr;
-    if (!state.data || !readHeader(state.data, state.size, state.header)
-        || !decodedHere(state.header))
+    const uchar* data = state.file.data();
+    if (!data || !readHeader(data, state.file.size(), state.header)
+        || !decodedHere(data, state.file.size(), state.header) || state.file.truncated())
         return nullptr;
     return decoder;
 }
@@ -313,13 +383,21 @@ QImage::Format BmpDecoder::format() const
 
 QImage BmpDecoder::read() const
 {
+    QImage picture = decode();
+    return m_state->file.truncated() ? QImage() : picture;
+}
+
+QImage BmpDecoder::decode() const
+{
     const State& state = *m_state;
     const Header& header = state.header;
+    const uchar* data = state.file.data();
+    const qint64 fileSize = state.file.size();
     if (header.runLength() && header.topDown) // the format has no such thing
         return QImage();
     std::vector<QRgb> palette;
     if (header.bits <= 8) {
-        palette = readPalette(state.data, state.size, header);
+        palette = readPalette(data, fileSize, header);
         if (palette.empty())
             return QImage();
     }
@@ -328,10 +406,14 @@ QImage BmpDecoder::read() const
         throw std::bad_alloc();
     if (header.runLength()) {
         picture.fill(palette[0]);
-        readRunLength(state.data, state.size, header, palette, picture);
+        readRunLength(data, fileSize, header, palette, picture);
         return picture;
     }
-    return readUncompressed(state.data, state.size, header, palette, picture) ? picture : QImage();
+    if (!readUncompressed(data, fileSize, header, palette, picture))
+        return QImage();
+    if (header.compression == Rgb && header.hasAlpha())
+        makeOpaqueWhenAllTransparent(picture);
+    return picture;
 }
 
 } // namespace pantilo

@@ -11,7 +11,11 @@ namespace pantilo {
 //   held;
 // - 16 bits a pixel, and bit fields narrower or wider than 8 bits: each channel is scaled
 //   to 8 bits by repeating its bits, as ImageMagick does, so that white stays 255;
-// - the 52- and 56-byte headers (with bit masks, the second with an alpha mask).
+// - the 52- and 56-byte headers (with bit masks, the second with an alpha mask);
+// - uncompressed files whose last row lacks its padding (the image reader leaves that row
+//   to whatever memory held), of 32 bits whose long header names an alpha channel (all 0
+//   is taken as opaque), and of indices some of which lie past the palette (they take its
+//   last entry, as in run-length files).
 // Pixels come as 32-bit RGB, or 32-bit ARGB when an alpha mask is given. Every size and
 // offset is checked against the file; a file that breaks them decodes to a null image.
 class BmpDecoder : public OwnDecoder {
@@ -28,7 +32,8 @@ public:
     QImage read() const override;
 
 private:
-    BmpDecoder();
+    explicit BmpDecoder(const QString& path);
+    QImage decode() const;
     struct State;
     std::unique_ptr<State> m_state;
 };

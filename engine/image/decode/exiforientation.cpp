@@ -1,13 +1,13 @@
 #include "engine/image/decode/exiforientation.h"
 
-#include "engine/image/checks/jpegshape.h"
 #include "engine/image/decode/nativeimagereader.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/image/formats/inputformats.h"
+#include "engine/image/formats/jpegsegments.h"
+#include "engine/image/formats/tiffdirectory.h"
+#include "engine/platform/mappedfile.h"
 
-#include <QFile>
 #include <QImageReader>
 #include <QTransform>
-#include <QtEndian>
 
 namespace pantilo {
 
@@ -15,111 +15,45 @@ namespace {
 
 constexpr quint16 OrientationTag = 0x0112;
 constexpr uchar ExifMarker = 0xE1; // APP1
-constexpr uchar ScanMarker = 0xDA;
-constexpr uchar EndMarker = 0xD9;
-constexpr qsizetype ExifMarkLength = 6; // "Exif\0\0"
-// A file with more segments than this before its scan is not worth reading further.
-constexpr int MostSegments = 4096;
-
-// A number of `bytes` bytes at offset of a TIFF block in its byte order; false where the
-// block ends first.
-bool readNumber(QByteArrayView tiff, qint64 offset, int bytes, quint32& value)
-{
-    if (offset < 0 || offset + bytes > tiff.size())
-        return false;
-    const auto* at = reinterpret_cast<const uchar*>(tiff.data() + offset);
-    const bool big = tiff[0] == 'M';
-    switch (bytes) {
-    case 1:
-        value = at[0];
-        break;
-    case 2:
-        value = big ? qFromBigEndian<quint16>(at) : qFromLittleEndian<quint16>(at);
-        break;
-    default:
-        value = big ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at);
-    }
-    return true;
-}
-
-// Bytes of one value of an integer TIFF type (BYTE, SHORT, LONG, their signed twins); 0
-// for any other type.
-int integerBytes(quint32 type)
-{
-    switch (type) {
-    case 1:
-    case 6:
-        return 1;
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 9:
-        return 4;
-    default:
-        return 0;
-    }
-}
+constexpr QByteArrayView ExifMark("Exif\0\0", 6);
 
 } // namespace
 
 int exifOrientation(QByteArrayView exif)
 {
-    if (exif.size() < ExifMarkLength || !exif.startsWith(QByteArrayView("Exif\0\0", 6)))
+    if (!exif.startsWith(ExifMark))
         return 0;
-    const QByteArrayView tiff = exif.sliced(ExifMarkLength);
-    if (!tiff.startsWith(QByteArrayView("II*\0", 4)) && !tiff.startsWith("MM\0*"))
+    const TiffBlock tiff(exif.sliced(ExifMark.size()));
+    if (!tiff.valid())
         return 0;
-    quint32 directory = 0;
-    quint32 count = 0;
-    if (!readNumber(tiff, 4, 4, directory) || !readNumber(tiff, directory, 2, count))
-        return 0;
-    for (quint32 i = 0; i < count; ++i) {
-        const qint64 entry = qint64(directory) + 2 + 12 * qint64(i);
-        quint32 tag = 0;
-        quint32 type = 0;
-        quint32 values = 0;
-        if (!readNumber(tiff, entry, 2, tag) || !readNumber(tiff, entry + 2, 2, type)
-            || !readNumber(tiff, entry + 4, 4, values))
-            return 0;
-        if (tag != OrientationTag)
-            continue;
-        quint32 orientation = 0;
-        const int bytes = integerBytes(type);
-        if (values != 1 || bytes == 0 || !readNumber(tiff, entry + 8, bytes, orientation))
-            return 0;
-        return orientation >= 1 && orientation <= 8 ? int(orientation) : 0;
-    }
-    return 0;
+    int orientation = 0;
+    walkTiffDirectory(tiff, tiff.firstDirectory(), [&](const TiffEntry& entry) {
+        if (entry.tag != OrientationTag)
+            return true;
+        quint32 value = 0;
+        const int bytes = tiffIntegerBytes(entry.type);
+        if (entry.count == 1 && bytes != 0 && tiff.read(entry.valueOffset, bytes, value))
+            orientation = value >= 1 && value <= 8 ? int(value) : 0;
+        return false;
+    });
+    return orientation;
 }
 
 QByteArray jpegExifBlock(const QString& path)
 {
-    if (!hasJpegSignature(path))
-        return {};
-    QFile file;
-    if (!openRegularFile(file, path) || !file.seek(2))
-        return {};
-    for (int segment = 0; segment < MostSegments; ++segment) {
-        uchar head[4];
-        if (file.read(reinterpret_cast<char*>(head), 4) != 4 || head[0] != 0xFF)
-            return {};
-        if (head[1] == 0xFF) { // a fill byte before the marker
-            file.seek(file.pos() - 3);
-            continue;
-        }
-        const quint16 length = qFromBigEndian<quint16>(head + 2);
-        if (head[1] == ScanMarker || head[1] == EndMarker || length < 2)
-            return {};
-        if (head[1] == ExifMarker) {
-            const QByteArray payload = file.read(length - 2);
-            if (payload.startsWith(QByteArrayView("Exif\0\0", 6)))
-                return payload;
-        } else if (!file.seek(file.pos() + length - 2)) {
-            return {};
-        }
-    }
-    return {};
+    const MappedFile file(path);
+    QByteArray exif;
+    if (!file.data())
+        return exif;
+    walkJpegSegments(file.data(), file.size(), JpegWalkDepth::Headers,
+                     [&](const JpegSegment& segment) {
+                         const QByteArrayView payload(segment.payload, segment.length);
+                         if (segment.marker != ExifMarker || !payload.startsWith(ExifMark))
+                             return true;
+                         exif = payload.toByteArray();
+                         return false;
+                     });
+    return file.truncated() ? QByteArray() : exif;
 }
 
 QImageIOHandler::Transformations orientationTransformation(int orientation)
@@ -144,11 +78,20 @@ QImageIOHandler::Transformations orientationTransformation(int orientation)
     }
 }
 
+QImageIOHandler::Transformations jpegTransformation(const QString& path)
+{
+    return orientationTransformation(exifOrientation(jpegExifBlock(path)));
+}
+
+QImageIOHandler::Transformations imageReaderTransformation(const QString& path)
+{
+    return NativeImageReader(path).reader().transformation();
+}
+
 QImageIOHandler::Transformations pictureTransformation(const QString& path)
 {
-    if (hasJpegSignature(path))
-        return orientationTransformation(exifOrientation(jpegExifBlock(path)));
-    return NativeImageReader(path).reader().transformation();
+    const InputFormatEntry* format = inputFormatEntry(sniffInputFormat(path));
+    return format ? format->transformation(path) : imageReaderTransformation(path);
 }
 
 QImage orientedPicture(QImage stored, QImageIOHandler::Transformations transformation)

@@ -20,9 +20,12 @@ QByteArray jpegExifBlock(const QString& path);
 // The turning of that orientation, in the image reader's terms.
 QImageIOHandler::Transformations orientationTransformation(int orientation);
 
-// How the file's picture is turned to be shown: a JPEG file's EXIF orientation as read
-// above (the image reader misses one stored as LONG in big-endian order), any other file's
-// as the image reader reports it.
+// How a JPEG file's picture is turned to be shown: its EXIF orientation as read above (the
+// image reader misses one stored as LONG in big-endian order).
+QImageIOHandler::Transformations jpegTransformation(const QString& path);
+// The same for a file of another format, as the image reader reports it.
+QImageIOHandler::Transformations imageReaderTransformation(const QString& path);
+// The same for any file, as its row of the input formats' table reads it.
 QImageIOHandler::Transformations pictureTransformation(const QString& path);
 
 // The stored picture as shown: mirrored and flipped first, then turned a quarter clockwise,

@@ -2,9 +2,9 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/jpegshape.h"
-#include "engine/image/decode/regularfile.h"
-#include "engine/image/encode/jpegerrors.h"
+#include "engine/image/jpegerrors.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/regularfile.h"
 #include "engine/platform/stopnow.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "engine/image/decode/keyedpngdecoder.h"
 
-#include "engine/image/decode/regularfile.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/regularfile.h"
 
 #include <cstdio>
 #include <new>

@@ -1,6 +1,6 @@
 #include "engine/image/decode/nativeimagereader.h"
 
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 
 namespace pantilo {
 

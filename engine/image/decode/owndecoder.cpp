@@ -1,15 +1,13 @@
 #include "engine/image/decode/owndecoder.h"
 
-#include "engine/image/decode/bmpdecoder.h"
-#include "engine/image/decode/keyedpngdecoder.h"
+#include "engine/image/formats/inputformats.h"
 
 namespace pantilo {
 
 std::unique_ptr<OwnDecoder> openOwnDecoder(const QString& path)
 {
-    if (std::unique_ptr<OwnDecoder> bmp = BmpDecoder::open(path))
-        return bmp;
-    return KeyedPngDecoder::open(path);
+    const InputFormatEntry* format = inputFormatEntry(sniffInputFormat(path));
+    return format && format->openOwn ? format->openOwn(path) : nullptr;
 }
 
 } // namespace pantilo

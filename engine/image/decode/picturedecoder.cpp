@@ -3,17 +3,13 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/databounds.h"
 #include "engine/image/checks/imageguard.h"
-#include "engine/image/checks/jpegshape.h"
 #include "engine/image/decode/exiforientation.h"
-#include "engine/image/decode/jpegrowsource.h"
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/owndecoder.h"
-#include "engine/image/decode/pngrowsource.h"
-#include "engine/image/decode/regularfile.h"
-#include "engine/image/decode/tiffrowsource.h"
 #include "engine/image/decode/turnedrowsource.h"
+#include "engine/image/formats/inputformats.h"
+#include "engine/platform/regularfile.h"
 
-#include <QColorSpace>
 #include <QImageReader>
 
 #include <new>
@@ -22,17 +18,12 @@ namespace pantilo {
 
 namespace {
 
-// The rows of a file that can be streamed, as stored: a JPEG file, an 8-bit PNG file, a
-// TIFF file of 8-bit gray, RGB or CMYK. Null for any other.
+// The rows of a file that can be streamed, as stored, by its format's row source. Null for
+// any other.
 std::unique_ptr<RowSource> openStoredRowSource(const QString& path)
 {
-    if (hasJpegSignature(path)) {
-        auto source = std::make_unique<JpegRowSource>(path);
-        return source->streamable() ? std::move(source) : nullptr;
-    }
-    if (hasTiffSignature(path))
-        return TiffRowSource::open(path);
-    return PngRowSource::open(path);
+    const InputFormatEntry* format = inputFormatEntry(sniffInputFormat(path));
+    return format && format->openRows ? format->openRows(path) : nullptr;
 }
 
 // The picture as stored, through the image reader (no allocation limit); raises 53 or 481
@@ -100,16 +91,8 @@ QImage decodePicture(const QString& path)
 
 QByteArray sourceIccProfile(const QString& path, const QImage& decoded)
 {
-    if (hasJpegSignature(path))
-        return jpegIccProfile(path);
-    const QByteArray format = NativeImageReader(path).reader().format();
-    if (format == "png")
-        return pngIccProfile(path);
-    // Only these decoders set a colour space from a profile in the file alone; others may
-    // make one up from other chunks, which no profile in the file stands for.
-    if (format == "tiff" || format == "webp")
-        return decoded.colorSpace().iccProfile();
-    return {};
+    const InputFormatEntry* format = inputFormatEntry(sniffInputFormat(path));
+    return format && format->iccProfile ? format->iccProfile(path, decoded) : QByteArray();
 }
 
 } // namespace pantilo

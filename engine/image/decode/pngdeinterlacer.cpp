@@ -1,6 +1,6 @@
 #include "engine/image/decode/pngdeinterlacer.h"
 
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 #include "engine/platform/stopnow.h"
 
 #include <QTemporaryFile>

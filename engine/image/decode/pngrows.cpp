@@ -1,7 +1,7 @@
 #include "engine/image/decode/pngrows.h"
 
 #include "engine/image/checks/pagerelease.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 
 #include <QtEndian>
 

@@ -4,8 +4,9 @@
 #include "engine/image/checks/pagerelease.h"
 #include "engine/image/decode/pngdeinterlacer.h"
 #include "engine/image/decode/pngrows.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/mappedfile.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,14 +195,12 @@ bool PngRowSource::streamable() const
 
 std::unique_ptr<PngRowSource> PngRowSource::open(const QString& path)
 {
-    QFile file;
-    if (!openRegularFile(file, path))
-        return nullptr;
+    const MappedFile file(path);
     const qint64 fileSize = file.size();
-    const uchar* data = fileSize > 0 ? file.map(0, fileSize) : nullptr;
+    const uchar* data = file.data();
     if (!data || !hasPngSignature(data, fileSize))
         return nullptr;
-    if (!pngChunksComplete(data, fileSize))
+    if (!pngChunksComplete(data, fileSize) || file.truncated())
         throw RuntimeError(InvalidPicture);
     std::unique_ptr<PngRowSource> source = openHeader(path);
     if (!source)
@@ -220,7 +219,7 @@ std::unique_ptr<PngRowSource> PngRowSource::open(const QString& path)
     }
     const QSize size = source->size();
     const qint64 rowBytes = 1 + qint64(size.width()) * source->m_state->channels;
-    if (!pngDataDecodes(data, fileSize, rowBytes, size.height()))
+    if (!pngDataDecodes(data, fileSize, rowBytes, size.height()) || file.truncated())
         throw RuntimeError(InvalidPicture);
     return source;
 }
@@ -278,11 +277,9 @@ bool PngRowSource::readRows(uchar* const* rows, int count)
 
 QByteArray pngColourChunks(const QString& path)
 {
-    QFile file;
-    if (!openRegularFile(file, path))
-        return {};
+    const MappedFile file(path);
     const qint64 size = file.size();
-    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
+    const uchar* data = file.data();
     if (!data || !hasPngSignature(data, size))
         return {};
     QByteArray chunks;
@@ -297,7 +294,7 @@ QByteArray pngColourChunks(const QString& path)
             chunks.append(reinterpret_cast<const char*>(data + position), 12 + length);
         position += 12 + length;
     }
-    return chunks;
+    return file.truncated() ? QByteArray() : chunks;
 }
 
 QByteArray pngIccProfile(const QString& path)

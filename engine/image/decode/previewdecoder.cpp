@@ -8,8 +8,9 @@
 #include "engine/image/decode/jpegrowsource.h"
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/owndecoder.h"
-#include "engine/image/decode/regularfile.h"
-#include "engine/image/encode/jpegerrors.h"
+#include "engine/image/formats/inputformats.h"
+#include "engine/image/jpegerrors.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 #include <QImageIOHandler>
@@ -194,7 +195,7 @@ PreviewPicture decodePreview(const QString& path, const QSize& bound)
     checkRegularFile(path);
     // A small file that claims a huge picture is refused before anything is allocated.
     checkDataSuffices(path);
-    const bool jpeg = hasJpegSignature(path);
+    const bool jpeg = sniffInputFormat(path) == InputFormat::Jpeg;
     // The run refuses a JPEG file that is cut short or malformed; so does the preview,
     // instead of showing the grey that libjpeg fills in.
     if (jpeg && examineJpegFile(path) != JpegShape::Complete)

@@ -1,8 +1,9 @@
 #include "engine/image/decode/tiffrowsource.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/decode/regularfile.h"
+#include "engine/image/formats/inputformats.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 
@@ -164,7 +165,7 @@ TiffRowSource::~TiffRowSource() = default;
 
 std::unique_ptr<TiffRowSource> TiffRowSource::open(const QString& path)
 {
-    if (!hasTiffSignature(path))
+    if (sniffInputFormat(path) != InputFormat::Tiff)
         return nullptr;
     std::unique_ptr<TiffRowSource> source(new TiffRowSource());
     State& state = *source->m_state;
@@ -264,17 +265,6 @@ bool TiffRowSource::readRows(uchar* const* rows, int count)
         }
     }
     return state.started;
-}
-
-bool hasTiffSignature(const QString& path)
-{
-    std::FILE* file = openRegularFileStream(path);
-    if (!file)
-        return false;
-    char start[4] = {};
-    const bool read = std::fread(start, 1, sizeof start, file) == sizeof start;
-    std::fclose(file);
-    return read && (std::memcmp(start, "II*\0", 4) == 0 || std::memcmp(start, "MM\0*", 4) == 0);
 }
 
 } // namespace pantilo

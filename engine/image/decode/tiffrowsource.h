@@ -38,7 +38,4 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// True when the file starts like a TIFF file ("II*\0" or "MM\0*").
-bool hasTiffSignature(const QString& path);
-
 } // namespace pantilo

@@ -1,6 +1,6 @@
 #include "engine/image/encode/jpegencoder.h"
 
-#include "engine/image/encode/jpegerrors.h"
+#include "engine/image/jpegerrors.h"
 
 #include <new>
 

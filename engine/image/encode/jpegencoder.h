@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/image/encode/jpegerrors.h"
+#include "engine/image/jpegerrors.h"
 
 #include <QByteArray>
 #include <QImage>

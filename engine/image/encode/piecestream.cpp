@@ -194,12 +194,23 @@ private:
 
 } // namespace
 
+std::unique_ptr<PieceStream> openBmpPieceStream(const PieceSettings& settings, QSize size,
+                                                QImage::Format format)
+{
+    return std::make_unique<BmpPieceStream>(settings, size, format);
+}
+
+std::unique_ptr<PieceStream> openJpegPieceStream(const PieceSettings& settings, QSize size,
+                                                 QImage::Format format)
+{
+    return std::make_unique<JpegPieceStream>(settings, size, format);
+}
+
 std::unique_ptr<PieceStream> PieceStream::open(const PieceSettings& settings, QSize size,
                                                QImage::Format format)
 {
-    if (settings.format == PieceFormat::Bmp)
-        return std::make_unique<BmpPieceStream>(settings, size, format);
-    return std::make_unique<JpegPieceStream>(settings, size, format);
+    const PieceFormatEntry& entry = pieceFormatEntry(settings.format);
+    return entry.openStream ? entry.openStream(settings, size, format) : nullptr;
 }
 
 } // namespace pantilo

@@ -30,7 +30,8 @@ struct PieceSettings {
 // write for BMP, error 5 "Cannot save the image. GDI+ Error:<status>" for JPEG.
 class PieceStream {
 public:
-    // Opens the piece's file; raises as the piece's writer would.
+    // Opens the piece's file by its format's row of the piece formats' table; raises as the
+    // piece's writer would. Null for a format without a streamed writer.
     static std::unique_ptr<PieceStream> open(const PieceSettings& settings, QSize size,
                                              QImage::Format format);
     virtual ~PieceStream() = default;
@@ -39,5 +40,11 @@ public:
     // Completes the piece and gives it its name.
     virtual void commit(const QString& path) = 0;
 };
+
+// The streamed writers of the piece formats' table.
+std::unique_ptr<PieceStream> openBmpPieceStream(const PieceSettings& settings, QSize size,
+                                                QImage::Format format);
+std::unique_ptr<PieceStream> openJpegPieceStream(const PieceSettings& settings, QSize size,
+                                                 QImage::Format format);
 
 } // namespace pantilo

@@ -1,7 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/databounds.h"
+#include "tests/engine/image/checks/tifffiles.h"
 #include "tests/support/jpegfixtures.h"
-#include "tests/support/tifffixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -174,41 +174,15 @@ QByteArray emptyRleBmp(int width, int height)
     return bmp.left(offset) + QByteArray("\0\1", 2);
 }
 
-QByteArray fileBytes(const QString& path)
+// A 32-bit BMP of 118 bytes whose header claims 2^30 × 2^31 pixels: the bytes its rows need,
+// 2^63 and more, overflow a 64-bit count.
+QByteArray overflowingBmp()
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A TIFF file the fixtures write, as bytes.
-QByteArray writtenTiff(int width, int height, const tifffixture::Layout& layout)
-{
-    const QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("picture.tif"));
-    return tifffixture::write(path, width, height, layout) ? fileBytes(path) : QByteArray();
-}
-
-// An 8-bit RGB TIFF of one strip that claims the size and holds dataBytes of data (not
-// decodable: only their count is judged).
-QByteArray tiffClaiming(int width, int height, int compression, qint64 dataBytes)
-{
-    const QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("claim.tif"));
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tiff)
-        return {};
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(compression));
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
-    QByteArray data(dataBytes, '\0');
-    const bool written = TIFFWriteRawStrip(tiff, 0, data.data(), tmsize_t(data.size())) >= 0;
-    TIFFClose(tiff);
-    return written ? fileBytes(path) : QByteArray();
+    QByteArray bmp = written(flat(4, 4), "BMP");
+    qToLittleEndian(qint32(0x40000000), bmp.data() + 18);
+    qToLittleEndian(qint32(INT32_MIN), bmp.data() + 22); // stored top-down
+    qToLittleEndian(quint16(32), bmp.data() + 28);
+    return bmp.left(118);
 }
 
 QImage withFormat(QImage picture, QImage::Format format)
@@ -217,6 +191,8 @@ QImage withFormat(QImage picture, QImage::Format format)
 }
 
 } // namespace
+
+using namespace tifffiles;
 
 class DataBoundsTest : public QObject {
     Q_OBJECT
@@ -363,6 +339,7 @@ void DataBoundsTest::file_isRefusedOnlyWhenItsDataCannotHoldItsSize_data()
     qToLittleEndian(qint32(-30000), claimingBmp.data() + 22);
     QTest::newRow("top-down bmp claiming 4 x 30000") << claimingBmp << true;
     QTest::newRow("run-length bmp of only its end code") << emptyRleBmp(30000, 30000) << false;
+    QTest::newRow("bmp whose rows overflow a 64-bit count") << overflowingBmp() << true;
 
     QTest::newRow("tiff claiming a size") << QByteArray("II*\0\x08\0\0\0\0\0", 10) << false;
     tifffixture::Layout flatStrips;
@@ -390,8 +367,41 @@ void DataBoundsTest::file_isRefusedOnlyWhenItsDataCannotHoldItsSize_data()
         << tiffClaiming(100, 10000, COMPRESSION_NONE, 30000) << true;
     QTest::newRow("deflate tiff claiming 60000 x 60000 in 1 KB")
         << tiffClaiming(60000, 60000, COMPRESSION_ADOBE_DEFLATE, 1000) << true;
-    QTest::newRow("jpeg-compressed tiff: no bound")
-        << tiffClaiming(60000, 60000, COMPRESSION_JPEG, 1000) << false;
+    QTest::newRow("jpeg-compressed tiff of no JPEG stream, 60000 x 60000")
+        << tiffClaiming(60000, 60000, COMPRESSION_JPEG, 1000) << true;
+
+    // JPEG-compressed TIFF: each strip or tile is judged as a JPEG file is.
+    tifffixture::Layout jpegStrips;
+    jpegStrips.compression = COMPRESSION_JPEG;
+    QTest::newRow("jpeg-compressed tiff in strips") << writtenTiff(100, 70, jpegStrips) << false;
+    QTest::newRow("jpeg-compressed tiff, one tile of 80 x 80 for 67 x 41")
+        << tileClaiming(COMPRESSION_JPEG, 80, 80) << false;
+    const QByteArray gray16 = written(withFormat(flat(16, 16), QImage::Format_Grayscale8), "JPEG");
+    QTest::newRow("jpeg-in-tiff 16 x 16") << tiffAroundJpeg(gray16, 16, 16) << false;
+    const QByteArray claimingTiff =
+        tiffAroundJpeg(claimingJpeg(gray16, 30000, 30000), 30000, 30000);
+    QVERIFY2(claimingTiff.size() < 600, qPrintable(QString::number(claimingTiff.size())));
+    QTest::newRow("jpeg-in-tiff claiming 30000 x 30000") << claimingTiff << true;
+    QTest::newRow("jpeg-in-tiff whose stream is smaller than its strip")
+        << tiffAroundJpeg(gray16, 30000, 30000) << true;
+    QTest::newRow("jpeg-in-tiff whose stream is cut")
+        << tiffAroundJpeg(gray16.chopped(2), 16, 16) << true;
+
+    // Tiles: as large as the picture rounded up to 16, or 1024 a side, whatever the
+    // compression.
+    tifffixture::Layout smallTiles;
+    smallTiles.rowsPerStrip = 0;
+    smallTiles.tileSize = 256;
+    QTest::newRow("deflate tiff of 67 x 41 in a 256 x 256 tile")
+        << writtenTiff(67, 41, smallTiles) << false;
+    QTest::newRow("zstd tile of 1024 x 1024 for 67 x 41")
+        << tileClaiming(COMPRESSION_ZSTD, 1024, 1024) << false;
+    QTest::newRow("zstd tile of 1040 x 80 for 67 x 41")
+        << tileClaiming(COMPRESSION_ZSTD, 1040, 80) << true;
+    QTest::newRow("zstd tile of 80 x 65536 for 67 x 41")
+        << tileClaiming(COMPRESSION_ZSTD, 80, 65536) << true;
+    QTest::newRow("jpeg tile of 65536 x 16384 for 67 x 41")
+        << tileClaiming(COMPRESSION_JPEG, 65536, 16384) << true;
     QTest::newRow("text") << QByteArray("not a picture at all") << false;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/databounds.h"
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/bmpdecoder.h"
 #include "engine/image/decode/decodingstopped.h"
 #include "engine/image/decode/jpegrowsource.h"
 #include "engine/image/decode/picturedecoder.h"
@@ -9,6 +10,7 @@
 #include "engine/image/decode/tiffrowsource.h"
 #include "engine/image/picturecutter.h"
 #include "engine/platform/stopnow.h"
+#include "tests/engine/image/formatfixtures.h"
 #include "tests/support/errornumbers.h"
 #include "tests/support/jpegfixtures.h"
 #include "tests/support/pngfixtures.h"
@@ -24,6 +26,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace pantilo;
@@ -31,6 +34,10 @@ using namespace pantilo;
 // Opens a file with one of the decoder's openers.
 using Opener = std::function<void(const QString&)>;
 Q_DECLARE_METATYPE(Opener)
+// Reads the file at path, calling cut once part way (after the reader has looked at the
+// file); true when the reader refused it.
+using CutReader = std::function<bool(const QString& path, const std::function<void()>& cut)>;
+Q_DECLARE_METATYPE(CutReader)
 
 namespace {
 
@@ -135,6 +142,8 @@ private slots:
     void stopRequest_endsPuttingAnInterlacedPngTogether();
     void namedPipe_isRefusedByEveryOpenerWithoutWaiting_data();
     void namedPipe_isRefusedByEveryOpenerWithoutWaiting();
+    void fileCutWhileItIsRead_isRefusedWithoutACrash_data();
+    void fileCutWhileItIsRead_isRefusedWithoutACrash();
 };
 
 void DecodeLimitsTest::interlacedPng_isStreamedWithTheWholePicturesPixels_data()
@@ -279,6 +288,52 @@ void DecodeLimitsTest::namedPipe_isRefusedByEveryOpenerWithoutWaiting()
         done.wait();
         QFAIL("the opener waited on the named pipe");
     }
+}
+
+// Another program may cut the file while it is read from its mapping: the read ends with
+// the file refused, never with SIGBUS.
+void DecodeLimitsTest::fileCutWhileItIsRead_isRefusedWithoutACrash_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<CutReader>("reader");
+    const QByteArray jpeg =
+        jpegfixture::encode(jpegfixture::detailedImage(400, 400), jpegfixture::Layout::Colour444);
+    QTest::newRow("jpeg shape walk, cut at its first segment")
+        << jpeg << CutReader([](const QString& path, const std::function<void()>& cut) {
+               bool first = true;
+               const JpegShape shape =
+                   examineJpegFile(path, [&](uchar, const uchar*, qint64, qint64) {
+                       if (std::exchange(first, false))
+                           cut();
+                   });
+               return shape == JpegShape::Truncated;
+           });
+    formatfixture::Bmp bmp; // 16 bits a pixel: decoded by the program itself
+    bmp.width = 300;
+    bmp.height = 100;
+    bmp.bits = 16;
+    bmp.pixels = QByteArray(bmp.width * bmp.height * 2, '\x3C');
+    QTest::newRow("own bmp decoder, cut between its header and its pixels")
+        << formatfixture::bmpFile(bmp)
+        << CutReader([](const QString& path, const std::function<void()>& cut) {
+               const std::unique_ptr<BmpDecoder> decoder = BmpDecoder::open(path);
+               if (!decoder)
+                   return false;
+               cut();
+               return decoder->read().isNull();
+           });
+}
+
+void DecodeLimitsTest::fileCutWhileItIsRead_isRefusedWithoutACrash()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(CutReader, reader);
+    SandBox box;
+    box.writeFile(QStringLiteral("picture"), bytes);
+    const QString path = box.path(QStringLiteral("picture"));
+    QVERIFY(bytes.size() > 5 * 4096);
+    QVERIFY(
+        reader(path, [&] { QVERIFY(::truncate(QFile::encodeName(path).constData(), 3000) == 0); }));
 }
 
 QTEST_GUILESS_MAIN(DecodeLimitsTest)

@@ -3,6 +3,7 @@
 #include "engine/image/decode/previewdecoder.h"
 #include "engine/image/encode/jpegencoder.h"
 #include "engine/image/picturecutter.h"
+#include "tests/engine/image/decode/decodedeverywhere.h"
 #include "tests/engine/image/formatfixtures.h"
 #include "tests/support/sandbox.h"
 
@@ -15,6 +16,7 @@
 #include <functional>
 
 using namespace pantilo;
+using decodedeverywhere::checkDecoded;
 using formatfixture::Bmp;
 
 namespace {
@@ -98,26 +100,6 @@ QByteArray sixteenBitBmp(int headerBytes, quint32 compression, const QList<int>&
     return formatfixture::bmpFile(bmp);
 }
 
-// Leaves freed heap blocks of about that size full of a pattern, so that memory the
-// decoder forgets to set shows.
-void dirtyHeap(size_t bytes)
-{
-    void* blocks[16];
-    for (void*& block : blocks) {
-        block = std::malloc(bytes);
-        if (block)
-            std::memset(block, 0xA5, bytes);
-    }
-    for (void* block : blocks)
-        std::free(block);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 // Files whose pixels the image reader gets wrong or refuses decode to the pixels that
@@ -129,53 +111,15 @@ private slots:
     void runLengthBmp_skippedPixelsTakePaletteEntryZero();
     void bitFieldBmp_channelsAreScaledToEightBits_data();
     void bitFieldBmp_channelsAreScaledToEightBits();
+    void uncompressedBmp_decodesToWhatItsFileHolds_data();
+    void uncompressedBmp_decodesToWhatItsFileHolds();
     void colourKeyedPng16_keyIsTransparentAndTheRestOpaque_data();
     void colourKeyedPng16_keyIsTransparentAndTheRestOpaque();
     void malformedFile_raisesInvalidPicture_data();
     void malformedFile_raisesInvalidPicture();
     void damagedAnywhere_decodesOrRaises_data();
     void damagedAnywhere_decodesOrRaises();
-
-private:
-    void checkDecoded(const QByteArray& file, const char* name, const QImage& expected);
 };
-
-// The file decodes to expected, in the preview too, and its 2 × 2 pieces carry its cells.
-void OwnDecodersTest::checkDecoded(const QByteArray& file, const char* name, const QImage& expected)
-{
-    SandBox box;
-    QVERIFY(QDir().mkpath(box.path("out")));
-    const QString path = box.path(name);
-    box.writeFile(name, file);
-    // Pixels, whatever the layout the decoder chose.
-    const auto asExpected = [&expected](const QImage& image) {
-        return image.convertToFormat(expected.format());
-    };
-    dirtyHeap(size_t(expected.sizeInBytes()));
-    QCOMPARE(asExpected(decodePicture(path)), expected);
-    dirtyHeap(size_t(expected.sizeInBytes()));
-    QCOMPARE(asExpected(decodePreview(path, QSize(1000, 1000)).image), expected);
-
-    PictureCutter cutter;
-    cutter.setRows(2);
-    cutter.setColumns(2);
-    dirtyHeap(size_t(expected.sizeInBytes()));
-    cutter.loadPicture(path);
-    for (int index = 0; index < 4; ++index) {
-        const QImage cell = expected.copy(cutter.cellRect(index, expected.size()));
-        const QString piece = box.path(QStringLiteral("out/%1").arg(index));
-        cutter.writeCell(index, piece + ".png", PieceFormat::Png, 0);
-        cutter.writeCell(index, piece + ".bmp", PieceFormat::Bmp, 0);
-        cutter.writeCell(index, piece + ".jpg", PieceFormat::Jpeg, 90);
-        QCOMPARE(asExpected(QImage(piece + ".png")), cell);
-        const QImage opaque = formatfixture::nearestEightBits(cell);
-        const QImage bmp = QImage(piece + ".bmp").convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < cell.height(); ++y)
-            for (int x = 0; x < cell.width(); ++x)
-                QCOMPARE(bmp.pixel(x, y), opaque.pixel(x, y) | 0xFF000000);
-        QCOMPARE(fileBytes(piece + ".jpg"), encodeJpegBytes(cell, 90));
-    }
-}
 
 void OwnDecodersTest::runLengthBmp_skippedPixelsTakePaletteEntryZero_data()
 {
@@ -301,6 +245,72 @@ void OwnDecodersTest::bitFieldBmp_channelsAreScaledToEightBits()
     QFETCH(QByteArray, file);
     QFETCH(QImage, expected);
     checkDecoded(file, "fields.bmp", expected);
+}
+
+void OwnDecodersTest::uncompressedBmp_decodesToWhatItsFileHolds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QImage>("expected");
+    // 13 pixels of 24 bits: rows of 39 bytes and one of padding, which the last row lacks.
+    const QImage picture = gradientImage(13, 5);
+    Bmp rgb;
+    rgb.width = 13;
+    rgb.height = 5;
+    rgb.pixels = formatfixture::bottomUpRows(5, 39, [&picture](int y, uchar* row) {
+        for (int x = 0; x < 13; ++x) {
+            const QRgb colour = picture.pixel(x, y);
+            row[3 * x] = uchar(qBlue(colour));
+            row[3 * x + 1] = uchar(qGreen(colour));
+            row[3 * x + 2] = uchar(qRed(colour));
+        }
+    });
+    QTest::newRow("24-bit, the last row without its padding")
+        << formatfixture::bmpFile(rgb).chopped(1) << picture.convertToFormat(QImage::Format_RGB32);
+    // 32 bits, no compression, a 124-byte header naming an alpha channel.
+    const auto withAlpha = [&picture](int alpha) {
+        Bmp bmp;
+        bmp.headerBytes = 124;
+        bmp.width = 13;
+        bmp.height = 5;
+        bmp.bits = 32;
+        bmp.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        bmp.pixels = formatfixture::bottomUpRows(5, 52, [&](int y, uchar* row) {
+            for (int x = 0; x < 13; ++x)
+                qToLittleEndian(quint32((picture.pixel(x, y) & 0xFFFFFF) | quint32(alpha) << 24),
+                                row + 4 * x);
+        });
+        return formatfixture::bmpFile(bmp);
+    };
+    QTest::newRow("32-bit, alpha named but all 0")
+        << withAlpha(0) << picture.convertToFormat(QImage::Format_RGB32);
+    QImage halfTransparent = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 13; ++x)
+            halfTransparent.setPixel(x, y, (picture.pixel(x, y) & 0xFFFFFF) | 0x80000000);
+    QTest::newRow("32-bit, alpha named and used") << withAlpha(0x80) << halfTransparent;
+    // 8 bits of an index, a palette of four colours: indices past it take the last.
+    const QList<QList<int>> indices = {{0, 1, 2, 3, 7}, {9, 0, 1, 255, 3}};
+    Bmp indexed;
+    indexed.width = 5;
+    indexed.height = 2;
+    indexed.bits = 8;
+    indexed.palette = palette;
+    indexed.pixels = formatfixture::bottomUpRows(2, 5, [&indices](int y, uchar* row) {
+        for (int x = 0; x < 5; ++x)
+            row[x] = uchar(indices[y][x]);
+    });
+    QImage clamped(5, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            clamped.setPixel(x, y, palette[qMin(indices[y][x], 3)]);
+    QTest::newRow("8-bit, indices past the palette") << formatfixture::bmpFile(indexed) << clamped;
+}
+
+void OwnDecodersTest::uncompressedBmp_decodesToWhatItsFileHolds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QImage, expected);
+    checkDecoded(file, "picture.bmp", expected);
 }
 
 void OwnDecodersTest::colourKeyedPng16_keyIsTransparentAndTheRestOpaque_data()

@@ -1,5 +1,6 @@
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/decode/pngrowsource.h"
+#include "engine/image/encode/pieceformat.h"
 #include "engine/image/picturecutter.h"
 #include "tests/engine/image/formatfixtures.h"
 #include "tests/support/jpegfixtures.h"
@@ -91,6 +92,8 @@ private slots:
     void pngPieces_keepTheSourcesColourDescription();
     void bmpPieces_are24BitForEverySource_data();
     void bmpPieces_are24BitForEverySource();
+    void pieceFormatOfPath_findsItsRowByExtension_data();
+    void pieceFormatOfPath_findsItsRowByExtension();
 };
 
 void PieceFilesTest::pngPieces_carryNoTextOfTheSource_data()
@@ -219,6 +222,35 @@ void PieceFilesTest::bmpPieces_are24BitForEverySource()
         QCOMPARE(QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32),
                  whole.copy(index * 12, 0, 12, 10));
     }
+}
+
+// The piece formats' table: the extension names the row, and only BMP pieces cannot carry
+// tags.
+void PieceFilesTest::pieceFormatOfPath_findsItsRowByExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("format"); // -1: none
+    QTest::addColumn<bool>("taggable");
+    QTest::newRow("jpeg") << "/out/a_0001.jpg" << int(PieceFormat::Jpeg) << true;
+    QTest::newRow("png") << "/out/a_0001.png" << int(PieceFormat::Png) << true;
+    QTest::newRow("bmp") << "/out/a_0001.bmp" << int(PieceFormat::Bmp) << false;
+    QTest::newRow("bmp, upper case") << "/out/A_0001.BMP" << int(PieceFormat::Bmp) << false;
+    QTest::newRow("no piece extension") << "/out/a_0001.jpeg" << -1 << false;
+    QTest::newRow("extension only in a folder's name") << "/out.bmp/a" << -1 << false;
+}
+
+void PieceFilesTest::pieceFormatOfPath_findsItsRowByExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(int, format);
+    QFETCH(bool, taggable);
+    const PieceFormatEntry* entry = pieceFormatOfPath(path);
+    QCOMPARE(entry ? int(entry->format) : -1, format);
+    if (!entry)
+        return;
+    QCOMPARE(entry->taggable, taggable);
+    QCOMPARE(&pieceFormatEntry(entry->format), entry);
+    QVERIFY(path.endsWith(QLatin1String(entry->extension), Qt::CaseInsensitive));
 }
 
 QTEST_GUILESS_MAIN(PieceFilesTest)

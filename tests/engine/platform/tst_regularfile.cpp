@@ -1,6 +1,6 @@
 #include "engine/errors/runtimeerror.h"
-#include "engine/image/decode/regularfile.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/regularfile.h"
 #include "tests/support/errornumbers.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/specialfiles.h"

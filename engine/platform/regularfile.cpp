@@ -1,4 +1,4 @@
-#include "engine/image/decode/regularfile.h"
+#include "engine/platform/regularfile.h"
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/nativepath.h"

@@ -1,4 +1,4 @@
-#include "engine/image/encode/jpegerrors.h"
+#include "engine/image/jpegerrors.h"
 
 namespace pantilo {
 

@@ -1,0 +1,163 @@
+#include "engine/image/formats/inputformats.h"
+
+#include "engine/image/checks/formatbounds.h"
+#include "engine/image/decode/bmpdecoder.h"
+#include "engine/image/decode/exiforientation.h"
+#include "engine/image/decode/jpegrowsource.h"
+#include "engine/image/decode/keyedpngdecoder.h"
+#include "engine/image/decode/pngrowsource.h"
+#include "engine/image/decode/tiffrowsource.h"
+#include "engine/image/formats/jpegsegments.h"
+#include "engine/platform/regularfile.h"
+
+#include <QColorSpace>
+
+#include <cstring>
+#include <unistd.h>
+
+namespace pantilo {
+
+namespace {
+
+bool startsWith(const uchar* start, qint64 size, const char* signature, qint64 length)
+{
+    return size >= length && std::memcmp(start, signature, size_t(length)) == 0;
+}
+
+bool isBmp(const uchar* start, qint64 size)
+{
+    return startsWith(start, size, "BM", 2);
+}
+
+bool isGif(const uchar* start, qint64 size)
+{
+    return startsWith(start, size, "GIF87a", 6) || startsWith(start, size, "GIF89a", 6);
+}
+
+bool isPng(const uchar* start, qint64 size)
+{
+    return startsWith(start, size, "\x89PNG\r\n\x1A\n", 8);
+}
+
+// Classic TIFF and BigTIFF, in either byte order.
+bool isTiff(const uchar* start, qint64 size)
+{
+    return startsWith(start, size, "II*\0", 4) || startsWith(start, size, "MM\0*", 4)
+           || startsWith(start, size, "II+\0", 4) || startsWith(start, size, "MM\0+", 4);
+}
+
+bool isWebp(const uchar* start, qint64 size)
+{
+    return size >= 12 && startsWith(start, size, "RIFF", 4)
+           && std::memcmp(start + 8, "WEBP", 4) == 0;
+}
+
+std::unique_ptr<RowSource> jpegRows(const QString& path)
+{
+    auto source = std::make_unique<JpegRowSource>(path);
+    return source->streamable() ? std::move(source) : nullptr;
+}
+
+QByteArray decodersProfile(const QString&, const QImage& decoded)
+{
+    return decoded.colorSpace().iccProfile();
+}
+
+std::vector<InputFormatEntry> makeTable()
+{
+    const auto ext = [](std::initializer_list<const char*> names) {
+        QStringList list;
+        for (const char* name : names)
+            list.append(QString::fromLatin1(name));
+        return list;
+    };
+    // Format, MIME type, extensions, signature, data bound, row source, own decoder,
+    // orientation, colour profile. Only the TIFF and WebP decoders set a colour space from a
+    // profile in the file alone; others may make one up from other chunks, which no profile
+    // in the file stands for.
+    return {
+        {InputFormat::Bmp, "image/bmp", ext({"bmp"}), isBmp, bmpDataSuffices, nullptr,
+         [](const QString& path) -> std::unique_ptr<OwnDecoder> { return BmpDecoder::open(path); },
+         imageReaderTransformation, nullptr},
+        {InputFormat::Jpeg, "image/jpeg", ext({"jpg", "jpeg", "jpe"}), startsLikeJpeg,
+         jpegDataSuffices, jpegRows, nullptr, jpegTransformation,
+         [](const QString& path, const QImage&) { return jpegIccProfile(path); }},
+        {InputFormat::Gif, "image/gif", ext({"gif"}), isGif, gifDataSuffices, nullptr, nullptr,
+         imageReaderTransformation, nullptr},
+        {InputFormat::Png, "image/png", ext({"png"}), isPng, pngDataSuffices,
+         [](const QString& path) -> std::unique_ptr<RowSource> { return PngRowSource::open(path); },
+         [](const QString& path) -> std::unique_ptr<OwnDecoder> {
+             return KeyedPngDecoder::open(path);
+         },
+         imageReaderTransformation,
+         [](const QString& path, const QImage&) { return pngIccProfile(path); }},
+        {InputFormat::Tiff, "image/tiff", ext({"tif", "tiff"}), isTiff, tiffDataSuffices,
+         [](const QString& path) -> std::unique_ptr<RowSource> {
+             return TiffRowSource::open(path);
+         },
+         nullptr, imageReaderTransformation, decodersProfile},
+        {InputFormat::Webp, "image/webp", ext({"webp"}), isWebp, nullptr, nullptr, nullptr,
+         imageReaderTransformation, decodersProfile},
+    };
+}
+
+} // namespace
+
+const std::vector<InputFormatEntry>& inputFormats()
+{
+    static const std::vector<InputFormatEntry> table = makeTable();
+    return table;
+}
+
+InputFormat sniffInputFormat(const uchar* start, qint64 size)
+{
+    for (const InputFormatEntry& entry : inputFormats())
+        if (entry.matches(start, size))
+            return entry.format;
+    return InputFormat::Unknown;
+}
+
+InputFormat sniffInputFormat(const QString& path)
+{
+    const int fd = openRegularFile(path);
+    if (fd < 0)
+        return InputFormat::Unknown;
+    uchar start[SignatureBytes];
+    const ssize_t read = ::pread(fd, start, sizeof start, 0);
+    ::close(fd);
+    return read > 0 ? sniffInputFormat(start, read) : InputFormat::Unknown;
+}
+
+const InputFormatEntry* inputFormatEntry(InputFormat format)
+{
+    for (const InputFormatEntry& entry : inputFormats())
+        if (entry.format == format)
+            return &entry;
+    return nullptr;
+}
+
+QStringList inputExtensions()
+{
+    QStringList extensions;
+    for (const InputFormatEntry& entry : inputFormats())
+        extensions += entry.extensions;
+    return extensions;
+}
+
+QString inputFileFilter()
+{
+    QStringList patterns;
+    for (const QString& extension : inputExtensions())
+        patterns.append(QStringLiteral("*.") + extension);
+    return QStringLiteral("Image Files (%1)").arg(patterns.join(u' '));
+}
+
+QStringList inputMimeTypes()
+{
+    QStringList types;
+    for (const InputFormatEntry& entry : inputFormats())
+        types.append(QString::fromLatin1(entry.mimeType));
+    return types;
+}
+
+} // namespace pantilo
