@@ -160,7 +160,7 @@ int split(const SplitRequest& request)
     NoPieceTagger skippedTool;
     PieceTagger& tool = options.copyMetadata ? static_cast<PieceTagger&>(exifTool) : skippedTool;
     SplitRun run(host, cutter, tool);
-    if (options.copyMetadata && options.format == PieceFormat::Bmp)
+    if (options.copyMetadata && !pieceFormatEntry(options.format).taggable)
         report.note(QStringLiteral("pantilo: BMP pieces carry no metadata: it is not copied"));
     report.startRun(piecesOfPictures(options, files.paths));
     run.start();
