@@ -1,6 +1,7 @@
 #include "engine/tool/exiftoolrunner.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/runlock.h"
 
 #include <exception>
 #include <optional>
@@ -81,6 +82,8 @@ void ExifToolRunner::finish()
         }
     }
     m_run.reset();
+    // Its pieces are named or gone: no working file of the run is left to vouch for.
+    RunLock::releaseAll();
 }
 
 qint64 ExifToolRunner::sessionProcessId() const

@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/ownership.h"
+#include "engine/platform/runlock.h"
 #include "engine/platform/toolfolder.h"
 
 #include <QDir>
@@ -63,6 +64,7 @@ ToolPlacement::ToolPlacement()
 
 ToolPlacement::~ToolPlacement()
 {
+    RunLock::releaseAll(); // the run's lock files in its output folders
     if (!m_folder)
         return;
     std::set_terminate(m_previousTerminate);

@@ -2,8 +2,12 @@
 #include "tests/app/console/taggedpieces.h"
 #include "tests/support/sandbox.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+
+#include <unistd.h>
 
 // The metadata tool's faults between processes, through the built program: what its output
 // holds, how runs judge each other's files, and what a stopped or killed run leaves.
@@ -32,6 +36,9 @@ class ToolFaultsTest : public QObject {
 private slots:
     void endMarkersInNamesAndValues_leaveNoPieceUntagged_data();
     void endMarkersInNamesAndValues_leaveNoPieceUntagged();
+    void runInAnotherProcessNamespace_keepsItsWorkingFiles();
+    void leftoverSweep_takesOnlyOurEndedRunsFiles_data();
+    void leftoverSweep_takesOnlyOurEndedRunsFiles();
 };
 
 void ToolFaultsTest::endMarkersInNamesAndValues_leaveNoPieceUntagged_data()
@@ -87,6 +94,84 @@ void ToolFaultsTest::endMarkersInNamesAndValues_leaveNoPieceUntagged()
     const QString out = box.path(QStringLiteral("out"));
     QCOMPARE(namedFiles(out).size(), 12);
     QCOMPARE(untaggedPieces(out), QStringList());
+}
+
+// A run that another run cannot see as a process (it started in a PID namespace of its own,
+// or on another host) holds its files by its locks: the other run's sweep leaves its working
+// files and its tool folder alone.
+void ToolFaultsTest::runInAnotherProcessNamespace_keepsItsWorkingFiles()
+{
+    SandBox box;
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    writeTaggedPicture(box, QStringLiteral("big.jpg"), 2400, 1600, "JPEG");
+    box.writeImage(QStringLiteral("small.png"), 40, 40);
+    const QString out = box.path(QStringLiteral("out"));
+    const QString temp = box.path(QStringLiteral("temp"));
+    QStringList arguments = splitArguments(QStringLiteral("jpg"), {QStringLiteral("big.jpg")});
+    arguments[2] = arguments[4] = QStringLiteral("8");
+
+    QProcess run;
+    startPantilo(run, arguments, box.path(), temp);
+    QTRY_VERIFY_WITH_TIMEOUT(!hiddenFiles(out).filter(QStringLiteral(".jpg.pantilo-")).isEmpty(),
+                             60000);
+    // In a PID namespace of its own, the first run's process id is nobody's.
+    const Outcome other = runPantilo(
+        splitArguments(QStringLiteral("png"), {QStringLiteral("small.png")})
+            << QStringLiteral("--no-metadata"),
+        box.path(), temp,
+        {QStringLiteral("unshare"), QStringLiteral("-pf"), QStringLiteral("--mount-proc")});
+    QVERIFY(run.waitForFinished(120000));
+
+    QCOMPARE(other.exitCode, 0);
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(namedFiles(out).filter(QStringLiteral("big_")).size(), 64);
+    QCOMPARE(untaggedPieces(out).filter(QStringLiteral("big_")), QStringList());
+    QCOMPARE(hiddenFiles(out), QStringList());
+    QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void ToolFaultsTest::leftoverSweep_takesOnlyOurEndedRunsFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<bool>("removed");
+
+    const uint us = ::geteuid();
+    QTest::newRow("a user's file under a name like ours")
+        << QStringLiteral(".notes.pantilo-4000000-abcdef-keep-this.txt") << us << false;
+    QTest::newRow("working name with another extension")
+        << QStringLiteral(".a_0001.jpg.pantilo-4000000-abcdef12-abcdef.txt") << us << false;
+    QTest::newRow("working name of another user's")
+        << QStringLiteral(".a_0001.jpg.pantilo-4000000-abcdef12-abcdef.jpg") << 65534u << false;
+    QTest::newRow("working name of an ended run of ours")
+        << QStringLiteral(".a_0001.jpg.pantilo-4000000-abcdef12-abcdef.jpg") << us << true;
+    QTest::newRow("backup beside an ended run's working name")
+        << QStringLiteral(".a_0001.png.pantilo-4000000-abcdef12-abcdef.png_original") << us << true;
+    QTest::newRow("temporary file of an ended run")
+        << QStringLiteral(".pantilo-4000000-abcdef12-0123456789abcdef") << us << true;
+    QTest::newRow("lock file of an ended run")
+        << QStringLiteral(".pantilo-4000000-abcdef12.lock") << us << true;
+}
+
+void ToolFaultsTest::leftoverSweep_takesOnlyOurEndedRunsFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(uint, owner);
+    QFETCH(bool, removed);
+    SandBox box;
+    box.fill({QStringLiteral("temp/"), QStringLiteral("out/") + name});
+    const QString file = box.path(QStringLiteral("out/") + name);
+    QCOMPARE(::chown(QFile::encodeName(file).constData(), owner, owner), 0);
+    box.writeImage(QStringLiteral("small.png"), 40, 40);
+
+    const Outcome outcome =
+        runPantilo(splitArguments(QStringLiteral("png"), {QStringLiteral("small.png")})
+                       << QStringLiteral("--no-metadata"),
+                   box.path(), box.path(QStringLiteral("temp")));
+
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(QFile::exists(file), !removed);
 }
 
 QTEST_GUILESS_MAIN(ToolFaultsTest)
