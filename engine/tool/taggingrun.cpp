@@ -21,7 +21,7 @@ TaggingRun::TaggingRun(const QString& program, const TaggingOptions& options, Yi
 void TaggingRun::beginSource(const QString& source, const QByteArray& standIn)
 {
     m_entry = source;
-    m_nextSource = m_aliases.plainName(toolPathArgument(source));
+    m_nextSource = m_aliases.plainName(toolPathArgument(source), m_sessions.toolFolder());
     if (!standIn.isEmpty())
         tagAhead(standIn);
 }
