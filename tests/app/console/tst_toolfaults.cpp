@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -39,6 +42,9 @@ private slots:
     void runInAnotherProcessNamespace_keepsItsWorkingFiles();
     void leftoverSweep_takesOnlyOurEndedRunsFiles_data();
     void leftoverSweep_takesOnlyOurEndedRunsFiles();
+    void killedDuringACopyFromAPercentName_leavesNothingInTemp();
+    void stopSignals_endTheRunAndLeaveNothing_data();
+    void stopSignals_endTheRunAndLeaveNothing();
 };
 
 void ToolFaultsTest::endMarkersInNamesAndValues_leaveNoPieceUntagged_data()
@@ -172,6 +178,76 @@ void ToolFaultsTest::leftoverSweep_takesOnlyOurEndedRunsFiles()
 
     QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(QFile::exists(file), !removed);
+}
+
+// A source whose name holds "%" reaches the tool through a link of the run's own: in its tool
+// folder, which the next run removes when the run was killed.
+void ToolFaultsTest::killedDuringACopyFromAPercentName_leavesNothingInTemp()
+{
+    SandBox box;
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    writeTaggedPicture(box, QStringLiteral("100%d.jpg"), 1600, 1200, "JPEG");
+    box.writeImage(QStringLiteral("small.png"), 40, 40);
+    const QString temp = box.path(QStringLiteral("temp"));
+    const QByteArray savedTemporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp)); // the system's temporary folder is TEMP too
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemporaryFolder); });
+    QStringList arguments = splitArguments(QStringLiteral("jpg"), {QStringLiteral("100%d.jpg")});
+    arguments[2] = arguments[4] = QStringLiteral("6");
+
+    QProcess run;
+    startPantilo(run, arguments, box.path(), temp);
+    const QString out = box.path(QStringLiteral("out"));
+    QTRY_VERIFY_WITH_TIMEOUT(!hiddenFiles(out).filter(QStringLiteral("_exiftool_tmp")).isEmpty()
+                                 || !namedFiles(out).isEmpty(),
+                             60000);
+    run.kill();
+    QVERIFY(run.waitForFinished());
+    const Outcome next =
+        runPantilo(splitArguments(QStringLiteral("png"), {QStringLiteral("small.png")})
+                       << QStringLiteral("--no-metadata"),
+                   box.path(), temp);
+
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void ToolFaultsTest::stopSignals_endTheRunAndLeaveNothing_data()
+{
+    QTest::addColumn<int>("signalNumber");
+
+    QTest::newRow("INT") << int(SIGINT);
+    QTest::newRow("TERM") << int(SIGTERM);
+    QTest::newRow("HUP") << int(SIGHUP);
+}
+
+// Ended by a signal in the middle of the tool's work, the run stops within a second, with the
+// status a shell gives a program that the signal ended, leaving only whole, tagged pieces.
+void ToolFaultsTest::stopSignals_endTheRunAndLeaveNothing()
+{
+    QFETCH(int, signalNumber);
+    SandBox box;
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    writeTaggedPicture(box, QStringLiteral("big.jpg"), 1600, 1200, "JPEG");
+    const QString out = box.path(QStringLiteral("out"));
+    const QString temp = box.path(QStringLiteral("temp"));
+    QStringList arguments = splitArguments(QStringLiteral("jpg"), {QStringLiteral("big.jpg")});
+    arguments[2] = arguments[4] = QStringLiteral("6");
+
+    QProcess run;
+    startPantilo(run, arguments, box.path(), temp);
+    QTRY_VERIFY_WITH_TIMEOUT(!hiddenFiles(out).filter(QStringLiteral(".jpg.pantilo-")).isEmpty(),
+                             60000);
+    ::kill(pid_t(run.processId()), signalNumber);
+    QVERIFY(run.waitForFinished(30000));
+
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 128 + signalNumber);
+    QCOMPARE(hiddenFiles(out), QStringList());
+    QCOMPARE(untaggedPieces(out), QStringList());
+    QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(ToolFaultsTest)
