@@ -266,7 +266,6 @@ QString finalNameOfWorkingName(const QString& name)
 
 void removeLeftoversOfEndedRuns(const QString& folder)
 {
-    RunLock::holdIn(folder);
     DIR* listing = ::opendir(nativePath(folder).constData());
     if (!listing)
         return;

@@ -134,7 +134,7 @@ bool removeToolFolder(int base, const QByteArray& name)
 
 } // namespace
 
-std::unique_ptr<ToolFolder> ToolFolder::create(const QString& base, QString* problem)
+std::unique_ptr<ToolFolder> ToolFolder::create(const QString& base, QString* problem, int* error)
 {
     const auto fail = [&](const QString& reason) {
         if (problem)
@@ -143,9 +143,12 @@ std::unique_ptr<ToolFolder> ToolFolder::create(const QString& base, QString* pro
     };
     QByteArray path =
         nativePath(base) + "/pantilo-" + QByteArray::number(qint64(::getpid())) + "-XXXXXX";
-    if (!::mkdtemp(path.data()))
+    if (!::mkdtemp(path.data())) {
+        if (error)
+            *error = errno;
         return fail(QStringLiteral("cannot make a folder in %1: %2")
                         .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
+    }
     const int descriptor =
         ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     std::unique_ptr<ToolFolder> folder(new ToolFolder(pathFromNative(path), path, descriptor));

@@ -15,8 +15,10 @@ namespace pantilo {
 // removed, with what it holds, when the object ends.
 class ToolFolder {
 public:
-    // Null when no folder can be made or trusted there; problem (when given) says why.
-    static std::unique_ptr<ToolFolder> create(const QString& base, QString* problem = nullptr);
+    // Null when no folder can be made or trusted there; problem (when given) says why, and
+    // error (when given) the system's error number when the folder could not be made.
+    static std::unique_ptr<ToolFolder> create(const QString& base, QString* problem = nullptr,
+                                              int* error = nullptr);
     ~ToolFolder();
     ToolFolder(const ToolFolder&) = delete;
     ToolFolder& operator=(const ToolFolder&) = delete;

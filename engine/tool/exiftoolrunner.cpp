@@ -66,8 +66,10 @@ QList<TagFailure> ExifToolRunner::takeFailures()
 
 void ExifToolRunner::finish()
 {
-    if (!m_run)
+    if (!m_run) {
+        RunLock::releaseAll();
         return;
+    }
     {
         // Called while an error is handled, the window is gone: yielding would raise it again.
         std::optional<QuietWaits> silent;
