@@ -59,7 +59,6 @@ QString workingTag(int randomDigits)
 // A hidden name in the folder that no file has yet.
 QByteArray temporaryName(const QString& folder)
 {
-    RunLock::holdIn(folder);
     return nativePath(folder + QStringLiteral("/.") + workingTag(16));
 }
 
@@ -159,6 +158,8 @@ void PendingFile::open(const QString& folder)
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             failWithErrno(EACCES);
     }
+    // Written under a hidden name for a while: the run's lock vouches for it meanwhile.
+    RunLock::holdIn(folder);
     for (int attempt = 0; attempt < 100 && m_descriptor < 0; ++attempt) {
         m_temporaryName = temporaryName(folder);
         errno = 0;

@@ -44,9 +44,9 @@ int lockFile(int folder, const char* name)
             ::openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0)
             return -1;
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(descriptor); // another process holds a file of our name: not ours to use
-            return -1;
+        // The name is this run's own: a sweeping run that looks at it holds it for a moment
+        // only. Where locks do not work, the file stays unlocked.
+        while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
         }
         if (isNamedAs(descriptor, name, folder))
             return descriptor;
