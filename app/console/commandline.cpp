@@ -140,7 +140,7 @@ int split(const SplitRequest& request)
     // Ctrl+C or a TERM ends the run within a second, wherever it is: the tool's command in
     // hand is ended, no piece is left half written under its name, and the run removes its
     // tool as usual. A second one ends the program at once, after removing the tool's folder.
-    catchStopSignals({SIGINT, SIGTERM}, &ToolPlacement::removeNow);
+    catchStopSignals({SIGINT, SIGTERM, SIGHUP}, &ToolPlacement::removeNow);
     ConsoleReport report(stderr, ::isatty(::fileno(stderr)) == 1, request.verbose);
     ConsoleDialogs dialogs(report);
     const InputFiles files = collectInputFiles(request.inputs, request.extensions, dialogs, report);

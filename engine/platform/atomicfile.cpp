@@ -4,8 +4,11 @@
 #include "engine/platform/nativepath.h"
 #include "engine/platform/ownership.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/runlock.h"
 #include "engine/platform/stemclaims.h"
 
+#include <QHash>
+#include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -42,15 +45,15 @@ template <typename WriteSome> void writeWhole(const char* bytes, qint64 size, Wr
     }
 }
 
-// "pantilo-<pid>-<random>": what every hidden working name of this process carries.
+// "pantilo-<pid>-<token>-<random>": what every hidden working name of this process carries,
+// its run's tag first (RunLock).
 QString workingTag(int randomDigits)
 {
     quint64 random = QRandomGenerator::global()->generate64();
     if (randomDigits < 16)
         random &= (quint64(1) << (4 * randomDigits)) - 1;
-    return QStringLiteral("pantilo-%1-%2")
-        .arg(::getpid())
-        .arg(random, randomDigits, 16, QChar(u'0'));
+    return RunLock::runTag() + u'-'
+           + QStringLiteral("%1").arg(random, randomDigits, 16, QChar(u'0'));
 }
 
 // A hidden name in the folder that no file has yet.
@@ -59,20 +62,71 @@ QByteArray temporaryName(const QString& folder)
     return nativePath(folder + QStringLiteral("/.") + workingTag(16));
 }
 
-// A working name, or a name beside one ("<working name>_original"): the name the working
-// file is to get (empty without it), then the process id.
+// The names of our working files, and nothing else: a working name (with a piece format's
+// extension), a temporary name, what the tool leaves beside a working name, and a run's lock
+// file. Captures the name the working file is to get (empty without it) and the run's tag.
 QRegularExpressionMatch matchWorkingName(const QString& name)
 {
     static const QRegularExpression working(
-        QStringLiteral("^\\.(?:(.*)\\.)?pantilo-(\\d{1,9})-[0-9a-f]{6,16}"));
+        QStringLiteral("^\\.(?:(.+)\\.)?(pantilo-\\d{1,10}-[0-9a-f]{8})"
+                       "(?:-[0-9a-f]{6}(?:\\.(?:bmp|jpg|png))?(?:_original|_exiftool_tmp)?|-[0-9a-"
+                       "f]{16}|\\.lock)$"));
     return working.match(name);
 }
 
-// The process whose working name the file name is, or beside which it was left; 0 for none.
-qint64 workingNameOwner(const QString& name)
+bool isWorkingName(const QString& name)
 {
-    const QRegularExpressionMatch match = matchWorkingName(name);
-    return match.hasMatch() ? match.captured(2).toLongLong() : 0;
+    return matchWorkingName(name).hasMatch();
+}
+
+// The files of the folder's leftovers by the tag of the run that left them; lock files apart.
+struct Leftovers {
+    QHash<QByteArray, QList<QByteArray>> filesByRun;
+    QList<QByteArray> lockFiles;
+};
+
+// Regular files of ours: another user's file, a link or a folder is nobody's leftover.
+bool isOwnRegularFile(int folder, const char* name)
+{
+    struct stat info {};
+    return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+           && info.st_uid == ::geteuid();
+}
+
+Leftovers leftoversIn(DIR* listing)
+{
+    Leftovers leftovers;
+    const int folder = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] != '.' || removeClaimIfUnheld(folder, entry->d_name))
+            continue;
+        const QByteArray name(entry->d_name);
+        const QRegularExpressionMatch match = matchWorkingName(pathFromNative(name));
+        if (!match.hasMatch() || !isOwnRegularFile(folder, entry->d_name))
+            continue;
+        if (name.endsWith(".lock"))
+            leftovers.lockFiles << name;
+        else
+            leftovers.filesByRun[match.captured(2).toUtf8()] << name;
+    }
+    return leftovers;
+}
+
+// Whether the files a run left may go: it has ended, or (where locks do not work) left them
+// more than a day ago.
+bool mayGo(int folder, const QByteArray& runTag, const QByteArray& file)
+{
+    if (runTag == RunLock::runTag().toUtf8())
+        return false;
+    switch (RunLock::livenessOf(folder, '.' + runTag + ".lock", RunLock::Liveness::Ended)) {
+    case RunLock::Liveness::Running:
+        return false;
+    case RunLock::Liveness::Ended:
+        return true;
+    case RunLock::Liveness::Unknown:
+        break;
+    }
+    return RunLock::isOlderThanADay(folder, file);
 }
 
 // An unnamed file is named through its entry under /proc (linking a descriptor directly
@@ -104,6 +158,8 @@ void PendingFile::open(const QString& folder)
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             failWithErrno(EACCES);
     }
+    // Written under a hidden name for a while: the run's lock vouches for it meanwhile.
+    RunLock::holdIn(folder);
     for (int attempt = 0; attempt < 100 && m_descriptor < 0; ++attempt) {
         m_temporaryName = temporaryName(folder);
         errno = 0;
@@ -139,7 +195,7 @@ void PendingFile::commit(const QString& path)
     // As a saved file is: on the disk before its name is. A working name is no name of the
     // user's: the file goes to the disk when it is named (nameWorkingFile).
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    bool done = workingNameOwner(name) > 0 || ::fdatasync(m_descriptor) == 0;
+    bool done = isWorkingName(name) || ::fdatasync(m_descriptor) == 0;
     if (done && m_temporaryName.isEmpty()) {
         // An unnamed file gets a hidden name first: a link cannot replace a file.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
@@ -182,6 +238,7 @@ QString hiddenWorkingPath(const QString& path)
     const QString name = path.mid(slash + 1);
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString extension = dot > 0 ? name.mid(dot) : QString();
+    RunLock::holdIn(slash < 0 ? QStringLiteral(".") : path.left(slash));
     const QString tag = workingTag(6) + extension;
     const QString named = u'.' + name + u'.' + tag;
     // Room is left for what the metadata tool adds to the name ("_exiftool_tmp").
@@ -210,23 +267,22 @@ QString finalNameOfWorkingName(const QString& name)
 
 void removeLeftoversOfEndedRuns(const QString& folder)
 {
-    const QByteArray encoded = nativePath(folder);
-    DIR* listing = ::opendir(encoded.constData());
+    DIR* listing = ::opendir(nativePath(folder).constData());
     if (!listing)
         return;
-    const int folderDescriptor = ::dirfd(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-        if (entry->d_name[0] != '.')
-            continue;
-        if (removeClaimIfUnheld(folderDescriptor, entry->d_name))
-            continue;
-        const qint64 owner = workingNameOwner(pathFromNative(QByteArray(entry->d_name)));
-        // Only regular files: a folder of that name is nobody's leftover.
-        struct stat info {};
-        if (processHasEnded(owner)
-            && ::fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(info.st_mode))
-            ::unlinkat(folderDescriptor, entry->d_name, 0);
+    const int descriptor = ::dirfd(listing);
+    const Leftovers leftovers = leftoversIn(listing);
+    for (auto run = leftovers.filesByRun.cbegin(); run != leftovers.filesByRun.cend(); ++run) {
+        for (const QByteArray& file : run.value()) {
+            if (mayGo(descriptor, run.key(), file))
+                ::unlinkat(descriptor, file.constData(), 0);
+        }
+    }
+    // A lock file last, once its run's files are gone: taken, it is removed while held.
+    for (const QByteArray& lockFile : leftovers.lockFiles) {
+        const QByteArray runTag = lockFile.mid(1, lockFile.size() - 6);
+        if (mayGo(descriptor, runTag, lockFile))
+            ::unlinkat(descriptor, lockFile.constData(), 0);
     }
     ::closedir(listing);
 }

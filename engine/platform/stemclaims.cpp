@@ -4,11 +4,14 @@
 #include "engine/platform/ownership.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pantilo {
@@ -17,10 +20,35 @@ namespace {
 
 constexpr char ClaimSuffix[] = ".pantilo-claim";
 
+// The claim file's name for a stem's name: ".<name>.pantilo-claim"; a name too long for that
+// keeps its start and gets a hash of the whole ("~" and 16 hexadecimal digits) instead of the
+// rest, so that every stem still has a claim of its own.
+QByteArray claimName(const QByteArray& name)
+{
+    constexpr qsizetype longest = NAME_MAX;
+    const QByteArray plain = '.' + name + ClaimSuffix;
+    if (plain.size() <= longest)
+        return plain;
+    const QByteArray hash =
+        QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16);
+    qsizetype kept = longest - 2 - hash.size() - qsizetype(sizeof ClaimSuffix - 1);
+    while (kept > 0 && (quint8(name[kept]) & 0xc0) == 0x80)
+        --kept; // not in the middle of a character
+    return '.' + name.left(kept) + '~' + hash + ClaimSuffix;
+}
+
 QByteArray claimPath(const QString& stem)
 {
     const int slash = int(stem.lastIndexOf(u'/'));
-    return nativePath(stem.left(slash + 1) + u'.' + stem.mid(slash + 1)) + ClaimSuffix;
+    return nativePath(stem.left(slash + 1)) + claimName(nativePath(stem.mid(slash + 1)));
+}
+
+// Whether the claim file open at descriptor is a file of ours: another user's file (or one
+// put there as something else) is a claim held by someone else.
+bool isOwnClaimFile(int descriptor)
+{
+    struct stat info {};
+    return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 enum class Lock { Taken, HeldByAnother, Unavailable };
@@ -58,12 +86,17 @@ Lock lockClaimFile(const char* name, int& descriptor, Missing missing, int folde
         }
         if (descriptor < 0)
             return errno == ELOOP ? Lock::HeldByAnother : Lock::Unavailable;
+        if (!made && !isOwnClaimFile(descriptor)) {
+            ::close(descriptor);
+            return Lock::HeldByAnother;
+        }
         int failure = 0;
         if (!lockedAtOnce(descriptor, failure)) {
             if (made && failure != EWOULDBLOCK)
                 ::unlinkat(folder, name, 0);
             ::close(descriptor);
-            return failure == EWOULDBLOCK ? Lock::HeldByAnother : Lock::Unavailable;
+            // A claim file that was there and takes no lock is someone's claim all the same.
+            return failure == EWOULDBLOCK || !made ? Lock::HeldByAnother : Lock::Unavailable;
         }
         // A run that gave the claim up may have removed the file since it was opened.
         if (isNamedAs(descriptor, name, folder))
@@ -92,9 +125,14 @@ bool StemClaims::claim(const QString& stem)
     if (m_held.contains(stem))
         return true;
     int descriptor = -1;
-    const Lock lock = lockClaimFile(claimPath(stem).constData(), descriptor, Missing::Made);
+    const QByteArray path = claimPath(stem);
+    const Lock lock = lockClaimFile(path.constData(), descriptor, Missing::Made);
     if (lock == Lock::Taken)
         m_held.insert(stem, descriptor);
+    if (lock == Lock::HeldByAnother)
+        m_notes << QStringLiteral(
+                       "%1 is claimed by another run or user: the next free name is taken")
+                       .arg(pathFromNative(path));
     return lock != Lock::HeldByAnother;
 }
 

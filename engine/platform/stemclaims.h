@@ -2,6 +2,9 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 namespace pantilo {
 
@@ -17,17 +20,23 @@ public:
     StemClaims(const StemClaims&) = delete;
     StemClaims& operator=(const StemClaims&) = delete;
 
-    // Whether this run holds the claim on stem now; false while another run holds it. A
+    // Whether this run holds the claim on stem now; false while another run holds it, and
+    // when its claim file is another user's or (being there already) takes no lock. A stem
+    // too long for a claim file's name is claimed under its start and a hash of it. A
     // claim that cannot be made (a folder the run may not write, a file system without
     // locks) is no claim of anyone's: true, and the run goes on as without claims (the
     // piece's own write says what is wrong with the folder).
     bool claim(const QString& stem);
+    // Why claims were found held since last asked, one line each ("/out/.IMG.pantilo-claim is
+    // claimed by another run or user: the next free name is taken"), for the run to tell.
+    QStringList takeNotes() { return std::exchange(m_notes, {}); }
     // Gives up the claim, removing its file.
     void release(const QString& stem);
     void releaseAll();
 
 private:
     QHash<QString, int> m_held; // stem → the locked claim file's descriptor
+    QStringList m_notes;        // not yet taken
 };
 
 // When name (in the folder open at folder) is a claim file: removes it unless a run holds it

@@ -2,6 +2,7 @@
 
 #include "engine/platform/nativepath.h"
 #include "engine/platform/ownership.h"
+#include "engine/platform/runlock.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -99,7 +100,23 @@ QList<QByteArray> namesIn(int folder)
     return names;
 }
 
-// Removes the tool folder of that name in base when it is a folder of ours; true when it went.
+// Whether the tool folder open at folder is a leftover: its run has ended, or (where that
+// cannot be told) it is older than a day.
+bool isLeftToolFolder(int base, const QByteArray& name, int folder)
+{
+    switch (RunLock::toolFolderLiveness(folder)) {
+    case RunLock::Liveness::Running:
+        return false;
+    case RunLock::Liveness::Ended:
+        return true;
+    case RunLock::Liveness::Unknown:
+        break;
+    }
+    return RunLock::isOlderThanADay(base, name);
+}
+
+// Removes the tool folder of that name in base when it is a folder of ours that its run left;
+// true when it went.
 bool removeToolFolder(int base, const QByteArray& name)
 {
     const int folder =
@@ -107,16 +124,17 @@ bool removeToolFolder(int base, const QByteArray& name)
     if (folder < 0)
         return false;
     struct stat info {};
-    const bool ours = ::fstat(folder, &info) == 0 && info.st_uid == ::geteuid();
-    if (ours)
+    const bool left = ::fstat(folder, &info) == 0 && info.st_uid == ::geteuid()
+                      && isLeftToolFolder(base, name, folder);
+    if (left)
         emptyFolder(folder, EmptyingDepth);
     ::close(folder);
-    return ours && ::unlinkat(base, name.constData(), AT_REMOVEDIR) == 0;
+    return left && ::unlinkat(base, name.constData(), AT_REMOVEDIR) == 0;
 }
 
 } // namespace
 
-std::unique_ptr<ToolFolder> ToolFolder::create(const QString& base, QString* problem)
+std::unique_ptr<ToolFolder> ToolFolder::create(const QString& base, QString* problem, int* error)
 {
     const auto fail = [&](const QString& reason) {
         if (problem)
@@ -125,9 +143,12 @@ std::unique_ptr<ToolFolder> ToolFolder::create(const QString& base, QString* pro
     };
     QByteArray path =
         nativePath(base) + "/pantilo-" + QByteArray::number(qint64(::getpid())) + "-XXXXXX";
-    if (!::mkdtemp(path.data()))
+    if (!::mkdtemp(path.data())) {
+        if (error)
+            *error = errno;
         return fail(QStringLiteral("cannot make a folder in %1: %2")
                         .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
+    }
     const int descriptor =
         ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     std::unique_ptr<ToolFolder> folder(new ToolFolder(pathFromNative(path), path, descriptor));
@@ -137,6 +158,7 @@ std::unique_ptr<ToolFolder> ToolFolder::create(const QString& base, QString* pro
         return fail(QStringLiteral("%1 was replaced by someone else").arg(folder->path()));
     }
     ::fchmod(descriptor, S_IRWXU); // whatever the umask took away
+    folder->m_lock = RunLock::holdToolFolderLock(descriptor);
     folder->m_heldPath = descriptorPath(descriptor, folder->m_path);
     return folder;
 }
@@ -149,6 +171,8 @@ ToolFolder::ToolFolder(QString path, QByteArray nativePath, int descriptor)
 ToolFolder::~ToolFolder()
 {
     removeNow();
+    if (m_lock >= 0)
+        ::close(m_lock);
     if (m_descriptor >= 0)
         ::close(m_descriptor);
 }
@@ -189,8 +213,7 @@ int removeStaleToolFolders(const QString& base)
         return 0;
     int removed = 0;
     for (const QByteArray& name : namesIn(folder)) {
-        const qint64 processId = toolFolderProcessId(pathFromNative(name));
-        if (!processHasEnded(processId))
+        if (toolFolderProcessId(pathFromNative(name)) == 0)
             continue;
         if (removeToolFolder(folder, name))
             ++removed;

@@ -15,8 +15,10 @@ namespace pantilo {
 // removed, with what it holds, when the object ends.
 class ToolFolder {
 public:
-    // Null when no folder can be made or trusted there; problem (when given) says why.
-    static std::unique_ptr<ToolFolder> create(const QString& base, QString* problem = nullptr);
+    // Null when no folder can be made or trusted there; problem (when given) says why, and
+    // error (when given) the system's error number when the folder could not be made.
+    static std::unique_ptr<ToolFolder> create(const QString& base, QString* problem = nullptr,
+                                              int* error = nullptr);
     ~ToolFolder();
     ToolFolder(const ToolFolder&) = delete;
     ToolFolder& operator=(const ToolFolder&) = delete;
@@ -38,6 +40,7 @@ private:
     QString m_heldPath;
     QByteArray m_nativePath; // the bytes of m_path, ready for the removal
     int m_descriptor = -1;   // open on the folder, closed on exec
+    int m_lock = -1;         // the lock file in it, held while the folder is in use (RunLock)
     bool m_removed = false;
 };
 
@@ -51,9 +54,10 @@ QString descriptorPath(int descriptor, const QString& fallback);
 qint64 toolFolderProcessId(const QString& name);
 
 // Removes the tool folders in base that runs of this user's left behind when they were
-// killed: a folder of ours under a tool folder's name whose process is gone. Another
-// user's folder, a link and the folder of a process still running are left alone. Returns
-// how many were removed.
+// killed: a folder of ours under a tool folder's name whose lock file's lock can be taken
+// (RunLock), in whatever process namespace or on whatever host its run was; where locks do
+// not work, or it has no lock file yet, one older than a day. Another user's folder, a link
+// and the folder of a run still going are left alone. Returns how many were removed.
 int removeStaleToolFolders(const QString& base);
 
 } // namespace pantilo

@@ -1,6 +1,7 @@
 #include "engine/tool/exiftoolrunner.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/runlock.h"
 
 #include <exception>
 #include <optional>
@@ -65,8 +66,10 @@ QList<TagFailure> ExifToolRunner::takeFailures()
 
 void ExifToolRunner::finish()
 {
-    if (!m_run)
+    if (!m_run) {
+        RunLock::releaseAll();
         return;
+    }
     {
         // Called while an error is handled, the window is gone: yielding would raise it again.
         std::optional<QuietWaits> silent;
@@ -81,6 +84,8 @@ void ExifToolRunner::finish()
         }
     }
     m_run.reset();
+    // Its pieces are named or gone: no working file of the run is left to vouch for.
+    RunLock::releaseAll();
 }
 
 qint64 ExifToolRunner::sessionProcessId() const

@@ -4,8 +4,20 @@
 #include "engine/platform/stopnow.h"
 
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 
 namespace pantilo {
+
+namespace {
+
+// Where a session's command numbers start: far from any small number a name may carry, with
+// room for a billion commands below the largest int.
+int firstSerialBase()
+{
+    return int(QRandomGenerator::global()->bounded(1000000, 1000000000));
+}
+
+} // namespace
 
 bool ExifToolSession::start(const ToolLauncher& launcher)
 {
@@ -18,6 +30,7 @@ bool ExifToolSession::start(const ToolLauncher& launcher)
     // process group of its own, a Ctrl+C typed at a terminal reaches only Pantilo, which
     // stops after the piece in hand, instead of ending the tool in the middle of a write.
     launcher.prepare(m_process, true);
+    m_serial = m_done = firstSerialBase();
     m_process.start(launcher.program(),
                     launcher.arguments({QStringLiteral("-stay_open"), QStringLiteral("True"),
                                         QStringLiteral("-@"), QStringLiteral("-")}));
@@ -81,23 +94,25 @@ void ExifToolSession::close()
     }
 }
 
-// Takes every "{ready<N>}" mark that has arrived, with the output before it.
+// Takes every end line that has arrived, with the output before it. The tool carries out the
+// commands in order, so the only end line due is the next command's, "{ready<N>}" alone on
+// its line: what a warning repeats of a name or a value ("shot{ready9999}.png", a value
+// holding a line "{ready2}") ends nothing, and as the numbers start at a random point, no
+// file can hold the line that is due.
 void ExifToolSession::readMarks()
 {
     m_output += m_process.readAllStandardOutput();
-    for (;;) {
-        const qsizetype at = m_output.indexOf("{ready");
-        const qsizetype end = at < 0 ? -1 : m_output.indexOf('}', at);
-        if (end < 0)
+    while (m_done < m_serial) {
+        const QByteArray mark = "{ready" + QByteArray::number(m_done + 1) + "}\n";
+        qsizetype at = m_output.startsWith(mark) ? 0 : m_output.indexOf('\n' + mark);
+        if (at < 0)
             return;
-        bool isNumber = false;
-        const int serial = m_output.mid(at + 6, end - at - 6).toInt(&isNumber);
-        if (isNumber) {
-            if (m_kept.contains(serial))
-                m_kept[serial] = m_output.left(at);
-            m_done = qMax(m_done, serial);
-        }
-        m_output.remove(0, end + 1);
+        if (at > 0)
+            ++at; // past the line break that ends the output before it
+        if (m_kept.contains(m_done + 1))
+            m_kept[m_done + 1] = m_output.left(at);
+        m_output.remove(0, at + mark.size());
+        ++m_done;
     }
 }
 

@@ -15,7 +15,8 @@ namespace pantilo {
 inline constexpr int SessionCloseMilliseconds = 3000;
 
 // One tool process reading its commands from its standard input ("-stay_open True -@ -":
-// a line per argument, each command ended by "-execute<N>" and answered "{ready<N>}").
+// a line per argument, each command ended by "-execute<N>" and answered by the line
+// "{ready<N>}"; the numbers start at a random point).
 // Commands may be sent ahead of their answers; the tool carries them out in order.
 class ExifToolSession {
 public:

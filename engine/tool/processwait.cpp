@@ -83,6 +83,11 @@ qint32 startErrorResult(int errorNumber)
     return qint32(StartErrorBase + quint32(errorNumber));
 }
 
+bool endedByStopRequest(qint32 result)
+{
+    return stopNowRequested() && result == startErrorResult(InvalidCall);
+}
+
 int startErrorNumber(const QString& program)
 {
     const QFileInfo info(program);

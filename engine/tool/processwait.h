@@ -83,6 +83,10 @@ qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield = proces
 // after such a request no command is started.
 qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output = nullptr);
 
+// Whether a command's result is that of a command that a request to stop now ended, or kept
+// from starting (runProcess): nothing the tool did, so no failure of the tool's.
+bool endedByStopRequest(qint32 result);
+
 // Runs the metadata tool as a process of its own with the given arguments, started the way
 // the launcher starts it (ToolProcessArguments), like runProcess; startErrorResult with the
 // launcher's problem when the tool cannot be started.

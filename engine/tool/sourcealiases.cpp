@@ -6,17 +6,19 @@
 
 namespace pantilo {
 
-QString SourceAliases::plainName(const QString& source)
+QString SourceAliases::plainName(const QString& source, const QString& toolFolder)
 {
-    return source.contains(u'%') ? aliasFor(source) : source;
+    return source.contains(u'%') ? aliasFor(source, toolFolder) : source;
 }
 
-QString SourceAliases::aliasFor(const QString& source)
+QString SourceAliases::aliasFor(const QString& source, const QString& toolFolder)
 {
     const auto known = m_aliases.constFind(source);
     if (known != m_aliases.cend())
         return *known;
-    if (!m_folder)
+    if (!m_folder && !toolFolder.isEmpty())
+        m_folder = std::make_unique<QTemporaryDir>(toolFolder + QStringLiteral("/aliases-XXXXXX"));
+    if (!m_folder || !m_folder->isValid())
         m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid() || m_folder->path().contains(u'%'))
         return source;

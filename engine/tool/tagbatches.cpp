@@ -1,6 +1,7 @@
 #include "engine/tool/tagbatches.h"
 
 #include "engine/tool/pieceleftovers.h"
+#include "engine/tool/processwait.h"
 #include "engine/tool/toolsessions.h"
 #include "engine/tool/toolwaits.h"
 
@@ -108,12 +109,16 @@ void TagBatches::retireFinished()
     }
 }
 
-void TagBatches::tell(const Batch& batch, const CopyReport& report) const
+void TagBatches::tell(const Batch& batch, const CopyReport& report, bool stopped) const
 {
     for (qsizetype i = 0; i < batch.pieces.size(); ++i) {
         const QString& piece = batch.pieces[i];
+        if (stopped) {
+            m_tagged(piece, QString(), true);
+            continue;
+        }
         const bool written = FileStamp::of(piece) != batch.stamps[i];
-        m_tagged(piece, copyFailureReason(report, piece, written, !batch.firstPiece));
+        m_tagged(piece, copyFailureReason(report, piece, written, !batch.firstPiece), false);
     }
 }
 
@@ -135,11 +140,15 @@ void TagBatches::rerunUnfinished()
         CommandWait copyWait = m_waits.make(true);
         report.result = m_sessions.runProcess(batch.commands.first(), copyWait, &report.output);
         CommandWait deleteWait = m_waits.make(true);
-        m_sessions.runProcess(batch.commands.last(), deleteWait);
-        for (const QString& piece : batch.pieces)
+        const bool deleted =
+            !endedByStopRequest(m_sessions.runProcess(batch.commands.last(), deleteWait));
+        for (const QString& piece : batch.pieces) {
+            if (!deleted) // the backups a stopped delete left
+                PieceLeftovers::removeBeside(piece);
             m_leftovers.settled(piece);
+        }
         m_inFlight.removeAt(i);
-        tell(batch, report);
+        tell(batch, report, endedByStopRequest(report.result));
     }
 }
 

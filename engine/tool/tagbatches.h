@@ -22,8 +22,9 @@ class ToolWaits;
 class TagBatches {
 public:
     // Told of each piece of a batch the tool is through with: the reason it is left without
-    // its tags (see copyFailureReason), empty when it has them.
-    using Tagged = std::function<void(const QString& piece, const QString& failure)>;
+    // its tags (see copyFailureReason), empty when it has them; stopped when a request to
+    // stop now ended the copy or kept it from starting (the piece's tags never arrived).
+    using Tagged = std::function<void(const QString& piece, const QString& failure, bool stopped)>;
 
     TagBatches(ToolSessions& sessions, PieceLeftovers& leftovers, const ToolWaits& waits,
                Tagged tagged);
@@ -59,7 +60,7 @@ private:
     bool done(const Batch& batch) const;
     void dispatch(int lane, const PieceTagCopy& copy);
     void rerunUnfinished();
-    void tell(const Batch& batch, const CopyReport& report) const;
+    void tell(const Batch& batch, const CopyReport& report, bool stopped = false) const;
 
     ToolSessions& m_sessions;
     PieceLeftovers& m_leftovers;

@@ -43,11 +43,19 @@ QString exitReason(const CopyReport& report)
                           : said;
 }
 
+// Perl's last words when a process hits its memory limit (defaultToolMemoryLimit).
+bool ranOutOfMemory(const QByteArray& output)
+{
+    return output.contains("Out of memory!");
+}
+
 } // namespace
 
 QString copyFailureReason(const CopyReport& report, const QString& piece, bool written,
                           bool tagsExpected)
 {
+    if (ranOutOfMemory(report.output))
+        return QStringLiteral("the tool ran out of memory");
     const QStringList errors = errorLines(report.output);
     const QString aboutPiece = QStringLiteral(" - ") + piece;
     for (const QString& line : errors) {

@@ -9,9 +9,10 @@ namespace pantilo {
 
 TaggingRun::TaggingRun(const QString& program, const TaggingOptions& options, Yield yield)
     : m_options(options), m_waits(std::move(yield)), m_sessions(program, options.sessionAllowed),
-      m_batches(
-          m_sessions, m_leftovers, m_waits,
-          [this](const QString& piece, const QString& failure) { pieceTagged(piece, failure); })
+      m_batches(m_sessions, m_leftovers, m_waits,
+                [this](const QString& piece, const QString& failure, bool stopped) {
+                    pieceTagged(piece, failure, stopped);
+                })
 {
     // Started now, the tool is loaded by the time the first piece is written.
     m_sessions.startOwn();
@@ -20,7 +21,7 @@ TaggingRun::TaggingRun(const QString& program, const TaggingOptions& options, Yi
 void TaggingRun::beginSource(const QString& source, const QByteArray& standIn)
 {
     m_entry = source;
-    m_nextSource = m_aliases.plainName(toolPathArgument(source));
+    m_nextSource = m_aliases.plainName(toolPathArgument(source), m_sessions.toolFolder());
     if (!standIn.isEmpty())
         tagAhead(standIn);
 }
@@ -55,11 +56,20 @@ qint32 TaggingRun::tagPiece(const QString& piecePath, const TagProgress& progres
 qint32 TaggingRun::settlePiece(const QString& piecePath)
 {
     const QString piece = toolPathArgument(m_names.workingPathOf(piecePath));
-    if (m_settledByTagger.contains(piece))
+    if (m_settledByTagger.contains(piece) || m_stoppedPieces.contains(piece))
         return 0;
-    const qint32 result = execute(backupDeleteArguments({piece}), false);
-    m_leftovers.settled(piece);
+    const qint32 result = deleteBackup(piece);
     name(piece);
+    return result;
+}
+
+// The backup the piece's copy left goes; one that a stop kept the tool from deleting goes now.
+qint32 TaggingRun::deleteBackup(const QString& piece)
+{
+    const qint32 result = execute(backupDeleteArguments({piece}), false);
+    if (endedByStopRequest(result))
+        PieceLeftovers::removeBeside(piece);
+    m_leftovers.settled(piece);
     return result;
 }
 
@@ -99,10 +109,13 @@ qint32 TaggingRun::execute(const QStringList& arguments, bool withProgress, QByt
 }
 
 // A piece of a batch is through; the first piece sent ahead is named once what the tool did
-// to it has been seen.
-void TaggingRun::pieceTagged(const QString& piece, const QString& failure)
+// to it has been seen. A piece whose copy a stop ended is no failure of the tool's, and is
+// never named: its tags did not arrive.
+void TaggingRun::pieceTagged(const QString& piece, const QString& failure, bool stopped)
 {
-    if (!failure.isEmpty())
+    if (stopped)
+        m_stoppedPieces.insert(piece);
+    else if (!failure.isEmpty())
         fail(piece, failure);
     const FirstPiece* ahead = m_source ? m_source->firstPieceAhead() : nullptr;
     if (!ahead || ahead->piece != piece)
@@ -111,6 +124,8 @@ void TaggingRun::pieceTagged(const QString& piece, const QString& failure)
 
 void TaggingRun::name(const QString& piece)
 {
+    if (m_stoppedPieces.contains(piece))
+        return; // left under its working name, which goes with the unnamed pieces
     const QString reason = m_names.name(piece);
     if (!reason.isEmpty())
         m_failures << TagFailure{m_entry, QStringLiteral("the piece cannot be named: ") + reason};
@@ -232,6 +247,10 @@ qint32 TaggingRun::copyAlone(const QString& source, const QString& piece)
     const FirstPiece seen = FirstPiece::observe(piece, learning);
     CopyReport report;
     report.result = execute(m_source->copy().arguments({piece}), true, &report.output);
+    if (endedByStopRequest(report.result)) {
+        m_stoppedPieces.insert(piece);
+        return report.result;
+    }
     const FirstPiece::Outcome outcome = seen.outcome();
     const QString failure =
         copyFailureReason(report, piece, outcome.written, m_source->tagsKnown());
@@ -283,9 +302,8 @@ void TaggingRun::tagOneByOne(const QStringList& pieces)
     for (; done < pieces.size(); ++done) {
         const QString& piece = pieces[done];
         m_settledByTagger.remove(piece);
-        copyAlone(m_source->source(), piece);
-        execute(backupDeleteArguments({piece}), false);
-        m_leftovers.settled(piece);
+        if (!endedByStopRequest(copyAlone(m_source->source(), piece)))
+            deleteBackup(piece);
         name(piece);
     }
 }

@@ -53,7 +53,8 @@ public:
 
 private:
     qint32 execute(const QStringList& arguments, bool withProgress, QByteArray* output = nullptr);
-    void pieceTagged(const QString& piece, const QString& failure);
+    void pieceTagged(const QString& piece, const QString& failure, bool stopped);
+    qint32 deleteBackup(const QString& piece);
     void name(const QString& piece);
     void fail(const QString& piece, const QString& reason);
     bool sameSource(const QString& source) const;
@@ -81,9 +82,10 @@ private:
     std::optional<SourceTagging> m_source; // the source whose pieces are being tagged
     QSet<QString> m_settledByTagger;       // pieces whose backup a batch deletes, or that have none
     WorkingNames m_names;
-    QString m_entry;              // the source as the run gave it, for its failures
-    QSet<QString> m_standInPaths; // stand-ins are no pieces: nothing of theirs is reported
-    QList<TagFailure> m_failures; // not yet taken
+    QString m_entry;               // the source as the run gave it, for its failures
+    QSet<QString> m_standInPaths;  // stand-ins are no pieces: nothing of theirs is reported
+    QSet<QString> m_stoppedPieces; // a stop ended their copy: never named, removed unnamed
+    QList<TagFailure> m_failures;  // not yet taken
 };
 
 } // namespace pantilo

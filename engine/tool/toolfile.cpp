@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/ownership.h"
+#include "engine/platform/runlock.h"
 #include "engine/platform/toolfolder.h"
 
 #include <QDir>
@@ -10,6 +11,10 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/statvfs.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +24,8 @@ namespace pantilo {
 namespace {
 
 const QString toolName = QStringLiteral("exiftool");
+// What the tool's files take, with room for the stand-ins of a run's pieces.
+constexpr qint64 ToolRoomBytes = 8 * 1024 * 1024;
 
 std::atomic<ToolFolder*> placedFolder{nullptr};
 std::atomic<std::terminate_handler> terminateAfterRemoval{nullptr};
@@ -49,13 +56,54 @@ QString toolFolderBase()
     return temp.isEmpty() ? QDir::tempPath() : temp;
 }
 
+QString temporaryFolderProblem(const QString& base, int error)
+{
+    const QString folder = qEnvironmentVariableIsEmpty("TEMP")
+                               ? QStringLiteral("the temporary folder %1").arg(base)
+                               : QStringLiteral("the temporary folder %1 (TEMP)").arg(base);
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return folder + QStringLiteral(" does not exist");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return folder + QStringLiteral(" cannot be written to");
+    case ENOSPC:
+    case EDQUOT:
+        return folder + QStringLiteral(" is full");
+    default:
+        return folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+namespace {
+
+// Whether the folder has room for the tool's files, which the run writes there.
+bool hasRoomForTheTool(const ToolFolder& folder)
+{
+    struct statvfs info {};
+    if (::fstatvfs(folder.descriptor(), &info) != 0)
+        return true; // no telling: the write says what is wrong
+    const qint64 free = qint64(info.f_bavail) * qint64(info.f_frsize);
+    return free >= ToolRoomBytes;
+}
+
+} // namespace
+
 ToolPlacement::ToolPlacement()
 {
     const QString base = toolFolderBase();
     removeStaleToolFolders(base);
-    m_folder = ToolFolder::create(base, &m_problem);
-    if (!m_folder)
+    int error = 0;
+    QString problem;
+    m_folder = ToolFolder::create(base, &problem, &error);
+    if (!m_folder) {
+        m_problem = error != 0 ? temporaryFolderProblem(base, error) : problem;
         return;
+    }
+    if (!hasRoomForTheTool(*m_folder))
+        m_problem = temporaryFolderProblem(base, ENOSPC);
     placedFolder.store(m_folder.get());
     m_previousTerminate = std::set_terminate(removeToolFolderAndTerminate);
     terminateAfterRemoval.store(m_previousTerminate);
@@ -63,6 +111,7 @@ ToolPlacement::ToolPlacement()
 
 ToolPlacement::~ToolPlacement()
 {
+    RunLock::releaseAll(); // the run's lock files in its output folders
     if (!m_folder)
         return;
     std::set_terminate(m_previousTerminate);

@@ -19,6 +19,11 @@ QString toolPath();
 // system's temporary folder.
 QString toolFolderBase();
 
+// What is wrong with the temporary folder, by the system's error number of what failed
+// there: plain words naming it (and TEMP when it came from there); the system's own words
+// for an error without plain ones.
+QString temporaryFolderProblem(const QString& base, int error);
+
 // The tool's own folder for as long as this object lives, one for the window and one for a
 // command-line run. On making it, the folders that killed runs left in the same place are
 // removed. It is removed when the object ends, on an uncaught exception (std::terminate),
@@ -32,7 +37,9 @@ public:
     ToolPlacement& operator=(const ToolPlacement&) = delete;
 
     bool isPlaced() const { return m_folder != nullptr; }
-    // Why no folder could be made; empty when one was.
+    // Why the tool has no room of its own, in plain words naming the temporary folder ("the
+    // temporary folder /tmp/x (TEMP) does not exist", "... cannot be written to", "... is
+    // full"); empty when the folder was made with room for the tool.
     const QString& problem() const { return m_problem; }
     // Where the folder was made, for messages; empty when none was.
     QString folderPath() const;

@@ -1,6 +1,7 @@
 #include "engine/tool/toollauncher.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/platform/memory.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/ownership.h"
 #include "engine/platform/toolfolder.h"
@@ -14,6 +15,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
@@ -40,7 +42,16 @@ QProcessEnvironment toolEnvironment()
     return environment;
 }
 
+constexpr qint64 Megabyte = 1024 * 1024;
+constexpr qint64 SmallestToolMemory = 256 * Megabyte;
+constexpr qint64 LargestToolMemory = 4096 * Megabyte;
+
 } // namespace
+
+qint64 defaultToolMemoryLimit()
+{
+    return qBound(SmallestToolMemory, availableMemoryBytes() / 4, LargestToolMemory);
+}
 
 ToolLauncher::ToolLauncher(const QString& toolPath, QString interpreter)
     : m_toolPath(toolPath), m_interpreter(std::move(interpreter)),
@@ -82,8 +93,13 @@ void ToolLauncher::prepare(QProcess& process, bool endsWithPantilo) const
 {
     process.setProcessEnvironment(toolEnvironment());
     const int folder = m_folder;
-    process.setChildProcessModifier([folder, endsWithPantilo] {
+    const rlim_t memoryLimit = m_memoryLimit > 0 ? rlim_t(m_memoryLimit) : RLIM_INFINITY;
+    process.setChildProcessModifier([folder, endsWithPantilo, memoryLimit] {
         ::setpgid(0, 0);
+        const struct rlimit addressSpace {
+            memoryLimit, memoryLimit
+        };
+        ::setrlimit(RLIMIT_AS, &addressSpace);
 #ifdef Q_OS_LINUX
         if (endsWithPantilo)
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);

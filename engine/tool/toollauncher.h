@@ -12,6 +12,12 @@ namespace pantilo {
 // The system's own Perl, at its fixed place: the user's PATH never chooses the interpreter.
 inline constexpr char ToolInterpreter[] = "/usr/bin/perl";
 
+// The address space each tool process may take, unless a run sets another: a quarter of the
+// memory the program can still take when asked, at least 256 MB and at most 4 GB. A tool that
+// would take more ends with Perl's "Out of memory!", and its copy is reported, long before
+// the machine runs short.
+qint64 defaultToolMemoryLimit();
+
 // How a run starts the metadata tool, a Perl program.
 //
 // The tool is given to the system's interpreter as a file to read, so its folder needs no
@@ -46,6 +52,9 @@ public:
     QStringList arguments(const QStringList& toolArguments) const;
     // The tool's folder through the descriptor, where a start may put an argument file.
     QString heldFolder() const;
+    // The address space of the processes started from now on (RLIMIT_AS); 0: no limit.
+    void setMemoryLimit(qint64 bytes) { m_memoryLimit = bytes; }
+    qint64 memoryLimit() const { return m_memoryLimit; }
 
 private:
     int check(const QString& toolPath);
@@ -56,6 +65,7 @@ private:
     int m_folder = -1;    // the tool's folder, open from the check to the end of the run
     QString m_heldFolder; // the folder through m_folder
     int m_problem = 0;
+    qint64 m_memoryLimit = defaultToolMemoryLimit();
 };
 
 // The arguments of one start of the tool as a process of its own. The names of files that

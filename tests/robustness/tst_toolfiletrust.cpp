@@ -1,9 +1,12 @@
 #include "engine/tool/exiftoolrunner.h"
 #include "engine/tool/toolfile.h"
 #include "tests/support/faketool.h"
+#include "tests/support/smallfilesystem.h"
 #include "tests/support/splitrunrig.h"
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -20,6 +23,8 @@ class ToolFileTrustTest : public QObject {
 private slots:
     void plantedTool_isNeverRun_data();
     void plantedTool_isNeverRun();
+    void unusableTemp_isToldInPlainWords_data();
+    void unusableTemp_isToldInPlainWords();
 };
 
 void ToolFileTrustTest::plantedTool_isNeverRun_data()
@@ -75,6 +80,47 @@ void ToolFileTrustTest::plantedTool_isNeverRun()
     QVERIFY2(::lstat(encodedTool.constData(), &info) == 0, "the planted thing was removed");
     if (planting == QLatin1String("dangling link"))
         QVERIFY2(!QFile::exists(target), "the link was followed and its target written");
+}
+
+void ToolFileTrustTest::unusableTemp_isToldInPlainWords_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("problem"); // "<temp>" stands for TEMP's path
+
+    QTest::newRow("missing") << "missing"
+                             << "the temporary folder <temp> (TEMP) does not exist";
+    QTest::newRow("read-only") << "read-only"
+                               << "the temporary folder <temp> (TEMP) cannot be written to";
+    QTest::newRow("full") << "full"
+                          << "the temporary folder <temp> (TEMP) is full";
+    QTest::newRow("usable") << "usable"
+                            << "";
+}
+
+// As root too: a read-only or full file system refuses root as anybody.
+void ToolFileTrustTest::unusableTemp_isToldInPlainWords()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, problem);
+    SmallFileSystem memory("16m");
+    QVERIFY(memory.isMounted());
+    QString temp = memory.path();
+    if (state == QLatin1String("missing"))
+        temp += QStringLiteral("/gone");
+    else if (state == QLatin1String("read-only"))
+        QVERIFY(memory.makeReadOnly());
+    else if (state == QLatin1String("full")) {
+        QFile filler(temp + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        QVERIFY(filler.write(QByteArray(15 * 1024 * 1024, 'x')) > 0);
+    }
+    const QByteArray savedTemp = qgetenv("TEMP");
+    qputenv("TEMP", QFile::encodeName(temp));
+    const auto restore = qScopeGuard([&] { qputenv("TEMP", savedTemp); });
+
+    const ToolPlacement placement;
+
+    QCOMPARE(placement.problem(), problem.replace(QStringLiteral("<temp>"), temp));
 }
 
 QTEST_GUILESS_MAIN(ToolFileTrustTest)

@@ -106,6 +106,43 @@ bool FakeTool::installBashScript(const QString& path, const QString& body)
     return writeExecutable(path, QString::fromLatin1(sessionFunction) + body);
 }
 
+bool FakeTool::installFileTool(const QString& path, bool session, const QString& seconds,
+                               const QString& startSeconds)
+{
+    return installBashScript(path,
+                             QStringLiteral(R"SCRIPT(act() {
+    case "$1" in
+    -tagsFromFile)
+        local pieces=("${@:3}") piece
+        for piece in "${pieces[@]}"; do
+            case "$piece" in -*) continue ;; esac
+            cp -- "$piece" "${piece}_exiftool_tmp"
+            printf ' tagged' >> "${piece}_exiftool_tmp"
+        done
+        sleep @SECONDS@
+        for piece in "${pieces[@]}"; do
+            case "$piece" in -*) continue ;; esac
+            mv -- "$piece" "${piece}_original"
+            mv -- "${piece}_exiftool_tmp" "$piece"
+        done ;;
+    -delete_original!)
+        local piece
+        for piece in "${@:2}"; do rm -f -- "${piece}_original"; done ;;
+    esac
+}
+if [ "$1" = -stay_open ]; then
+    [ @SESSION@ = yes ] || exit 1
+    sleep @START@
+    serve_session
+fi
+act "$@"
+)SCRIPT")
+                                 .replace(QStringLiteral("@SESSION@"),
+                                          session ? QStringLiteral("yes") : QStringLiteral("no"))
+                                 .replace(QStringLiteral("@SECONDS@"), seconds)
+                                 .replace(QStringLiteral("@START@"), startSeconds));
+}
+
 bool FakeTool::installMarker(const QString& scriptPath, const QString& markerPath)
 {
     return writeExecutable(

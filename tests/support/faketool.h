@@ -45,6 +45,15 @@ public:
     // die_after + 1 (exit code 3, without carrying it out).
     static bool installBashScript(const QString& path, const QString& body);
 
+    // A tool that handles files the way ExifTool does, slowly: a tag copy writes each piece
+    // it names, with " tagged" added at its end, to "<piece>_exiftool_tmp", waits the given
+    // seconds, then moves the piece to "<piece>_original" and the new file in its place; a
+    // backup delete removes "<piece>_original". A session (when served) takes startSeconds
+    // before it reads its first command, as the real tool takes to load.
+    static bool installFileTool(const QString& path, bool session,
+                                const QString& seconds = QStringLiteral("0.3"),
+                                const QString& startSeconds = QStringLiteral("0"));
+
     // A tool that does nothing but leave a file at markerPath when it is started at all.
     static bool installMarker(const QString& scriptPath, const QString& markerPath);
 

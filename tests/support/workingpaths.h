@@ -10,7 +10,7 @@
 inline QStringList withOwnNames(QStringList arguments)
 {
     static const QRegularExpression working(
-        QStringLiteral("/\\.([^/]+)\\.pantilo-\\d+-[0-9a-f]{6}\\.[A-Za-z]+$"));
+        QStringLiteral("/\\.([^/]+)\\.pantilo-\\d+-[0-9a-f]{8}-[0-9a-f]{6}\\.[A-Za-z]+$"));
     for (QString& argument : arguments)
         argument.replace(working, QStringLiteral("/\\1"));
     return arguments;
@@ -21,7 +21,7 @@ inline QStringList withOwnNames(QStringList arguments)
 inline bool isNamelessWorkingPath(const QString& path)
 {
     static const QRegularExpression nameless(
-        QStringLiteral("/\\.pantilo-\\d+-[0-9a-f]{6}\\.[A-Za-z]+$"));
+        QStringLiteral("/\\.pantilo-\\d+-[0-9a-f]{8}-[0-9a-f]{6}\\.[A-Za-z]+$"));
     return nameless.match(path).hasMatch();
 }
 

@@ -9,7 +9,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace pantilo;
@@ -18,19 +21,6 @@ namespace {
 
 const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                            QStringLiteral("--clear-groups")};
-
-// The id of a process that has been killed and reaped: no process has it now.
-qint64 deadProcessId()
-{
-    QProcess sleeper;
-    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-    if (!sleeper.waitForStarted())
-        return 0;
-    const qint64 processId = sleeper.processId();
-    ::kill(pid_t(processId), SIGKILL);
-    sleeper.waitForFinished();
-    return processId;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes = "x")
 {
@@ -153,55 +143,61 @@ void ToolFolderTest::staleFolders_onlyThoseOfOursLeftByDeadRunsGo_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("left by a killed run") << "dead" << true;
-    QTest::newRow("of a run still going") << "running" << false;
+    QTest::newRow("left by a killed run") << "lock free" << true;
+    QTest::newRow("of a run holding its lock") << "lock held" << false;
     QTest::newRow("of this process") << "own" << false;
-    QTest::newRow("another user's, of a dead run") << "other user" << false;
+    QTest::newRow("made just now, no lock file yet") << "new" << false;
+    QTest::newRow("without a lock file, two days old") << "old" << true;
+    QTest::newRow("another user's, of a killed run") << "other user" << false;
     QTest::newRow("link to a killed run's folder") << "link" << false;
     QTest::newRow("file under a tool folder's name") << "file" << false;
     QTest::newRow("another name") << "other name" << false;
 }
 
+// Whose the folders are is told by their lock files alone: a process id says nothing of a run
+// in another process namespace or on another host.
 void ToolFolderTest::staleFolders_onlyThoseOfOursLeftByDeadRunsGo()
 {
     QFETCH(QString, kind);
     QFETCH(bool, removed);
     QTemporaryDir base;
     QTemporaryDir elsewhere;
-    QProcess running;
-    qint64 processId = deadProcessId();
-    if (kind == QLatin1String("running")) {
-        running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        QVERIFY(running.waitForStarted());
-        processId = running.processId();
-    } else if (kind == QLatin1String("own")) {
-        processId = ::getpid();
-    }
-    QVERIFY(processId > 0);
-    const QString name = kind == QLatin1String("other name")
-                             ? QStringLiteral("pantilo-%1").arg(processId)
-                             : QStringLiteral("pantilo-%1-Ab3dE9").arg(processId);
-    const QString path = base.filePath(name);
+    std::unique_ptr<ToolFolder> own;
+    QString path = base.filePath(kind == QLatin1String("other name")
+                                     ? QStringLiteral("pantilo-4000000")
+                                     : QStringLiteral("pantilo-4000000-Ab3dE9"));
     const QString target = elsewhere.filePath(QStringLiteral("target"));
-    if (kind == QLatin1String("link")) {
+    if (kind == QLatin1String("own")) {
+        own = ToolFolder::create(base.path());
+        QVERIFY(own);
+        path = own->path();
+    } else if (kind == QLatin1String("link")) {
         QVERIFY(fillLikeARun(target));
+        QVERIFY(writeFile(target + QStringLiteral("/.pantilo-lock")));
         QVERIFY(QFile::link(target, path));
     } else if (kind == QLatin1String("file")) {
         QVERIFY(writeFile(path));
     } else {
         QVERIFY(fillLikeARun(path));
+        if (kind != QLatin1String("new") && kind != QLatin1String("old"))
+            QVERIFY(writeFile(path + QStringLiteral("/.pantilo-lock")));
     }
-    if (kind == QLatin1String("other user")
-        && (::geteuid() != 0 || ::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0))
-        QSKIP("giving the folder to another user needs root");
+    QFile lock(path + QStringLiteral("/.pantilo-lock"));
+    if (kind == QLatin1String("lock held"))
+        QVERIFY(lock.open(QIODevice::ReadWrite) && ::flock(lock.handle(), LOCK_EX) == 0);
+    if (kind == QLatin1String("old")) {
+        const struct timeval twoDaysAgo[2] = {{::time(nullptr) - 2 * 86400, 0},
+                                              {::time(nullptr) - 2 * 86400, 0}};
+        QCOMPARE(::utimes(QFile::encodeName(path).constData(), twoDaysAgo), 0);
+    }
+    if (kind == QLatin1String("other user"))
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
 
     QCOMPARE(removeStaleToolFolders(base.path()), removed ? 1 : 0);
 
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
     if (kind == QLatin1String("link"))
         QVERIFY2(QFile::exists(target + QStringLiteral("/lib/module.pm")), "the link was followed");
-    running.kill();
-    running.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(ToolFolderTest)

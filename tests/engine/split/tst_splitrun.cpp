@@ -1,3 +1,4 @@
+#include "engine/platform/runlock.h"
 #include "engine/split/splitrun.h"
 #include "engine/tool/toolfile.h"
 #include "tests/support/splitrunrig.h"
@@ -326,16 +327,17 @@ void SplitRunTest::leftoversOfEndedRuns_areClearedFromTheOutputFolder()
     ended.closeWriteChannel();
     QVERIFY(ended.waitForFinished());
     const QString out = m_rig->host.outputFolder;
-    const QString endedName = QStringLiteral(".a_0001.jpg.pantilo-%1-0a1b2c.jpg").arg(endedId);
+    const QString endedName =
+        QStringLiteral(".a_0001.jpg.pantilo-%1-0a1b2c3d-0a1b2c.jpg").arg(endedId);
     const QStringList kept{
-        QStringLiteral(".a_0002.jpg.pantilo-%1-0a1b2c.jpg").arg(::getpid()), // a run still going
+        QStringLiteral(".a_0002.jpg.%1-0a1b2c.jpg").arg(RunLock::runTag()), // a run still going
         QStringLiteral(".hidden"), QStringLiteral("notes.txt")};
     for (const QString& name :
          kept
              + QStringList{endedName, endedName + "_exiftool_tmp",
-                           QStringLiteral(".pantilo-%1-00112233445566ff").arg(endedId)})
+                           QStringLiteral(".pantilo-%1-0a1b2c3d-00112233445566ff").arg(endedId)})
         m_rig->box.writeFile(QStringLiteral("out/") + name, "x");
-    QDir().mkpath(out + QStringLiteral("/.b.jpg.pantilo-%1-0a1b2c.jpg").arg(endedId));
+    QDir().mkpath(out + QStringLiteral("/.b.jpg.pantilo-%1-0a1b2c3d-0a1b2c.jpg").arg(endedId));
     m_rig->host.entries << m_rig->box.writeImage("a.png", 20, 10);
 
     m_rig->run.start();
@@ -345,7 +347,8 @@ void SplitRunTest::leftoversOfEndedRuns_areClearedFromTheOutputFolder()
         expected << QStringLiteral("a_000%1.bmp").arg(n);
     expected.sort();
     QCOMPARE(m_rig->outputNames(), expected);
-    QVERIFY2(QFileInfo(out + QStringLiteral("/.b.jpg.pantilo-%1-0a1b2c.jpg").arg(endedId)).isDir(),
+    QVERIFY2(QFileInfo(out + QStringLiteral("/.b.jpg.pantilo-%1-0a1b2c3d-0a1b2c.jpg").arg(endedId))
+                 .isDir(),
              "a folder is nobody's leftover");
 }
 

@@ -84,35 +84,6 @@ TaggingOptions sessionAllowed(bool allowed)
     return options;
 }
 
-// A tool that handles files the way ExifTool does, slowly: a tag copy writes the tagged piece
-// to "<piece>_exiftool_tmp", then moves the piece to "<piece>_original" and the new file in
-// its place; a backup delete removes "<piece>_original".
-bool installFileTool(const QString& path, bool session)
-{
-    return FakeTool::installBashScript(
-        path, QStringLiteral(R"SCRIPT(act() {
-    case "$1" in
-    -tagsFromFile)
-        piece="${!#}"
-        cp -- "$piece" "${piece}_exiftool_tmp"
-        printf ' tagged' >> "${piece}_exiftool_tmp"
-        sleep 0.3
-        mv -- "$piece" "${piece}_original"
-        mv -- "${piece}_exiftool_tmp" "$piece" ;;
-    -delete_original!)
-        rm -f -- "$2_original" ;;
-    esac
-}
-if [ "$1" = -stay_open ]; then
-    [ @SESSION@ = yes ] || exit 1
-    serve_session
-fi
-act "$@"
-)SCRIPT")
-                  .replace(QStringLiteral("@SESSION@"),
-                           session ? QStringLiteral("yes") : QStringLiteral("no")));
-}
-
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
@@ -678,7 +649,7 @@ void ExifToolRunnerTest::windowClosingDuringACopy_leavesNothingBesideThePiece()
 {
     QFETCH(bool, session);
     const QString tool = m_box->path(QStringLiteral("filetool"));
-    QVERIFY(installFileTool(tool, session));
+    QVERIFY(FakeTool::installFileTool(tool, session));
     m_box->writeFile(QStringLiteral("out/a_0001.jpg"), "piece");
     const QString piece = m_box->path(QStringLiteral("out/a_0001.jpg"));
     bool closed = false;

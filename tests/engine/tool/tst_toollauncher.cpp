@@ -1,5 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/nativepath.h"
+#include "engine/tool/processwait.h"
+#include "engine/tool/tagfailures.h"
 #include "engine/tool/toollauncher.h"
 
 #include <QDir>
@@ -30,6 +32,8 @@ private slots:
     void arguments_nameTheToolThroughTheHeldFolderWithConfigurationOff();
     void environment_carriesNothingForPerl();
     void processArguments_takeAnArgumentFileOnlyForNamesThatAreNotUtf8();
+    void memoryLimit_endsAToolThatWouldTakeMore_data();
+    void memoryLimit_endsAToolThatWouldTakeMore();
 };
 
 void ToolLauncherTest::problem_data()
@@ -139,6 +143,40 @@ void ToolLauncherTest::processArguments_takeAnArgumentFileOnlyForNamesThatAreNot
         QCOMPARE(file.readAll(), QByteArray("-tagsFromFile\ncaf\xff.jpg\ncaf\xff_0001.jpg\n"));
     }
     QCOMPARE(QDir(box.path()).entryList(QDir::Files), QStringList{QStringLiteral("exiftool")});
+}
+
+void ToolLauncherTest::memoryLimit_endsAToolThatWouldTakeMore_data()
+{
+    QTest::addColumn<int>("megabytesTaken");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("within the limit") << 1 << QString();
+    QTest::newRow("beyond the limit") << 400 << "the tool ran out of memory";
+}
+
+// A tool that would take more memory than its processes may ends with Perl's own message,
+// and its copy is reported as such.
+void ToolLauncherTest::memoryLimit_endsAToolThatWouldTakeMore()
+{
+    QFETCH(int, megabytesTaken);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    const QString tool = folder.filePath(QStringLiteral("exiftool"));
+    QVERIFY(
+        writeFile(tool, "my $taken = 'x' x (" + QByteArray::number(megabytesTaken)
+                            + " * 1024 * 1024); print length($taken) > 0 ? \"taken\\n\" : '';\n"));
+    ToolLauncher launcher(tool);
+    QCOMPARE(launcher.problem(), 0);
+    QVERIFY(launcher.memoryLimit() >= 256 * 1024 * 1024);
+    launcher.setMemoryLimit(128 * 1024 * 1024);
+    CommandWait wait([] {});
+    CopyReport report;
+
+    report.result =
+        runToolProcess(launcher, {QStringLiteral("/out/a_0001.jpg")}, wait, &report.output);
+
+    QCOMPARE(copyFailureReason(report, QStringLiteral("/out/a_0001.jpg"), reason.isEmpty(), true),
+             reason);
 }
 
 QTEST_GUILESS_MAIN(ToolLauncherTest)
