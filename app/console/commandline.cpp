@@ -73,8 +73,10 @@ QString helpText(QCommandLineParser& parser)
                "  pantilo --join tiles/scan.pieces.json -o scan.png [-q 90]\n"
                "\nWithout --split, the window opens with the FILEs in its list.\n"
                "Exit status: 0 when every picture was split, 1 when some failed "
-               "(the others\nare split), 2 for a usage error. Ctrl+C (or a TERM) stops the run "
-               "within a second,\nleaving only whole pieces (130, or 143 for TERM).\n");
+               "(the others\nare split), 2 for a usage error. Ctrl+C (or a TERM or HUP) stops the "
+               "run "
+               "within a second,\nleaving only whole, tagged pieces (130, 143 for TERM, 129 for "
+               "HUP).\n");
 }
 
 QString formatName(PieceFormat format)
@@ -154,6 +156,9 @@ int split(const SplitRequest& request)
         report.note(runDescription(options, int(files.paths.size())));
     // Several command-line runs at once (one per core) each run, and remove, their own tool.
     const ToolPlacement toolPlacement;
+    if (options.copyMetadata && !toolPlacement.problem().isEmpty())
+        report.note(QStringLiteral("pantilo: %1: the metadata tool cannot be placed")
+                        .arg(toolPlacement.problem()));
     PictureCutter cutter;
     ConsoleSplitHost host(files.paths, files.names, options, report, cutter);
     ExifToolRunner exifTool;
