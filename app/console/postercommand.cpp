@@ -42,11 +42,14 @@ void writeLine(const QString& text)
 }
 
 // The reason a poster was not written, in plain words: the layout's own ("the glue strip is
-// as wide as ..."), the system's for a file ("No such file or directory"), or the error's.
-QString failureText(const RuntimeError& error)
+// as wide as ..."), the system's for the PDF ("cannot write a.pdf: No space left on device"),
+// or the error's.
+QString failureText(const RuntimeError& error, const QString& pdfPath)
 {
     if (error.systemError() != 0)
-        return QString::fromLocal8Bit(std::strerror(error.systemError()));
+        return QStringLiteral("cannot write %1: %2")
+            .arg(fileNameOfPath(pdfPath),
+                 QString::fromLocal8Bit(std::strerror(error.systemError())));
     if (error.number() == InvalidPicture)
         return QStringLiteral("not a picture that can be read");
     if (error.number() == OutOfMemory)
@@ -69,7 +72,7 @@ bool writePoster(const QString& picture, const QString& position, const PosterRe
             writeLine(QStringLiteral("%1 %2: %3").arg(position, picture, warning));
         return true;
     } catch (const RuntimeError& error) {
-        writeLine(QStringLiteral("pantilo: %1: %2").arg(picture, failureText(error)));
+        writeLine(QStringLiteral("pantilo: %1: %2").arg(picture, failureText(error, pdfPath)));
     } catch (const std::bad_alloc&) {
         writeLine(QStringLiteral("pantilo: %1: not enough memory for the poster").arg(picture));
     }
