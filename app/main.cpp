@@ -1,4 +1,5 @@
 #include "app/console/commandline.h"
+#include "app/console/postercommand.h"
 #include "app/window/mainwindow.h"
 #include "app/window/qtdialogs.h"
 #include "app/window/settingsstore.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,20 @@ int runWithoutWindow(int argc, char* argv[])
     // without one Qt would take 100 dpi. The pieces keep the window's usual 96.
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     QCoreApplication application(argc, argv);
+    return pantilo::runCommandLine(pantilo::argumentsFromNative(argc, argv));
+}
+
+void ignoreMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Posters draw text, which needs a GUI application: one on Qt's minimal platform with its
+// fonts, which needs no display either. Its start warns of what a poster never uses (no
+// runtime folder when XDG_RUNTIME_DIR is not set), so its warnings are not shown.
+int runPostersWithoutWindow(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
+    const QtMessageHandler shownMessages = qInstallMessageHandler(ignoreMessage);
+    QGuiApplication application(argc, argv);
+    qInstallMessageHandler(shownMessages);
     return pantilo::runCommandLine(pantilo::argumentsFromNative(argc, argv));
 }
 
@@ -60,6 +76,8 @@ bool windowCanOpen(const QStringList& arguments)
 int main(int argc, char* argv[])
 {
     const QStringList arguments = argumentsOf(argc, argv);
+    if (pantilo::asksForPoster(arguments))
+        return runPostersWithoutWindow(argc, argv);
     if (pantilo::wantsCommandLineMode(arguments))
         return runWithoutWindow(argc, argv);
     if (!windowCanOpen(arguments)) {

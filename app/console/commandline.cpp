@@ -6,6 +6,7 @@
 #include "app/console/consolesplithost.h"
 #include "app/console/inputfiles.h"
 #include "app/console/joincommand.h"
+#include "app/console/postercommand.h"
 #include "engine/image/decode/exiforientation.h"
 #include "engine/image/picturecutter.h"
 #include "engine/platform/folderwalk.h"
@@ -71,6 +72,8 @@ QString helpText(QCommandLineParser& parser)
                "  pantilo --split -r 2 -c 3 photo.jpg\n"
                "  pantilo --split --tile 1024x1024 --overlap 32 -o tiles scan.png\n"
                "  pantilo --join tiles/scan.pieces.json -o scan.png [-q 90]\n"
+               "  pantilo --poster A4 [--pages 3x2 | --poster-width 1.2m | --dpi 150]\n"
+               "          [--glue 8mm] [--print-margin 5mm] [-o FOLDER] [-n] photo.jpg\n"
                "\nWithout --split, the window opens with the FILEs in its list.\n"
                "Exit status: 0 when every picture was split, 1 when some failed "
                "(the others\nare split), 2 for a usage error. Ctrl+C (or a TERM or HUP) stops the "
@@ -181,6 +184,19 @@ int split(const SplitRequest& request)
 
 } // namespace
 
+bool asksForMode(const QStringList& arguments, const QString& option)
+{
+    const QString spelled = QStringLiteral("--") + option;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == spelled || argument.startsWith(spelled + u'='))
+            return true;
+    }
+    return false;
+}
+
 bool wantsCommandLineMode(const QStringList& arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -251,6 +267,14 @@ QStringList argumentsFromNative(int argc, char* argv[])
 
 int runCommandLine(const QStringList& arguments)
 {
+    if (asksForPoster(arguments)) {
+        const PosterCommand posters = parsePosterCommand(arguments);
+        if (!posters.answer.isEmpty()) {
+            std::fputs(posters.answer.toLocal8Bit().constData(), stdout);
+            return AllSplit;
+        }
+        return posters.usageError.isEmpty() ? runPosters(posters) : usageError(posters.usageError);
+    }
     if (asksForJoin(arguments)) {
         const JoinCommand join = parseJoinCommand(arguments);
         return join.usageError.isEmpty() ? runJoin(join.request) : usageError(join.usageError);

@@ -12,6 +12,10 @@ namespace pantilo {
 // Exit statuses of the command-line mode.
 enum CommandLineStatus : int { AllSplit = 0, SomeFailed = 1, UsageError = 2 };
 
+// True when the arguments (the program's name first) hold --OPTION or --OPTION=VALUE before
+// any "--": the option that picks a mode of its own ("join", "poster").
+bool asksForMode(const QStringList& arguments, const QString& option);
+
 // Whether the arguments (the program's name first) ask for the command-line mode: --split,
 // --help, --version or any other option of Pantilo's own. File names and the window's Qt
 // options (-platform, -style, ...) leave the window to start.

@@ -127,11 +127,9 @@ QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions&
         return invalidValue(QStringLiteral("quality"), parser.value(options.quality),
                             QStringLiteral("a whole number from 1 to 100"));
     const QString output = absoluteCleanPath(parser.value(options.output));
-    if (isFolderPath(output) != true)
-        return QStringLiteral("output folder '%1' %2")
-            .arg(parser.value(options.output), pathExists(output)
-                                                   ? QStringLiteral("is not a folder")
-                                                   : QStringLiteral("does not exist"));
+    const QString outputProblem = outputFolderProblem(parser.value(options.output));
+    if (!outputProblem.isEmpty())
+        return outputProblem;
     request.extensions = parser.isSet(options.extension)
                              ? extensionList(parser.values(options.extension))
                              : readableExtensions();
@@ -155,6 +153,16 @@ QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions&
             .arg(parser.value(options.format).trimmed());
     request.verbose = parser.isSet(options.verbose);
     return {};
+}
+
+QString outputFolderProblem(const QString& given)
+{
+    const QString folder = absoluteCleanPath(given);
+    if (isFolderPath(folder) == true)
+        return {};
+    return QStringLiteral("output folder '%1' %2")
+        .arg(given, pathExists(folder) ? QStringLiteral("is not a folder")
+                                       : QStringLiteral("does not exist"));
 }
 
 } // namespace pantilo

@@ -87,4 +87,8 @@ struct SplitCommandOptions {
 QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions& options,
                     SplitRequest& request);
 
+// Why the output folder given (-o FOLDER) cannot take files: "output folder 'x' does not
+// exist" or "... is not a folder"; empty when it can.
+QString outputFolderProblem(const QString& given);
+
 } // namespace pantilo

@@ -25,14 +25,7 @@ JoinCommand refused(const QString& reason)
 
 bool asksForJoin(const QStringList& arguments)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--"))
-            return false;
-        if (argument == QLatin1String("--join") || argument.startsWith(QLatin1String("--join=")))
-            return true;
-    }
-    return false;
+    return asksForMode(arguments, QStringLiteral("join"));
 }
 
 JoinCommand parseJoinCommand(const QStringList& arguments)

@@ -206,4 +206,12 @@ QString posterSummary(const PosterLayout& layout)
         .arg(qRound(layout.dotsPerInch()));
 }
 
+QString lowResolutionWarning(const PosterLayout& layout)
+{
+    if (layout.dotsPerInch() >= LowDotsPerInch)
+        return {};
+    return QStringLiteral("Below %1 dpi: the print will look soft from close up.")
+        .arg(LowDotsPerInch);
+}
+
 } // namespace pantilo

@@ -99,4 +99,8 @@ QString sheetLabel(int column, int row);
 // The finished poster in one line: "4 × 3 sheets of A4 portrait, 78.4 × 80.1 cm, 163 dpi".
 QString posterSummary(const PosterLayout& layout);
 
+// "Below 150 dpi: the print will look soft from close up." for a poster printed at fewer than
+// LowDotsPerInch; empty otherwise.
+QString lowResolutionWarning(const PosterLayout& layout);
+
 } // namespace pantilo

@@ -45,9 +45,9 @@ QStringList PosterPages::overviewLines(const PosterLayout& layout, const QString
     if (layout.columns * layout.rows > 1)
         lines << QStringLiteral("Cut each sheet at its corner marks and glue it over the strips "
                                 "beyond the dashed lines of the sheets left of it and above it.");
-    if (layout.dotsPerInch() < LowDotsPerInch)
-        lines << QStringLiteral("Below %1 dpi: the print will look soft from close up.")
-                     .arg(LowDotsPerInch);
+    const QString warning = lowResolutionWarning(layout);
+    if (!warning.isEmpty())
+        lines << warning;
     return lines;
 }
 
