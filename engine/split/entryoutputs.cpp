@@ -33,7 +33,15 @@ void EntryOutputs::nameWith(const SplitOptions& options, const PieceGrid& grid,
 
 QString EntryOutputs::pieceBase(const QString& folder, const SourceName& named, qint64 index) const
 {
-    return folder + pathSeparator() + naming.nameTemplate.pieceName(named, naming.place(index));
+    PiecePlace place;
+    if (index < naming.pieceCount()) {
+        place = naming.place(index);
+    } else {
+        // A cell past the grid (rows counted in halves ask for one) is named by its number
+        // alone: its write, not its name, is what fails.
+        place.number = naming.numbering.start + index;
+    }
+    return folder + pathSeparator() + naming.nameTemplate.pieceName(named, place);
 }
 
 void EntryOutputs::pieceWritten(qint64 index, const QRect& rect, const QString& path)
