@@ -57,10 +57,10 @@ void EntryOutputs::writeManifest(const QString& folder, const QString& sourcePat
     const bool allWritten = !written.isEmpty() && written.size() == naming.pieceCount()
                             && std::none_of(written.begin(), written.end(),
                                             [](const QRect& rect) { return rect.isNull(); });
-    if (!allWritten || !namedAs)
+    // Pieces cut on the source's block lines lie off the grid the record describes.
+    if (!allWritten || !namedAs || fromBlocks)
         return;
     Manifest manifest = manifestOf(sourcePath, naming, *namedAs, format);
-    manifest.blockAligned = fromBlocks;
     for (int index = 0; index < manifest.pieces.size(); ++index)
         manifest.pieces[index].place.rect = written[index];
     pantilo::writeManifest(manifest, folder + pathSeparator() + manifestFileName(naming, *namedAs));

@@ -38,7 +38,8 @@ struct EntryOutputs {
     // Records the piece as written at rect, with its world file when the source has one.
     void pieceWritten(qint64 index, const QRect& rect, const QString& path);
     // The record of the cut beside the pieces, once every piece of the entry is written:
-    // "<base>.pieces.json" in the folder. Nothing when some piece is missing.
+    // "<base>.pieces.json" in the folder. Nothing when some piece is missing, or for pieces
+    // cut from the source's blocks, which lie off the grid the record describes.
     void writeManifest(const QString& folder, const QString& sourcePath) const;
 };
 
