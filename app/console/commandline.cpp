@@ -148,7 +148,15 @@ int split(const SplitRequest& request)
     catchStopSignals({SIGINT, SIGTERM, SIGHUP}, &ToolPlacement::removeNow);
     ConsoleReport report(stderr, ::isatty(::fileno(stderr)) == 1, request.verbose);
     ConsoleDialogs dialogs(report);
-    const InputFiles files = collectInputFiles(request.inputs, request.extensions, dialogs, report);
+    QStringList inputs = request.inputs;
+    if (!request.filesFrom.isEmpty()) {
+        const std::variant<QStringList, QString> listed =
+            listedFiles(request.filesFrom, request.listSeparatedByNul);
+        if (const QString* reason = std::get_if<QString>(&listed))
+            return usageError(*reason);
+        inputs += std::get<QStringList>(listed);
+    }
+    const InputFiles files = collectInputFiles(inputs, request.extensions, dialogs, report);
     if (caughtStopSignal() != 0) // a folder walk was cut short
         return 128 + caughtStopSignal();
     if (files.paths.isEmpty())
@@ -164,6 +172,8 @@ int split(const SplitRequest& request)
                         .arg(toolPlacement.problem()));
     PictureCutter cutter;
     ConsoleSplitHost host(files.paths, files.names, options, report, cutter);
+    if (request.printPieces)
+        host.printPieces(request.pathEnd);
     ExifToolRunner exifTool;
     NoPieceTagger skippedTool;
     PieceTagger& tool = options.copyMetadata ? static_cast<PieceTagger&>(exifTool) : skippedTool;

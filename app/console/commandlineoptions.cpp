@@ -109,6 +109,31 @@ QString readGrid(const QCommandLineParser& parser, const SplitCommandOptions& op
     return {};
 }
 
+// The pieces' names and numbering, the record of the cut, and where the names go and come.
+QString readNaming(const QCommandLineParser& parser, const SplitCommandOptions& options,
+                   SplitRequest& request)
+{
+    const std::variant<NameTemplate, QString> nameTemplate =
+        NameTemplate::parse(parser.value(options.name));
+    if (const QString* refusal = std::get_if<QString>(&nameTemplate))
+        return *refusal;
+    const std::variant<Numbering, QString> numbering =
+        numberingOf(parser.value(options.start), parser.value(options.order));
+    if (const QString* refusal = std::get_if<QString>(&numbering))
+        return *refusal;
+    request.options.nameTemplate = std::get<NameTemplate>(nameTemplate);
+    request.options.numbering = std::get<Numbering>(numbering);
+    request.options.writeManifest = parser.isSet(options.manifest);
+    request.printPieces = parser.isSet(options.print) || parser.isSet(options.print0);
+    request.pathEnd = parser.isSet(options.print0) ? '\0' : '\n';
+    request.filesFrom = parser.value(options.filesFrom);
+    request.listSeparatedByNul = parser.isSet(options.nulSeparated);
+    if (parser.isSet(options.filesFrom) && request.filesFrom.isEmpty())
+        return invalidValue(QStringLiteral("files-from"), {},
+                            QStringLiteral("a file, or - for standard input"));
+    return {};
+}
+
 } // namespace
 
 QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions& options,
@@ -137,8 +162,10 @@ QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions&
         return invalidValue(QStringLiteral("extension"),
                             parser.values(options.extension).join(u','),
                             QStringLiteral("an extension such as jpg, or *"));
+    if (const QString reason = readNaming(parser, options, request); !reason.isEmpty())
+        return reason;
     request.inputs = parser.positionalArguments();
-    if (request.inputs.isEmpty())
+    if (request.inputs.isEmpty() && request.filesFrom.isEmpty())
         return QStringLiteral("no files given");
     SplitOptions& chosen = request.options;
     chosen.grid = GridOptions::ofCounts(grid);

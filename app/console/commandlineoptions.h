@@ -17,6 +17,12 @@ struct SplitRequest {
     bool verbose = false;
     QStringList extensions;
     QStringList inputs;
+    // Where more pictures are listed, one a line ("-": standard input); none when empty.
+    QString filesFrom;
+    bool listSeparatedByNul = false;
+    // Each piece's path written to standard output once it has its name, ended by pathEnd.
+    bool printPieces = false;
+    char pathEnd = '\n';
 };
 
 // The options of the command line's split mode.
@@ -72,14 +78,46 @@ struct SplitCommandOptions {
                        "Pantilo reads (%1).")
             .arg(readableExtensions().join(QStringLiteral(", "))),
         QStringLiteral("EXT")};
+    QCommandLineOption name{
+        QStringLiteral("name"),
+        QStringLiteral("Name the pieces by TEMPLATE (default {base}_{n:4}): {base}, {name}, "
+                       "{n}, {row}, {col}, {rows}, {cols}, {x}, {y}, {w}, {h}; {n:4} pads to "
+                       "4 digits."),
+        QStringLiteral("TEMPLATE"), QStringLiteral("{base}_{n:4}")};
+    QCommandLineOption start{QStringLiteral("start"),
+                             QStringLiteral("First number of {n}, {row} and {col} (default 1)."),
+                             QStringLiteral("N"), QStringLiteral("1")};
+    QCommandLineOption order{QStringLiteral("order"),
+                             QStringLiteral("Number the pieces by rows (the default), columns, "
+                                            "or reverse (rows, the last piece first)."),
+                             QStringLiteral("ORDER"), QStringLiteral("rows")};
+    QCommandLineOption manifest{
+        QStringLiteral("manifest"),
+        QStringLiteral("Write each picture's record of its cut, NAME.pieces.json, beside its "
+                       "pieces (for --join).")};
+    QCommandLineOption print{
+        QStringLiteral("print"),
+        QStringLiteral("Write each piece's path to standard output once it is named, one a "
+                       "line.")};
+    QCommandLineOption print0{QStringLiteral("print0"),
+                              QStringLiteral("As --print, each path ended by a NUL byte.")};
+    QCommandLineOption filesFrom{
+        QStringLiteral("files-from"),
+        QStringLiteral("Split the pictures listed in FILE too, one a line (- for standard "
+                       "input)."),
+        QStringLiteral("FILE")};
+    QCommandLineOption nulSeparated{
+        {QStringLiteral("0"), QStringLiteral("null")},
+        QStringLiteral("The names of --files-from are ended by NUL bytes.")};
     QCommandLineOption verbose{QStringLiteral("verbose"),
                                QStringLiteral("Say what is done, and where in the run a failure "
                                               "happened.")};
 
     QList<QCommandLineOption> splitOptions() const
     {
-        return {rows,     columns, tile,      overlap,    format,    quality,
-                lossless, output,  noClobber, noMetadata, extension, verbose};
+        return {rows,   columns,   tile,       overlap,   format,    quality,     lossless,
+                output, noClobber, noMetadata, extension, verbose,   name,        start,
+                order,  manifest,  print,      print0,    filesFrom, nulSeparated};
     }
 };
 

@@ -5,8 +5,12 @@
 #include "engine/host/yield.h"
 #include "engine/image/picturecutter.h"
 #include "engine/platform/folderwalk.h"
+#include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/split/splitrun.h"
+
+#include <cstdio>
+#include <utility>
 
 namespace pantilo {
 
@@ -25,6 +29,7 @@ void ConsoleSplitHost::yield()
 void ConsoleSplitHost::entryStarted(int position, const QString&)
 {
     tellBlockPieceSizes();
+    printPiecePaths(std::exchange(m_piecesBeingTagged, {})); // the picture before has its tags
     m_report.startPicture(position, m_names.value(position - 1));
 }
 
@@ -35,6 +40,23 @@ void ConsoleSplitHost::pieceWritten(const WrittenPiece& piece)
         m_report.pictureRenamed(fileNameOfPath(piece.path));
     if (m_options.losslessJpeg)
         tellLosslessPieces(piece);
+    if (m_pathEnd && m_options.copyMetadata)
+        m_piecesBeingTagged.append(piece.path); // under its working name until tagged
+    else
+        printPiecePaths({piece.path});
+}
+
+// The paths as their bytes, so that any name reads back the same.
+void ConsoleSplitHost::printPiecePaths(const QStringList& paths)
+{
+    if (!m_pathEnd)
+        return;
+    for (const QString& path : paths) {
+        const QByteArray bytes = nativePath(path);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fputc(*m_pathEnd, stdout);
+    }
+    std::fflush(stdout);
 }
 
 // Pictures that are no JPEG files are said once to be cut as usual; the sizes of pieces cut
@@ -94,6 +116,7 @@ void ConsoleSplitHost::stepFailed(const StepFailure& failure)
 void ConsoleSplitHost::runEnded(const RunEnd& end)
 {
     tellBlockPieceSizes();
+    printPiecePaths(std::exchange(m_piecesBeingTagged, {}));
     if (end.how != RunEnding::Done)
         m_report.endRun(runEndingMessage(end).text);
 }

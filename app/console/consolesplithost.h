@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace pantilo {
 
 class PictureCutter;
@@ -43,6 +45,10 @@ public:
     MousePointer mousePointer() const override { return m_pointer; }
     void setMousePointer(MousePointer pointer) override { m_pointer = pointer; }
 
+    // Each piece's path goes to standard output, ended by pathEnd, once the piece has its
+    // name: at once when the run tags nothing, else when its picture's tagging is through.
+    void printPieces(char pathEnd) { m_pathEnd = pathEnd; }
+
     void entryStarted(int position, const QString& path) override;
     void pieceWritten(const WrittenPiece& piece) override;
     void stepFailed(const StepFailure& failure) override;
@@ -61,9 +67,12 @@ private:
     // picture in hand cut from its blocks, for --verbose.
     QList<int> m_blockPieceWidths;
     QList<int> m_blockPieceHeights;
+    std::optional<char> m_pathEnd;   // of the paths printed; none: none printed
+    QStringList m_piecesBeingTagged; // of the picture in hand, not printed yet
 
     void tellLosslessPieces(const WrittenPiece& piece);
     void tellBlockPieceSizes();
+    void printPiecePaths(const QStringList& paths);
 };
 
 } // namespace pantilo

@@ -2,7 +2,14 @@
 
 #include "engine/image/formats/inputformats.h"
 #include "engine/platform/folderwalk.h"
+#include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pantilo {
 
@@ -23,6 +30,21 @@ void addFolder(InputFiles& files, const QString& argument, const QString& folder
         files.names.append(shownFolder + path.mid(common));
     }
     report.setSubject({});
+}
+
+// Everything the descriptor gives up to its end; the error number when a read fails.
+int readAll(int descriptor, QByteArray& bytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count == 0)
+            return 0;
+        if (count > 0)
+            bytes.append(buffer, count);
+        else if (errno != EINTR)
+            return errno;
+    }
 }
 
 } // namespace
@@ -49,6 +71,26 @@ InputFiles collectInputFiles(const QStringList& arguments, const QStringList& ex
         }
     }
     return files;
+}
+
+std::variant<QStringList, QString> listedFiles(const QString& source, bool nulSeparated)
+{
+    const bool standardInput = source == u'-';
+    const int descriptor =
+        standardInput ? STDIN_FILENO : ::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray bytes;
+    const int error = descriptor < 0 ? errno : readAll(descriptor, bytes);
+    if (!standardInput && descriptor >= 0)
+        ::close(descriptor);
+    if (error != 0)
+        return QStringLiteral("cannot read the list of files '%1': %2")
+            .arg(source, QString::fromLocal8Bit(std::strerror(error)));
+    QStringList names;
+    for (const QByteArray& name : bytes.split(nulSeparated ? '\0' : '\n')) {
+        if (!name.isEmpty())
+            names.append(pathFromNative(name));
+    }
+    return names;
 }
 
 } // namespace pantilo

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <variant>
+
 namespace pantilo {
 
 // The extensions of every format Pantilo reads (see the input formats' table).
@@ -22,5 +24,10 @@ struct InputFiles {
 // Failures of the walk go to the report under the folder's argument.
 InputFiles collectInputFiles(const QStringList& arguments, const QStringList& extensions,
                              Dialogs& dialogs, ConsoleReport& report);
+
+// The names listed in the file at source ("-": standard input), one a line or, with
+// nulSeparated, each ended by a NUL byte; empty names are skipped, and the bytes of each are
+// kept as they are. The reason when the list cannot be read.
+std::variant<QStringList, QString> listedFiles(const QString& source, bool nulSeparated);
 
 } // namespace pantilo

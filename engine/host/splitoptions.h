@@ -3,6 +3,7 @@
 #include "engine/errors/checked.h"
 #include "engine/image/encode/pieceformat.h"
 #include "engine/split/gridoptions.h"
+#include "engine/split/nametemplate.h"
 
 #include <QString>
 
@@ -25,6 +26,11 @@ struct SplitOptions {
     // JPEG pieces of JPEG sources cut from the source's compressed blocks, with no decoding
     // and no encoding, on the block lines nearest the grid's; quality does not apply.
     bool losslessJpeg = false;
+    // How the pieces are named and numbered: "{base}_{n:4}" from 1, row by row, by default.
+    NameTemplate nameTemplate;
+    Numbering numbering;
+    // Each picture's record of its cut ("<base>.pieces.json") written beside its pieces.
+    bool writeManifest = false;
 };
 
 } // namespace pantilo

@@ -173,6 +173,7 @@ void SplitRun::runEntry(StepTrap& trap, int position)
     m_run->stemsOfEarlierEntries.unite(m_run->stemsOfThisEntry);
     m_run->stemsOfThisEntry.clear();
     trap.startGroup(); // one report per entry for each step and error
+    m_run->outputs = EntryOutputs();
     m_run->tagFailureReported = false;
     const qint64 piecesBefore = m_run->piecesDone;
     try {
@@ -181,6 +182,11 @@ void SplitRun::runEntry(StepTrap& trap, int position)
         stopWhileDecoding(trap, m_run->piecesDone - piecesBefore, position);
     }
     endEntryTagging(trap);
+    // The record of the cut once every piece has its name.
+    const SplitOptions options = m_host.options();
+    if (options.writeManifest)
+        trap.step(writeStep(m_run->outputs.format),
+                  [&] { m_run->outputs.writeManifest(options.outputFolder, m_run->entryPath); });
     m_run->lossless.reset();        // its blocks
     m_run->stemClaims.releaseAll(); // its pieces are in the folder, named or being tagged
 }
@@ -200,16 +206,40 @@ void SplitRun::splitEntry(StepTrap& trap, int position)
     trap.step(140, [&] { m_host.entryStarted(position, entryPath); }); // 136, 140: the bar
     m_host.yield();                                                    // 142
     const QStringList pathParts = entryPath.split(pathSeparator());    // 144
-    if (pathParts.size() >= 2)                                         // 146
+    if (pathParts.size() >= 2) {                                       // 146
         m_run->nameParts = nameParts(pathParts.last());                // 148
+        m_run->outputs.source = SourceName::of(pathParts.last());
+    }
     // Only a regular file is read as a picture, by the tag work as by the decoder: a named
     // pipe or a device named like a picture is reported at once, as the decoder would.
     if (!trap.step(150, [&] { checkEntryFile(entryPath); }))
         return;
     const bool loaded = cutsFromBlocks(m_host.options(), entryPath) ? loadBlocks(trap, entryPath)
                                                                     : loadPicture(trap, entryPath);
-    if (loaded)
+    if (loaded && nameEntryPieces(trap))
         writePieces(trap, position);
+}
+
+// The names of the entry's pieces, once its picture is known; refused before the first
+// piece when two of them would share a name.
+bool SplitRun::nameEntryPieces(StepTrap& trap)
+{
+    EntryOutputs& outputs = m_run->outputs;
+    const LosslessEntry* const blocks = m_run->lossless.get();
+    const SplitOptions options = m_host.options();
+    outputs.fromBlocks = blocks != nullptr;
+    outputs.format = blocks ? PieceFormat::Jpeg : options.format;
+    QSize pictureSize = m_cutter.pictureSize();
+    if (blocks) // the last piece reaches the picture's right and bottom edges
+        pictureSize = QSize(blocks->pieceRect(m_run->lastCellIndex).right() + 1,
+                            blocks->pieceRect(m_run->lastCellIndex).bottom() + 1);
+    return trap.step(162, [&] {
+        try {
+            outputs.nameWith(options, m_cutter.grid(), pictureSize, m_run->entryPath);
+        } catch (const RuntimeError& error) {
+            throw error.aboutFile(m_run->entryPath);
+        }
+    });
 }
 
 // True when the entry's picture is decoded and its grid has pieces to write.
@@ -325,17 +355,19 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
     PieceTarget& piece = m_run->piece;
     m_host.yield();                                // 160
     const SplitOptions options = m_host.options(); // as they stand after the yield
+    EntryOutputs& outputs = m_run->outputs;
     const bool named = trap.step(162, [&] {
         if (m_run->nameParts.isEmpty())
             throw RuntimeError(SubscriptOutOfRange);
         const QString folder = options.outputFolder;
-        const QString baseName =
-            unclaimedBaseName(folder, m_run->nameParts.first(), m_run->stemsOfEarlierEntries,
-                              keptFiles(options, qint64(m_run->lastCellIndex) + 1,
-                                        m_run->stemsOfThisEntry, m_run->stemClaims));
-        piece.stem = pieceStem(folder, baseName);
-        piece.renamed = baseName != m_run->nameParts.first();
-        piece.base = pieceBase(folder, baseName, index + 1);
+        const SourceName source = unclaimedSourceName(
+            folder, outputs.source, outputs.naming, m_run->stemsOfEarlierEntries,
+            keptFiles(options, outputs.naming.pieceCount(), m_run->stemsOfThisEntry,
+                      m_run->stemClaims));
+        piece.stem = entryStem(folder, outputs.naming, source);
+        piece.renamed = source.copy != outputs.source.copy;
+        piece.base = outputs.pieceBase(folder, source, index);
+        outputs.namedAs = source;
     });
     if (!named) // no name for the piece: nothing to write or tag
         return false;
@@ -355,6 +387,7 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
     const QRect place = blocks ? blocks->pieceRect(index)
                                : m_cutter.grid().pieceRect(index, m_cutter.pictureSize());
     m_host.pieceWritten(WrittenPiece{piece.path(), index, place, piece.renamed, blocks != nullptr});
+    trap.step(writeStep(format), [&] { outputs.pieceWritten(index, place, piece.path()); });
     tagPiece(trap, piece.path());
     return true;
 }

@@ -43,6 +43,7 @@ private:
     qint32 lastPieceOfEntry() const;
     bool loadPicture(StepTrap& trap, const QString& entryPath);
     bool loadBlocks(StepTrap& trap, const QString& entryPath);
+    bool nameEntryPieces(StepTrap& trap);
     void writePieces(StepTrap& trap, int position);
     bool cellsHavePixels(StepTrap& trap);
     bool stopBeforePiece(qint64 index, int position);

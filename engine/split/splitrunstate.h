@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/platform/stemclaims.h"
+#include "engine/split/entryoutputs.h"
 #include "engine/split/losslessentry.h"
 
 #include <QSet>
@@ -32,6 +33,7 @@ struct SplitRunState {
     PieceTarget piece; // the piece in hand
     // The entry in hand when it is cut from its compressed blocks; none otherwise.
     std::unique_ptr<LosslessEntry> lossless;
+    EntryOutputs outputs; // of the entry in hand
     int entryCount = 0;
     // Where earlier entries of this run wrote pieces (PieceTarget::stem), and where this entry
     // did: a later entry never writes over them.
