@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/console/gridshapeoptions.h"
 #include "app/console/inputfiles.h"
 #include "engine/host/splitoptions.h"
 
@@ -75,11 +76,14 @@ struct SplitCommandOptions {
     QCommandLineOption verbose{QStringLiteral("verbose"),
                                QStringLiteral("Say what is done, and where in the run a failure "
                                               "happened.")};
+    GridShapeCommandOptions shape;
 
     QList<QCommandLineOption> splitOptions() const
     {
-        return {rows,     columns, tile,      overlap,    format,    quality,
-                lossless, output,  noClobber, noMetadata, extension, verbose};
+        return QList<QCommandLineOption>{rows,      columns,    tile,      overlap,
+                                         format,    quality,    lossless,  output,
+                                         noClobber, noMetadata, extension, verbose}
+               + shape.list();
     }
 };
 

@@ -45,6 +45,8 @@ public:
 
     void entryStarted(int position, const QString& path) override;
     void pieceWritten(const WrittenPiece& piece) override;
+    void pictureGrid(const PieceGrid& grid, const QSize& pictureSize) override;
+    void blankPieceSkipped(qint64 index) override;
     void stepFailed(const StepFailure& failure) override;
     void runEnded(const RunEnd& end) override;
 
@@ -61,6 +63,7 @@ private:
     // picture in hand cut from its blocks, for --verbose.
     QList<int> m_blockPieceWidths;
     QList<int> m_blockPieceHeights;
+    qint64 m_blankPiecesSkipped = 0;
 
     void tellLosslessPieces(const WrittenPiece& piece);
     void tellBlockPieceSizes();
