@@ -40,9 +40,8 @@ struct GridShapeCommandOptions {
                        "number stays unused.")};
     QCommandLineOption skipBlankTolerance{
         QStringLiteral("skip-blank-tolerance"),
-        QStringLiteral("With --skip-blank, a piece whose colours differ by at most T levels "
-                       "(0 to 255, default 0) in each channel counts as blank; gives "
-                       "--skip-blank."),
+        QStringLiteral("A piece whose colours are all within T levels (0 to 255; default 0) "
+                       "of one colour in each channel counts as blank; gives --skip-blank."),
         QStringLiteral("T")};
     QCommandLineOption fit{
         QStringLiteral("fit"),
