@@ -43,6 +43,13 @@ struct SplitOptions {
     std::optional<int> blankTolerance;
     // Each picture scaled and cut to fill the grid's rows × columns slides of one size.
     std::optional<SlideFit> slides;
+
+    // The grid given its edge, margin and spacing.
+    PieceGrid shapedGrid(const PieceGrid& grid) const
+    {
+        const PieceGrid sheet = grid.withMarginAndSpacing(margin, spacing);
+        return edge ? sheet.withEdge(*edge) : sheet;
+    }
 };
 
 } // namespace pantilo

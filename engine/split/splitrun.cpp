@@ -147,11 +147,7 @@ void SplitRun::setCutterGrid(StepTrap& trap, const GridOptions& grid)
 // set on every run, so that a run keeps nothing of the one before.
 void SplitRun::shapeCutterGrid(StepTrap& trap, const SplitOptions& options)
 {
-    trap.step(116, [&] {
-        const PieceGrid grid =
-            m_cutter.grid().withMarginAndSpacing(options.margin, options.spacing);
-        m_cutter.setGrid(options.edge ? grid.withEdge(*options.edge) : grid);
-    });
+    trap.step(116, [&] { m_cutter.setGrid(options.shapedGrid(m_cutter.grid())); });
     m_cutter.setPadBackground(options.padBackground);
     m_cutter.setBlankSkip(options.blankTolerance);
 }
