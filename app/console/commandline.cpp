@@ -135,7 +135,10 @@ QList<qint64> piecesOfPictures(const SplitOptions& options, const QStringList& p
     QList<qint64> counts;
     for (const QString& path : paths) {
         const QSize size = grid && grid->isTiled() ? shownPictureSize(path) : QSize(1, 1);
-        counts.append(grid && !size.isEmpty() ? grid->piecesCut(size) : 0);
+        const std::optional<PieceGrid>& tiles = options.grid.tileGrid;
+        counts.append(!grid || size.isEmpty() ? 0
+                      : tiles                 ? options.shapedGrid(*tiles).pieceCount(size)
+                                              : grid->piecesCut(size));
     }
     return counts;
 }

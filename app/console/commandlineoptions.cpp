@@ -179,7 +179,7 @@ QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions&
         return QStringLiteral("--lossless makes JPEG pieces: it cannot be given with --format %1")
             .arg(parser.value(options.format).trimmed());
     request.verbose = parser.isSet(options.verbose);
-    return {};
+    return readGridShape(parser, options.shape, chosen);
 }
 
 QString outputFolderProblem(const QString& given)

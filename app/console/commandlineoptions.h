@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/console/gridshapeoptions.h"
 #include "app/console/inputfiles.h"
 #include "engine/host/splitoptions.h"
 
@@ -112,12 +113,15 @@ struct SplitCommandOptions {
     QCommandLineOption verbose{QStringLiteral("verbose"),
                                QStringLiteral("Say what is done, and where in the run a failure "
                                               "happened.")};
+    GridShapeCommandOptions shape;
 
     QList<QCommandLineOption> splitOptions() const
     {
-        return {rows,   columns,   tile,       overlap,   format,    quality,     lossless,
-                output, noClobber, noMetadata, extension, verbose,   name,        start,
-                order,  manifest,  print,      print0,    filesFrom, nulSeparated};
+        return QList<QCommandLineOption>{rows,      columns,  tile,   overlap,   format,
+                                         quality,   lossless, output, noClobber, noMetadata,
+                                         extension, verbose,  name,   start,     order,
+                                         manifest,  print,    print0, filesFrom, nulSeparated}
+               + shape.list();
     }
 };
 

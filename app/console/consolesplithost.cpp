@@ -4,6 +4,7 @@
 #include "engine/errors/errorreport.h"
 #include "engine/host/yield.h"
 #include "engine/image/picturecutter.h"
+#include "engine/image/piecegridnotes.h"
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
@@ -57,6 +58,21 @@ void ConsoleSplitHost::printPiecePaths(const QStringList& paths)
         std::fputc(*m_pathEnd, stdout);
     }
     std::fflush(stdout);
+}
+
+// What the grid leaves out of the picture, and an overlap out of proportion, each in a line
+// before the picture's pieces.
+void ConsoleSplitHost::pictureGrid(const PieceGrid& grid, const QSize& pictureSize)
+{
+    const QString name = m_names.value(m_report.picturePosition() - 1);
+    for (const QString& note : {leftOutNote(grid, pictureSize), overlapWarning(grid, pictureSize)})
+        if (!note.isEmpty())
+            m_report.note(QStringLiteral("pantilo: %1: %2").arg(name, note));
+}
+
+void ConsoleSplitHost::blankPieceSkipped(qint64)
+{
+    ++m_blankPiecesSkipped;
 }
 
 // Pictures that are no JPEG files are said once to be cut as usual; the sizes of pieces cut
@@ -117,6 +133,10 @@ void ConsoleSplitHost::runEnded(const RunEnd& end)
 {
     tellBlockPieceSizes();
     printPiecePaths(std::exchange(m_piecesBeingTagged, {}));
+    if (m_blankPiecesSkipped > 0)
+        m_report.note(QStringLiteral("pantilo: %1 blank piece%2 skipped")
+                          .arg(m_blankPiecesSkipped)
+                          .arg(m_blankPiecesSkipped == 1 ? QString() : QStringLiteral("s")));
     if (end.how != RunEnding::Done)
         m_report.endRun(runEndingMessage(end).text);
 }

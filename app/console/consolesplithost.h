@@ -51,6 +51,8 @@ public:
 
     void entryStarted(int position, const QString& path) override;
     void pieceWritten(const WrittenPiece& piece) override;
+    void pictureGrid(const PieceGrid& grid, const QSize& pictureSize) override;
+    void blankPieceSkipped(qint64 index) override;
     void stepFailed(const StepFailure& failure) override;
     void runEnded(const RunEnd& end) override;
 
@@ -69,6 +71,7 @@ private:
     QList<int> m_blockPieceHeights;
     std::optional<char> m_pathEnd;   // of the paths printed; none: none printed
     QStringList m_piecesBeingTagged; // of the picture in hand, not printed yet
+    qint64 m_blankPiecesSkipped = 0;
 
     void tellLosslessPieces(const WrittenPiece& piece);
     void tellBlockPieceSizes();

@@ -36,8 +36,8 @@ BlockLines blockLinesOf(const QString& path, const GridCounts& grid)
             smallest = smallest.boundedTo(piece.size());
             largest = largest.expandedTo(piece.size());
         }
-        const QSize block = layout.orientation >= 5 ? layout.blockSize.transposed()
-                                                    : layout.blockSize;
+        const QSize block =
+            layout.orientation >= 5 ? layout.blockSize.transposed() : layout.blockSize;
         lines.text = QStringLiteral("Lossless: lines on %1 blocks; %2, pieces of %3 to %4")
                          .arg(sizeText(block), rowsAndColumnsText(blocks.rows(), blocks.columns()),
                               sizeText(smallest), sizeText(largest));

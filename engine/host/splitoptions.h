@@ -2,10 +2,15 @@
 
 #include "engine/errors/checked.h"
 #include "engine/image/encode/pieceformat.h"
+#include "engine/image/piecegrid.h"
+#include "engine/image/slides/slidelayout.h"
 #include "engine/split/gridoptions.h"
 #include "engine/split/nametemplate.h"
 
+#include <QColor>
 #include <QString>
+
+#include <optional>
 
 namespace pantilo {
 
@@ -31,6 +36,26 @@ struct SplitOptions {
     Numbering numbering;
     // Each picture's record of its cut ("<base>.pieces.json") written beside its pieces.
     bool writeManifest = false;
+    // What the grid does with the pixels its cells do not divide evenly; none: its own
+    // default (Drop for rows × columns, Keep for a piece size).
+    std::optional<GridEdge> edge;
+    // The background of padded pieces; invalid: transparent for PNG pieces, white for others.
+    QColor padBackground;
+    // Sprite sheets: the grid lies within the picture less the margin, with the spacing
+    // between neighbouring cells.
+    int margin = 0;
+    int spacing = 0;
+    // With a tolerance, blank pieces are not written (see BlankCheck); none: all are.
+    std::optional<int> blankTolerance;
+    // Each picture scaled and cut to fill the grid's rows × columns slides of one size.
+    std::optional<SlideFit> slides;
+
+    // The grid given its edge, margin and spacing.
+    PieceGrid shapedGrid(const PieceGrid& grid) const
+    {
+        const PieceGrid sheet = grid.withMarginAndSpacing(margin, spacing);
+        return edge ? sheet.withEdge(*edge) : sheet;
+    }
 };
 
 } // namespace pantilo

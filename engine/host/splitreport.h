@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/piecegrid.h"
 #include "engine/split/runending.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace pantilo {
@@ -43,6 +45,14 @@ public:
         (void)path;
     }
     virtual void pieceWritten(const WrittenPiece& piece) { (void)piece; }
+    // The entry's picture is loaded and will be cut by grid (before its first piece).
+    virtual void pictureGrid(const PieceGrid& grid, const QSize& pictureSize)
+    {
+        (void)grid;
+        (void)pictureSize;
+    }
+    // Piece index (from 0) was blank and not written: no file, no tags, its number unused.
+    virtual void blankPieceSkipped(qint64 index) { (void)index; }
     // Each failure once per entry for the same step and error number.
     virtual void stepFailed(const StepFailure& failure) = 0;
     // The run is over: done, stopped, or refused before its first entry.

@@ -113,11 +113,11 @@ void PictureCutter::loadPicture(const QString& path)
     m_stream.reset();
 }
 
-void PictureCutter::setPicture(const QImage& picture)
+void PictureCutter::setPicture(const QImage& picture, const QByteArray& iccProfile)
 {
     dropPendingPieces();
     m_picture = picture;
-    m_iccProfile.clear();
+    m_iccProfile = iccProfile;
     m_pngColourChunks.clear();
     m_stream.reset();
 }

@@ -52,7 +52,8 @@ public:
     // picture then stays. A stop requested meanwhile (requestStopNow) raises DecodingStopped, here
     // or at a later cell.
     void loadPicture(const QString& path);
-    void setPicture(const QImage& picture);
+    // The picture to cut, with the colour profile its JPEG and PNG pieces carry.
+    void setPicture(const QImage& picture, const QByteArray& iccProfile = {});
     // The whole picture; null while a file is streamed.
     const QImage& picture() const { return m_picture; }
     QSize pictureSize() const;

@@ -3,8 +3,8 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/picturedecoder.h"
-#include "engine/platform/regularfile.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/regularfile.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 #include "engine/split/manifest.h"
 
 #include "engine/errors/runtimeerror.h"
-#include "engine/platform/regularfile.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/regularfile.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -31,6 +31,25 @@ constexpr std::array<EndingRow, 10> endingRows{{
 
 } // namespace
 
+std::optional<RunEnding> endingOfGridRefusal(GridFieldFault refusal)
+{
+    switch (refusal) {
+    case GridFieldFault::None:
+        return std::nullopt;
+    case GridFieldFault::Columns:
+        return RunEnding::NoColumns;
+    case GridFieldFault::Rows:
+        return RunEnding::NoRows;
+    case GridFieldFault::PieceWidth:
+        return RunEnding::NoPieceWidth;
+    case GridFieldFault::PieceHeight:
+        return RunEnding::NoPieceHeight;
+    case GridFieldFault::Overlap:
+        break;
+    }
+    return RunEnding::BadOverlap;
+}
+
 RunEndingMessage runEndingMessage(const RunEnd& end)
 {
     for (const EndingRow& row : endingRows) {

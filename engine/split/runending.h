@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/split/gridfields.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace pantilo {
 
@@ -32,5 +36,8 @@ struct RunEndingMessage {
     QString text;
 };
 RunEndingMessage runEndingMessage(const RunEnd& end);
+
+// The ending of a run whose grid options are refused before it starts; none when they pass.
+std::optional<RunEnding> endingOfGridRefusal(GridFieldFault refusal);
 
 } // namespace pantilo

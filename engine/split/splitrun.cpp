@@ -1,6 +1,7 @@
 #include "engine/split/splitrun.h"
 
 #include "engine/image/decode/decodingstopped.h"
+#include "engine/image/slides/slidepicture.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/platform/regularfile.h"
@@ -37,25 +38,6 @@ void checkEntryFile(const QString& entryPath)
     } catch (const RuntimeError& error) {
         throw error.aboutFile(entryPath);
     }
-}
-
-std::optional<RunEnding> endingOfRefusal(GridFieldFault refusal)
-{
-    switch (refusal) {
-    case GridFieldFault::None:
-        return std::nullopt;
-    case GridFieldFault::Columns:
-        return RunEnding::NoColumns;
-    case GridFieldFault::Rows:
-        return RunEnding::NoRows;
-    case GridFieldFault::PieceWidth:
-        return RunEnding::NoPieceWidth;
-    case GridFieldFault::PieceHeight:
-        return RunEnding::NoPieceHeight;
-    case GridFieldFault::Overlap:
-        break;
-    }
-    return RunEnding::BadOverlap;
 }
 
 } // namespace
@@ -99,11 +81,13 @@ RunEnding SplitRun::checkOptionsAndRun(StepTrap& trap)
     if (m_host.entryCount() == 0) // 106
         return RunEnding::NoFiles;
     const SplitOptions options = m_host.options();
-    if (const std::optional<RunEnding> refused = endingOfRefusal(options.grid.refusal)) // 108, 110
+    if (const std::optional<RunEnding> refused =
+            endingOfGridRefusal(options.grid.refusal)) // 108, 110
         return *refused;
     bool passed = true;
     trap.step(112, [&] { m_host.setMousePointer(MousePointer::Hourglass); });
     setCutterGrid(trap, options.grid);
+    shapeCutterGrid(trap, options);
     trap.step(118, [&] { m_host.runStarted(m_host.entryCount()); });
     trap.step(124, [&] { passed = isFolderPath(options.outputFolder) == true; });
     if (!passed)
@@ -139,6 +123,15 @@ void SplitRun::setCutterGrid(StepTrap& trap, const GridOptions& grid)
     trap.step(114, [&] { m_cutter.setRows(grid.rows.value()); });
     trap.step(116, [&] { m_cutter.setColumns(grid.columns.value()); });
     trap.step(116, [&] { m_cutter.setGrid(m_cutter.grid().withOverlap(grid.overlap)); });
+}
+
+// The grid's edge, margin and spacing, and what the cutter does with padded and blank pieces;
+// set on every run, so that a run keeps nothing of the one before.
+void SplitRun::shapeCutterGrid(StepTrap& trap, const SplitOptions& options)
+{
+    trap.step(116, [&] { m_cutter.setGrid(options.shapedGrid(m_cutter.grid())); });
+    m_cutter.setPadBackground(options.padBackground);
+    m_cutter.setBlankSkip(options.blankTolerance);
 }
 
 void SplitRun::placeTool(StepTrap& trap)
@@ -253,7 +246,7 @@ bool SplitRun::loadPicture(StepTrap& trap, const QString& entryPath)
     // picture under this entry's names would write wrong pieces.
     if (!trap.step(150, [&] {
             try {
-                m_cutter.loadPicture(entryPath);
+                loadCutterPicture(entryPath);
             } catch (const RuntimeError& error) {
                 throw error.aboutFile(entryPath);
             } catch (const std::bad_alloc&) {
@@ -262,6 +255,7 @@ bool SplitRun::loadPicture(StepTrap& trap, const QString& entryPath)
         }))
         return false;
     trap.step(156, [&] { m_run->lastCellIndex = lastPieceOfEntry(); });
+    m_host.pictureGrid(m_cutter.grid(), m_cutter.pictureSize());
     if (m_run->lastCellIndex >= 0 && !cellsHavePixels(trap))
         return false;
     if (m_run->toolUsable) {
@@ -272,6 +266,18 @@ bool SplitRun::loadPicture(StepTrap& trap, const QString& entryPath)
         });
     }
     return true;
+}
+
+// Slides take the picture scaled and cut to their total size, decoded no larger than they need.
+void SplitRun::loadCutterPicture(const QString& entryPath)
+{
+    const std::optional<SlideFit> slides = m_host.options().slides;
+    if (!slides) {
+        m_cutter.loadPicture(entryPath);
+        return;
+    }
+    const SlidePicture fitted = decodeForSlides(entryPath, *slides);
+    m_cutter.setPicture(fitted.picture, fitted.iccProfile);
 }
 
 // A JPEG entry cut from its compressed blocks. Its pieces open with segments of their own
@@ -374,15 +380,18 @@ bool SplitRun::writePiece(StepTrap& trap, int index)
     LosslessEntry* const blocks = m_run->lossless.get();
     const PieceFormat format = blocks ? PieceFormat::Jpeg : options.format; // 164
     piece.extension = pieceExtension(format);                               // 166, 170
+    bool blank = false; // a blank piece is not written when the options skip them
     const bool written = trap.step(writeStep(format), [&] {
         if (blocks)
             return blocks->writePiece(index, writingPath(piece.path()));
         const quint8 quality = format == PieceFormat::Jpeg ? options.quality.value() : quint8(0);
-        m_cutter.writeCell(index, writingPath(piece.path()), format, quality);
+        blank = !m_cutter.writeCell(index, writingPath(piece.path()), format, quality);
     });
+    if (written && blank)
+        m_host.blankPieceSkipped(index);
     // The tool must never run on a path the run did not write: there may stand a folder of
     // the user's whose pictures the tool would rewrite.
-    if (!written)
+    if (!written || blank)
         return false;
     const QRect place = blocks ? blocks->pieceRect(index)
                                : m_cutter.grid().pieceRect(index, m_cutter.pictureSize());

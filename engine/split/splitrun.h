@@ -37,11 +37,13 @@ public:
 private:
     RunEnding checkOptionsAndRun(StepTrap& trap);
     void setCutterGrid(StepTrap& trap, const GridOptions& grid);
+    void shapeCutterGrid(StepTrap& trap, const SplitOptions& options);
     void placeTool(StepTrap& trap);
     void runEntry(StepTrap& trap, int position);
     void splitEntry(StepTrap& trap, int position);
     qint32 lastPieceOfEntry() const;
     bool loadPicture(StepTrap& trap, const QString& entryPath);
+    void loadCutterPicture(const QString& entryPath);
     bool loadBlocks(StepTrap& trap, const QString& entryPath);
     bool nameEntryPieces(StepTrap& trap);
     void writePieces(StepTrap& trap, int position);

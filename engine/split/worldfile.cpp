@@ -1,10 +1,10 @@
 #include "engine/split/worldfile.h"
 
 #include "engine/image/decode/exiforientation.h"
-#include "engine/platform/regularfile.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/directorylisting.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/regularfile.h"
 
 #include <QFile>
 #include <QLocale>

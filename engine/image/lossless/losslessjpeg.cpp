@@ -6,11 +6,11 @@
 #include "engine/image/checks/jpegshape.h"
 #include "engine/image/decode/decodingstopped.h"
 #include "engine/image/decode/exiforientation.h"
-#include "engine/platform/regularfile.h"
 #include "engine/image/lossless/blockpiece.h"
 #include "engine/image/lossless/hugeblocks.h"
 #include "engine/platform/memory.h"
 #include "engine/platform/pathroutines.h"
+#include "engine/platform/regularfile.h"
 #include "engine/platform/stopnow.h"
 
 #include <cerrno>
