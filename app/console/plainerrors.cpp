@@ -22,6 +22,13 @@ QSize cellSize(const PictureInHand& picture)
     return PieceGrid(picture.rows, picture.columns).cellSize(picture.size);
 }
 
+// More columns than the picture has pixels across, or more rows than down.
+bool isFinerThanPicture(const PictureInHand& picture)
+{
+    return picture.rows >= 1 && picture.columns >= 1 && !picture.size.isEmpty()
+           && (picture.columns > picture.size.width() || picture.rows > picture.size.height());
+}
+
 QString sizeText(int width, int height)
 {
     return QStringLiteral("%1 \u00d7 %2").arg(width).arg(height);
@@ -36,8 +43,7 @@ QString plainDescription(const QString& description, int errorNumber, int system
         return QStringLiteral("cannot write the pieces: ")
                + QString::fromLocal8Bit(std::strerror(systemError));
     const QSize cell = cellSize(picture);
-    if (errorNumber == InvalidPropertyValue && cell.isValid()
-        && (cell.width() < 1 || cell.height() < 1))
+    if (errorNumber == InvalidPropertyValue && isFinerThanPicture(picture))
         return QStringLiteral("%1 is finer than the picture (%2 px)")
             .arg(rowsAndColumnsText(picture.rows, picture.columns),
                  sizeText(picture.size.width(), picture.size.height()));

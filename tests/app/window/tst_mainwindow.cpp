@@ -174,7 +174,7 @@ void MainWindowTest::tabOrder_followsTheLayout()
     const QStringList layout{
         "ListView1", "PushButton1", "PushButton4", "PushButton5", "PushButton6", "txtRows",
         "txtCols",   "Option4",     "Option5",     "Text5",       "Option1",     "Option3",
-        "Option2",   "Text4",       "Text3",       "PushButton3", "PushButton2"};
+        "Option2",   "Check1",      "Text4",       "Text3",       "PushButton3", "PushButton2"};
     QCOMPARE(order, layout);
 }
 
