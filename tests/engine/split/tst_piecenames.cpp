@@ -187,7 +187,7 @@ void PieceNamesTest::unclaimedSourceName_anyTemplate_data()
                                     << "" << QStringList{".a.b_4.png"} << ".a.b (2)_1.png";
     QTest::newRow("a piece under its working name")
         << "{base}-{n}"
-        << "" << QStringList{".a-3.png.pantilo-1-abcdef.png"} << "a (2)-1.png";
+        << "" << QStringList{".a-3.png.pantilo-1-0123abcd-abcdef.png"} << "a (2)-1.png";
     QTest::newRow("no source field, folder holds one")
         << "t{n}"
         << "" << QStringList{"t4.png"} << "t1 (2).png";
