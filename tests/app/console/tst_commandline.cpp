@@ -447,8 +447,11 @@ void CommandLineTest::toolThatCannotBePlaced_leavesThePiecesCounted()
 
     QCOMPARE(outcome.exitCode, 1);
     const QStringList lines = outcome.errLines();
-    QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines.first().startsWith(QLatin1String("pantilo: ")), qPrintable(outcome.err));
+    QCOMPARE(lines.size(), 3);
+    // TEMP is named first, then the failure of the tool's placement.
+    QVERIFY2(lines.first().contains(QLatin1String("(TEMP) does not exist")),
+             qPrintable(outcome.err));
+    QVERIFY2(lines.at(1).startsWith(QLatin1String("pantilo: ")), qPrintable(outcome.err));
     QCOMPARE(lines.last(), QStringLiteral("[1/1] photo.png: 2 pieces"));
     QCOMPARE(fileNames(box.path(QStringLiteral("out"))),
              (QStringList{QStringLiteral("photo_0001.jpg"), QStringLiteral("photo_0002.jpg")}));
