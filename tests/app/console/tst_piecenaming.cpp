@@ -162,7 +162,13 @@ void PieceNamingTest::refusedNames_writeNothing()
                                        box.path(), box.path(QStringLiteral("temp")));
 
     QCOMPARE(outcome.exitCode, exitCode);
-    QVERIFY2(outcome.errLines().value(0).startsWith(message), qPrintable(outcome.err));
+    // The refusal is the first line but for notes on the grid (an overlap as large as the
+    // picture is said before the picture's pieces).
+    const QStringList lines = outcome.errLines();
+    const auto refusal = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return !line.contains(QLatin1String("The overlap of"));
+    });
+    QVERIFY2(refusal != lines.end() && refusal->startsWith(message), qPrintable(outcome.err));
     QCOMPARE(fileNames(box.path(QStringLiteral("out"))), QStringList());
 }
 
