@@ -143,6 +143,7 @@ private slots:
     void initTestCase();
     void everyText_readable_data();
     void everyText_readable();
+    void skinnedControls_followADarkScheme();
     void designedColours_keptInALightScheme();
 };
 
@@ -189,6 +190,28 @@ void MainWindowColoursTest::everyText_readable()
             unreadable << QStringLiteral("%1 (%2:1)").arg(text.name).arg(ratio, 0, 'f', 2);
     }
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral(", "))));
+}
+
+// Under a dark scheme the skin's buttons, list header and bar are dark too: the skin takes
+// every colour from the palette.
+void MainWindowColoursTest::skinnedControls_followADarkScheme()
+{
+    const QPalette system = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(system); });
+    MainWindowFixture fixture;
+    QVERIFY(fixture.installSkin(QFINDTESTDATA("../../../resources/x/o.cjs")));
+    const auto form = fixture.open();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    for (const char* name : {"PushButton2", "ProgressBar1"}) {
+        QWidget* const control = form->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(control, name);
+        const QImage drawn = control->grab().toImage();
+        const QColor middle = drawn.pixelColor(8, drawn.height() / 2);
+        QVERIFY2(middle.lightness() < 128,
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), middle.name())));
+    }
 }
 
 // Under a light scheme the window keeps its look: white without the skin, the button face
