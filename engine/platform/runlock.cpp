@@ -39,14 +39,21 @@ QHash<QString, HeldLock>& heldLocks()
 // run removed meanwhile (it found it unheld) is taken again on a new one.
 int lockFile(int folder, const char* name)
 {
+    // The file is locked under a name no sweep looks at and only then given its own, so that
+    // no sweeping run ever finds it there unlocked and takes this run for an ended one.
+    const QByteArray staging = QByteArray(name) + ".locking";
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int descriptor =
-            ::openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            ::openat(folder, staging.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0)
             return -1;
-        // The name is this run's own: a sweeping run that looks at it holds it for a moment
-        // only. Where locks do not work, the file stays unlocked.
+        // Where locks do not work, the file stays unlocked.
         while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (::renameat(folder, staging.constData(), folder, name) != 0) {
+            ::unlinkat(folder, staging.constData(), 0);
+            ::close(descriptor);
+            return -1;
         }
         if (isNamedAs(descriptor, name, folder))
             return descriptor;

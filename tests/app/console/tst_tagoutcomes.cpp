@@ -242,7 +242,7 @@ void TagOutcomesTest::runsRacingIntoOneFolder_loseNoPiece()
         }
         for (const auto& run : runs) {
             QVERIFY(run->waitForFinished(120000));
-            QCOMPARE(run->exitCode(), 0);
+            QVERIFY2(run->exitCode() == 0, run->readAllStandardError().constData());
         }
         QCOMPARE(fileNames(out), expected);
         QCOMPARE(unfinishedPieces(out), QStringList());
