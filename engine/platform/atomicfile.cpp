@@ -118,15 +118,9 @@ bool mayGo(int folder, const QByteArray& runTag, const QByteArray& file)
 {
     if (runTag == RunLock::runTag().toUtf8())
         return false;
-    switch (RunLock::livenessOf(folder, '.' + runTag + ".lock", RunLock::Liveness::Ended)) {
-    case RunLock::Liveness::Running:
-        return false;
-    case RunLock::Liveness::Ended:
-        return true;
-    case RunLock::Liveness::Unknown:
-        break;
-    }
-    return RunLock::isOlderThanADay(folder, file);
+    return RunLock::mayRemoveLeftover(
+        RunLock::livenessOf(folder, '.' + runTag + ".lock", RunLock::Liveness::Ended), folder,
+        file);
 }
 
 // An unnamed file is named through its entry under /proc (linking a descriptor directly

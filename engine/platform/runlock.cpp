@@ -121,6 +121,19 @@ Liveness toolFolderLiveness(int toolFolder)
     return livenessOf(toolFolder, ToolFolderLockName, Liveness::Unknown);
 }
 
+bool mayRemoveLeftover(Liveness liveness, int folder, const QByteArray& name)
+{
+    switch (liveness) {
+    case Liveness::Running:
+        return false;
+    case Liveness::Ended:
+        return true;
+    case Liveness::Unknown:
+        break;
+    }
+    return isOlderThanADay(folder, name);
+}
+
 bool isOlderThanADay(int folder, const QByteArray& name)
 {
     struct stat info {};

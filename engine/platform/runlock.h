@@ -36,6 +36,9 @@ Liveness livenessOf(int folder, const QByteArray& name, Liveness whenMissing);
 Liveness toolFolderLiveness(int toolFolder);
 // Whether a leftover whose run's liveness is unknown is old enough to go (older than a day).
 bool isOlderThanADay(int folder, const QByteArray& name);
+// Whether the leftover at name in the folder may go: its run has ended, or (where that cannot
+// be told) it is older than a day.
+bool mayRemoveLeftover(Liveness liveness, int folder, const QByteArray& name);
 
 } // namespace RunLock
 

@@ -104,15 +104,7 @@ QList<QByteArray> namesIn(int folder)
 // cannot be told) it is older than a day.
 bool isLeftToolFolder(int base, const QByteArray& name, int folder)
 {
-    switch (RunLock::toolFolderLiveness(folder)) {
-    case RunLock::Liveness::Running:
-        return false;
-    case RunLock::Liveness::Ended:
-        return true;
-    case RunLock::Liveness::Unknown:
-        break;
-    }
-    return RunLock::isOlderThanADay(base, name);
+    return RunLock::mayRemoveLeftover(RunLock::toolFolderLiveness(folder), base, name);
 }
 
 // Removes the tool folder of that name in base when it is a folder of ours that its run left;
