@@ -202,7 +202,8 @@ void ToolFaultsTest::killedDuringACopyFromAPercentName_leavesNothingInTemp()
                                  || !namedFiles(out).isEmpty(),
                              60000);
     run.kill();
-    QVERIFY(run.waitForFinished());
+    // A run that ended on its own before the kill has nothing to wait for.
+    QVERIFY(run.state() == QProcess::NotRunning || run.waitForFinished());
     const Outcome next =
         runPantilo(splitArguments(QStringLiteral("png"), {QStringLiteral("small.png")})
                        << QStringLiteral("--no-metadata"),
