@@ -29,6 +29,7 @@ public:
     ExifToolRunner& operator=(const ExifToolRunner&) = delete;
 
     // Starts the tool's session, so that it is loaded by the time the first piece is written.
+    void leaveOutLocation(bool leaveOut) override { m_options.leavingOutLocation = leaveOut; }
     void beginRun(const QString& program) override;
     QString writingPath(const QString& path) override;
     void beginSource(const QString& source, const QByteArray& standIn) override;

@@ -43,6 +43,8 @@ class PieceTagger {
 public:
     virtual ~PieceTagger() = default;
 
+    // Whether the run's copies leave out where the pictures were taken; said before beginRun.
+    virtual void leaveOutLocation(bool leaveOut) { Q_UNUSED(leaveOut) }
     // The tool is in place at program; what follows, up to finish(), uses it.
     virtual void beginRun(const QString& program) = 0;
     // The pieces of source are about to be written. JPEG pieces will open as standIn does (a

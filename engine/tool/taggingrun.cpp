@@ -152,6 +152,7 @@ void TaggingRun::beginSourceTagging(const QString& source)
     copy.source = source;
     copy.sourceDescribesWholePicture = jpegExifSummary(source).describesTheWholePicture();
     copy.leavingOutWholePictureTags = m_options.leavingOutWholePictureTags;
+    copy.leavingOutLocation = m_options.leavingOutLocation;
     m_source.emplace(copy, m_options.batching);
 }
 

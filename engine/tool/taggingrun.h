@@ -24,6 +24,7 @@ struct TaggingOptions {
     bool batching = true;                   // off: each piece its own two commands (SourceTagging)
     bool copyingHeaders = true;             // off: batches, but no piece takes another's segments
     bool leavingOutWholePictureTags = true; // off: every tag copied (PieceTagCopy)
+    bool leavingOutLocation = false;        // on: the pieces get no location (the user's choice)
 };
 
 // The tagging of one split run, from the tool's placing to the run's end: its tool sessions,

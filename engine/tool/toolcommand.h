@@ -36,9 +36,14 @@ struct PieceTagCopy {
     QString source; // as toolPathArgument gives it
     bool sourceDescribesWholePicture = false;
     bool leavingOutWholePictureTags = true; // off: every tag, the way that is measured against
+    bool leavingOutLocation = false;        // on: no tag that tells where the picture was taken
 
     QStringList arguments(const QStringList& pieces) const;
 };
+
+// The tool's arguments that keep a copy from carrying the location: the GPS tags, XMP's GPS
+// and location tags and IPTC's place names.
+QStringList locationExclusions();
 
 // A path as the tool takes it for a file: a relative path that begins with "-" would be read
 // as an option, and a source named "@" as the target itself, so they get "./" in front.

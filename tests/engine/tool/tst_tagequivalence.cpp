@@ -132,29 +132,30 @@ QStringList tagValues(const QStringList& tags, const QString& name)
 }
 
 // Whether the tag (as tagsOf gives it) describes the whole picture: the thumbnail's
-// directory, the orientation, the stored size, and the thumbnail's compression that a plain
-// copy puts into XMP; with pictureSize, the picture's size that a plain copy writes into XMP
-// too. The file's own size ([File], [PNG]), read from the piece, is the piece's.
-bool describesTheWholePicture(const QString& tag, bool pictureSize)
+// directory, the orientation, the stored size, and what a plain copy puts into XMP from the
+// source file's own properties (its size, sampling and the thumbnail's compression). The
+// file's own size ([File], [PNG]), read from the piece, is the piece's.
+bool describesTheWholePicture(const QString& tag)
 {
     static const QStringList names{QStringLiteral("Orientation"), QStringLiteral("ExifImageWidth"),
                                    QStringLiteral("ExifImageHeight")};
-    static const QStringList sizeNames{QStringLiteral("ImageWidth"), QStringLiteral("ImageHeight")};
+    static const QStringList fileProperties{
+        QStringLiteral("ImageWidth"), QStringLiteral("ImageHeight"),
+        QStringLiteral("BitsPerSample"), QStringLiteral("YCbCrSubSampling"),
+        QStringLiteral("Compression")};
     const QString group = tag.section(u' ', 0, 0);
     const QString name = tag.section(u' ', 1, 1);
     if (group == QLatin1String("[File]"))
         return false;
     return group == QLatin1String("[IFD1]") || names.contains(name)
-           || (group == QLatin1String("[XMP-tiff]")
-               && ((pictureSize && sizeNames.contains(name))
-                   || name == QLatin1String("Compression")));
+           || (group == QLatin1String("[XMP-tiff]") && fileProperties.contains(name));
 }
 
-QStringList withoutWholePictureTags(const QStringList& tags, bool pictureSize)
+QStringList withoutWholePictureTags(const QStringList& tags)
 {
     QStringList kept;
     for (const QString& tag : tags) {
-        if (!describesTheWholePicture(tag, pictureSize))
+        if (!describesTheWholePicture(tag))
             kept << tag;
     }
     return kept;
@@ -306,8 +307,7 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
     for (qsizetype i = 0; i < mine.size(); ++i) {
         const QStringList tags = tagsByFile.value(mine[i]);
         QCOMPARE(tags, tagsByFile.value(leavingOut[i]));
-        const bool phone = sources[i / cells.size()] == QLatin1String("phone");
-        QCOMPARE(tags, withoutWholePictureTags(tagsByFile.value(literal[i]), phone));
+        QCOMPARE(tags, withoutWholePictureTags(tagsByFile.value(literal[i])));
         // The tool writes the same bytes whichever way the tags reached a JPEG piece.
         if (format == QLatin1String("JPEG"))
             QCOMPARE(sha256Of(mine[i]), sha256Of(leavingOut[i]));
@@ -318,12 +318,21 @@ void TagEquivalenceTest::pieces_carryTheCopiedTagsButNotTheWholePictures()
         QVERIFY(!tagValues(tags, QStringLiteral("GPSLatitude")).isEmpty());
         QVERIFY(!tagValues(tags, QStringLiteral("Keywords")).isEmpty());
         QVERIFY(tagValues(tags, QStringLiteral("ThumbnailImage")).isEmpty());
-        QCOMPARE(withoutWholePictureTags(tags, phone), tags);
+        QCOMPARE(withoutWholePictureTags(tags), tags);
     }
-    // A camera photo has no tag of the whole picture: its pieces keep exactly the plain copy's.
+    // A camera photo's pieces keep every tag of the plain copy but what it wrote into XMP of
+    // the source file's own properties: the whole picture's size, which would be stale.
     for (qsizetype i = 0; i < mine.size(); ++i) {
-        if (sources[i / cells.size()] == QLatin1String("camera"))
-            QCOMPARE(tagsByFile.value(mine[i]), tagsByFile.value(literal[i]));
+        if (sources[i / cells.size()] != QLatin1String("camera"))
+            continue;
+        const QStringList tags = tagsByFile.value(mine[i]);
+        for (const QString& tag : tagsByFile.value(literal[i])) {
+            if (!tags.contains(tag))
+                QVERIFY2(tag.startsWith(QLatin1String("[XMP-tiff]")), qPrintable(tag));
+        }
+        QVERIFY(tagValues(tagsByFile.value(literal[i]), QStringLiteral("ImageWidth"))
+                    .contains(QStringLiteral("90")));
+        QVERIFY(!tagValues(tags, QStringLiteral("ImageWidth")).contains(QStringLiteral("90")));
     }
 }
 
