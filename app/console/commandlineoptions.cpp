@@ -174,6 +174,10 @@ QString readRequest(const QCommandLineParser& parser, const SplitCommandOptions&
     chosen.outputFolder = output;
     chosen.replaceExisting = !parser.isSet(options.noClobber);
     chosen.copyMetadata = !parser.isSet(options.noMetadata);
+    chosen.leaveOutLocation = parser.isSet(options.noLocation);
+    if (chosen.leaveOutLocation && !chosen.copyMetadata)
+        return QStringLiteral("--no-location leaves out part of the metadata: it cannot be given "
+                              "with --no-metadata");
     chosen.losslessJpeg = parser.isSet(options.lossless);
     if (chosen.losslessJpeg && chosen.format != PieceFormat::Jpeg)
         return QStringLiteral("--lossless makes JPEG pieces: it cannot be given with --format %1")

@@ -72,6 +72,9 @@ struct SplitCommandOptions {
     QCommandLineOption noMetadata{
         QStringLiteral("no-metadata"),
         QStringLiteral("Do not copy the pictures' metadata into the pieces.")};
+    QCommandLineOption noLocation{
+        QStringLiteral("no-location"),
+        QStringLiteral("Copy every tag but the location: no GPS position, no place names.")};
     QCommandLineOption extension{
         QStringLiteral("extension"),
         QStringLiteral("Extension of the files taken from a FOLDER (repeat it, or separate "
@@ -117,10 +120,10 @@ struct SplitCommandOptions {
 
     QList<QCommandLineOption> splitOptions() const
     {
-        return QList<QCommandLineOption>{rows,      columns,  tile,   overlap,   format,
-                                         quality,   lossless, output, noClobber, noMetadata,
-                                         extension, verbose,  name,   start,     order,
-                                         manifest,  print,    print0, filesFrom, nulSeparated}
+        return QList<QCommandLineOption>{
+                   rows,   columns,   tile,       overlap,    format,    quality,   lossless,
+                   output, noClobber, noMetadata, noLocation, extension, verbose,   name,
+                   start,  order,     manifest,   print,      print0,    filesFrom, nulSeparated}
                + shape.list();
     }
 };

@@ -28,6 +28,9 @@ struct SplitOptions {
     bool replaceExisting = true;
     // False when the pieces are written without the source's metadata.
     bool copyMetadata = true;
+    // True when the copy leaves out where the picture was taken: the GPS tags and the
+    // location tags of XMP; every other tag is copied.
+    bool leaveOutLocation = false;
     // JPEG pieces of JPEG sources cut from the source's compressed blocks, with no decoding
     // and no encoding, on the block lines nearest the grid's; quality does not apply.
     bool losslessJpeg = false;

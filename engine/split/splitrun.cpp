@@ -98,8 +98,10 @@ RunEnding SplitRun::checkOptionsAndRun(StepTrap& trap)
 
     if (options.copyMetadata)
         placeTool(trap);
-    if (m_run->toolUsable)
+    if (m_run->toolUsable) {
+        m_tagger.leaveOutLocation(options.leaveOutLocation);
         m_tagger.beginRun(m_run->toolPath);
+    }
     m_run->entryCount = m_host.entryCount(); // 132: counted once
     for (int position = 1; position <= m_run->entryCount && !m_run->stopped; ++position)
         runEntry(trap, position);

@@ -1,6 +1,7 @@
 #include "tests/app/console/pantiloprocess.h"
 #include "tests/support/sandbox.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -53,6 +54,8 @@ private slots:
     void droppedPixelsAndLargeOverlaps_areSaidBeforeThePieces_data();
     void droppedPixelsAndLargeOverlaps_areSaidBeforeThePieces();
     void slides_haveTheirExactSizeAndTags();
+    void noLocation_keepsEveryOtherTag_data();
+    void noLocation_keepsEveryOtherTag();
     void badValues_areUsageErrors_data();
     void badValues_areUsageErrors();
 };
@@ -272,6 +275,60 @@ void GridSplitTest::slides_haveTheirExactSizeAndTags()
     }
 }
 
+void GridSplitTest::noLocation_keepsEveryOtherTag_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("JPEG pieces") << QStringLiteral("jpg");
+    QTest::newRow("PNG pieces") << QStringLiteral("png");
+}
+
+// A photo posted from the pieces tells its camera, date and colours, never where it was taken.
+void GridSplitTest::noLocation_keepsEveryOtherTag()
+{
+    QFETCH(QString, format);
+    SandBox box;
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    QImage picture = distinctPixels(40, 30);
+    picture.setColorSpace(QColorSpace::DisplayP3);
+    QVERIFY(picture.save(box.path(QStringLiteral("trip.jpg")), "JPEG"));
+    QProcess exifTool;
+    exifTool.start(QStringLiteral("exiftool"),
+                   {"-q", "-overwrite_original", "-Make=Pantilo Camera",
+                    "-DateTimeOriginal=2026:07:01 10:00:00", "-GPSLatitude=48.85",
+                    "-GPSLatitudeRef=N", "-GPSLongitude=2.35", "-GPSLongitudeRef=E",
+                    "-XMP-exif:GPSLatitude=48.85", "-XMP-photoshop:City=Paris",
+                    "-XMP-iptcExt:LocationShownCity=Paris", "-XMP-iptcCore:Location=Montmartre",
+                    "-IPTC:City=Paris", "-XMP-dc:Creator=Tester",
+                    box.path(QStringLiteral("trip.jpg"))});
+    QVERIFY(exifTool.waitForFinished(60000));
+
+    const Outcome outcome = runPantilo(
+        {"--split", "-r", "1", "-c", "2", "-f", format, "--no-location", "-o", "out", "trip.jpg"},
+        box.path(), box.path(QStringLiteral("temp")));
+
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+    const QStringList pieces = fileNames(box.path(QStringLiteral("out")));
+    QCOMPARE(pieces.size(), 2);
+    for (const QString& name : pieces) {
+        QProcess tags;
+        tags.start(QStringLiteral("exiftool"),
+                   {"-s", "-G1", "-a", "-Make", "-DateTimeOriginal",
+                    "-ICC_Profile:ProfileDescription", "-GPS*", "-XMP:all", "-IPTC:all",
+                    box.path(QStringLiteral("out/") + name)});
+        QVERIFY(tags.waitForFinished(60000));
+        const QString dump = QString::fromUtf8(tags.readAllStandardOutput());
+        QVERIFY2(dump.contains(QStringLiteral("Pantilo Camera")), qPrintable(dump));
+        QVERIFY2(dump.contains(QStringLiteral("2026:07:01 10:00:00")), qPrintable(dump));
+        QVERIFY2(dump.contains(QStringLiteral("ProfileDescription")), qPrintable(dump));
+        QVERIFY2(!dump.contains(QStringLiteral("GPS")), qPrintable(dump));
+        QVERIFY2(!dump.contains(QStringLiteral("Paris")), qPrintable(dump));
+        QVERIFY2(!dump.contains(QStringLiteral("Montmartre")), qPrintable(dump));
+        QVERIFY2(dump.contains(QStringLiteral("Tester")), qPrintable(dump));
+        // The picture's own size never becomes a tag of the piece.
+        QVERIFY2(!dump.contains(QStringLiteral("ImageWidth")), qPrintable(dump));
+    }
+}
+
 void GridSplitTest::badValues_areUsageErrors_data()
 {
     QTest::addColumn<QStringList>("gridArguments");
@@ -303,6 +360,8 @@ void GridSplitTest::badValues_areUsageErrors_data()
         << grid + QStringList{"--anchor", "top"} << QStringLiteral("give it with --fit");
     QTest::newRow("unknown anchor") << grid + QStringList{"--fit", "60x40", "--anchor", "middle"}
                                     << QStringLiteral("invalid value 'middle' for --anchor");
+    QTest::newRow("no location without metadata")
+        << grid + QStringList{"--no-location"} << QStringLiteral("--no-location leaves out part");
     QTest::newRow("lossless with an edge")
         << grid + QStringList{"-f", "jpg", "--lossless", "--edge", "keep"}
         << QStringLiteral("--lossless cuts on the picture's");
