@@ -143,16 +143,6 @@ PosterCommand parsePosterCommand(const QStringList& arguments)
     return command;
 }
 
-QString posterPdfPath(const QString& outputFolder, const QString& baseName,
-                      const QSet<QString>& written, bool keepExisting)
-{
-    const QString stem = pieceStem(outputFolder, baseName);
-    QString path = stem + QStringLiteral(".pdf");
-    for (int copy = 2; written.contains(path) || (keepExisting && pathExists(path)); ++copy)
-        path = stem + QStringLiteral(" (%1).pdf").arg(copy);
-    return path;
-}
-
 int runPosters(const PosterCommand& command)
 {
     // Ctrl+C or a TERM ends the run within a page: the PDF in hand is not written.

@@ -24,12 +24,6 @@ struct PosterCommand {
 };
 PosterCommand parsePosterCommand(const QStringList& arguments);
 
-// Where the poster of a picture of that base name goes: "<base>.pdf" in the folder, or the
-// first of "<base> (2).pdf", "<base> (3).pdf", ... that the run has not written already and,
-// when keepExisting, that names no file in the folder.
-QString posterPdfPath(const QString& outputFolder, const QString& baseName,
-                      const QSet<QString>& written, bool keepExisting);
-
 // Writes one PDF per picture, a line on standard error for each ("[1/3] a.jpg: 2 × 2 sheets
 // of A4 portrait, ...") and one for each failure ("pantilo: a.jpg: ..."). Exit status 0 when
 // every poster was written, 1 when some failed, 130 or 143 when INT or TERM stopped the run

@@ -99,9 +99,10 @@ void GridCanvas::setGrid(std::optional<GridCounts> grid)
     update();
 }
 
-void GridCanvas::setPieces(QList<QRect> pieces)
+void GridCanvas::setPieces(QList<QRect> pieces, QStringList labels)
 {
     m_pieces = std::move(pieces);
+    m_labels = std::move(labels);
     update();
 }
 
@@ -109,11 +110,60 @@ void GridCanvas::drawPieces(QPainter& painter, const QRect& target) const
 {
     const double sx = double(target.width()) / m_picture.fullSize.width();
     const double sy = double(target.height()) / m_picture.fullSize.height();
-    painter.setPen(QPen(Qt::white, 1));
-    painter.setBrush(Qt::NoBrush);
+    const auto shown = [&](const QRect& piece) {
+        return QRectF(target.left() + piece.x() * sx, target.top() + piece.y() * sy,
+                      piece.width() * sx, piece.height() * sy);
+    };
+    QRegion uncut(target);
     for (const QRect& piece : m_pieces)
-        painter.drawRect(QRectF(target.left() + piece.x() * sx, target.top() + piece.y() * sy,
-                                piece.width() * sx, piece.height() * sy));
+        uncut -= shown(piece).toAlignedRect();
+    painter.save();
+    painter.setClipRegion(uncut);
+    painter.fillRect(target, Shade);
+    painter.restore();
+    painter.setPen(QPen(Qt::white, 1));
+    for (const QRect& piece : m_pieces) {
+        const QRectF onScreen = shown(piece);
+        const QRegion padded = QRegion(onScreen.toAlignedRect()) - QRegion(target);
+        if (!padded.isEmpty()) { // the background fills what lies past the picture
+            painter.save();
+            painter.setClipRegion(padded);
+            painter.fillRect(onScreen, QBrush(QColor(255, 255, 255, 120), Qt::BDiagPattern));
+            painter.restore();
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(onScreen);
+    }
+    drawPieceLabels(painter, shown);
+}
+
+// Labels only where every one fits inside its piece on screen.
+template <typename Shown> void GridCanvas::drawPieceLabels(QPainter& painter, Shown shown) const
+{
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const auto labelOf = [&](qsizetype index) {
+        return index < m_labels.size() ? m_labels.at(index) : QString::number(index + 1);
+    };
+    for (qsizetype index = 0; index < m_pieces.size(); ++index) {
+        const QSizeF room = shown(m_pieces.at(index)).size();
+        const QSize needed = metrics.size(0, labelOf(index)) + QSize(10, 6);
+        if (room.width() < needed.width() || room.height() < needed.height())
+            return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (qsizetype index = 0; index < m_pieces.size(); ++index) {
+        const QString text = labelOf(index);
+        const QRectF label(shown(m_pieces.at(index)).topLeft() + QPointF(3, 3),
+                           metrics.size(0, text) + QSize(6, 2));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 170));
+        painter.drawRoundedRect(label, 3, 3);
+        painter.setPen(Qt::white);
+        painter.drawText(label, Qt::AlignCenter, text);
+    }
 }
 
 void GridCanvas::paintEvent(QPaintEvent*)

@@ -23,8 +23,10 @@ public:
     void setPicture(const PreviewPicture& picture);
     void setGrid(std::optional<GridCounts> grid);
     // Pieces that lie elsewhere than the grid's cells (a lossless cut on the picture's
-    // blocks): drawn in place of the grid while given.
-    void setPieces(QList<QRect> pieces);
+    // blocks, an edge, margin or spacing, slides, a poster's sheets): drawn in place of the
+    // grid while given, the pixels no piece gets shaded, the parts that reach past the
+    // picture hatched, each labelled (by its number when labels is empty).
+    void setPieces(QList<QRect> pieces, QStringList labels = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,7 +38,9 @@ private:
     PreviewPicture m_picture;
     std::optional<GridCounts> m_grid;
     QList<QRect> m_pieces;
+    QStringList m_labels;
     void drawPieces(QPainter& painter, const QRect& target) const;
+    template <typename Shown> void drawPieceLabels(QPainter& painter, Shown shown) const;
     QImage m_scaled; // the picture at its size on screen, kept between paints
 };
 

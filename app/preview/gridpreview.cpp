@@ -110,6 +110,12 @@ QString rowsAndColumnsDescription(const GridCounts& grid, const QSize& pictureSi
 }
 
 // Why the fields give no grid, in the words of the fields shown.
+QString blankNote(const PreviewExtras& extras)
+{
+    return extras.options.blankTolerance ? QStringLiteral(" Blank pieces are left out.")
+                                         : QString();
+}
+
 QString noGridText(const GridFieldTexts& texts)
 {
     if (!overlapOfField(texts.overlap))
@@ -209,6 +215,12 @@ void GridPreviewWindow::setLossless(bool lossless)
     showGrid();
 }
 
+void GridPreviewWindow::setExtras(const PreviewExtras& extras)
+{
+    m_extras = extras;
+    showGrid();
+}
+
 QString GridPreviewWindow::description() const
 {
     return m_description->text();
@@ -223,6 +235,8 @@ void GridPreviewWindow::showGrid()
     m_canvas->setPieces(lines.pieces);
     if (lossless)
         m_description->setText(lines.text);
+    else if (!m_loading && m_failure.isEmpty() && showShapedPieces())
+        return;
     else if (m_loading)
         m_description->setText(QStringLiteral("Reading %1…").arg(QFileInfo(m_path).fileName()));
     else if (!m_failure.isEmpty())
@@ -230,7 +244,25 @@ void GridPreviewWindow::showGrid()
     else if (!grid)
         m_description->setText(noGridText(m_fieldTexts));
     else
-        m_description->setText(gridDescription(*grid, m_picture.fullSize));
+        m_description->setText(gridDescription(*grid, m_picture.fullSize) + blankNote(m_extras));
+}
+
+// A poster's sheets, or the pieces the options shape beyond the plain grid; false when
+// there are none of either, and the plain grid shows.
+bool GridPreviewWindow::showShapedPieces()
+{
+    std::optional<ShapedPieces> shaped;
+    if (!m_extras.posterProblem.isEmpty())
+        shaped = ShapedPieces{{}, {}, QStringLiteral("No poster: %1").arg(m_extras.posterProblem)};
+    else if (m_extras.poster)
+        shaped = posterSheets(*m_extras.poster, m_picture.fullSize);
+    else if (m_extras.options.grid.counts)
+        shaped = shapedPieces(m_extras.options, m_picture.fullSize);
+    if (!shaped)
+        return false;
+    m_canvas->setPieces(shaped->pieces, shaped->labels);
+    m_description->setText(shaped->text + (m_extras.poster ? QString() : blankNote(m_extras)));
+    return true;
 }
 
 void GridPreviewWindow::keyPressEvent(QKeyEvent* event)
@@ -311,6 +343,8 @@ void GridPreviewController::previewSelectedEntry()
         m_window = new GridPreviewWindow(m_settings, m_parent);
     m_window->setFieldTexts(m_fieldTexts());
     m_window->setLossless(m_lossless && m_lossless());
+    if (m_extras)
+        m_window->setExtras(m_extras());
     m_window->showFile(path);
     m_window->show();
     m_window->raise();
@@ -355,6 +389,12 @@ void GridPreviewController::followSelection()
         m_window->showFile(path);
 }
 
+void GridPreviewController::setExtrasSource(std::function<PreviewExtras()> extras)
+{
+    m_extras = std::move(extras);
+    followFields();
+}
+
 void GridPreviewController::setLosslessSource(std::function<bool()> lossless)
 {
     m_lossless = std::move(lossless);
@@ -366,6 +406,8 @@ void GridPreviewController::followFields()
     if (!m_window)
         return;
     m_window->setLossless(m_lossless && m_lossless());
+    if (m_extras)
+        m_window->setExtras(m_extras());
     m_window->setFieldTexts(m_fieldTexts());
 }
 

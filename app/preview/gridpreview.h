@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/preview/gridcanvas.h"
+#include "app/preview/shapedpieces.h"
 #include "engine/image/decode/previewdecoder.h"
 
 #include <QFutureWatcher>
@@ -56,6 +57,8 @@ public:
     void setFieldTexts(const GridFieldTexts& texts);
     // Whether JPEG pictures are cut losslessly, on the lines of their blocks.
     void setLossless(bool lossless);
+    // The options beyond the fields (edges, margin, spacing, blank pieces, slides, a poster).
+    void setExtras(const PreviewExtras& extras);
 
     QString filePath() const { return m_path; }
     QString description() const;
@@ -73,6 +76,7 @@ private:
     void rememberSize();
     void pictureDecoded();
     void showGrid();
+    bool showShapedPieces();
 
     Settings& m_settings;
     GridCanvas* m_canvas = nullptr;
@@ -82,6 +86,7 @@ private:
     PreviewPicture m_picture;
     GridFieldTexts m_fieldTexts;
     bool m_lossless = false;
+    PreviewExtras m_extras;
     bool m_loading = false;
     // The number of the latest request; a decode whose number is older is skipped.
     std::shared_ptr<std::atomic<int>> m_latestRequest = std::make_shared<std::atomic<int>>(0);
@@ -109,6 +114,8 @@ public:
     void setFieldSource(std::function<GridFieldTexts()> fieldTexts);
     // Whether the run cuts JPEG pictures losslessly; call followFields when it changes.
     void setLosslessSource(std::function<bool()> lossless);
+    // Where the options beyond the fields come from; followFields when they change.
+    void setExtrasSource(std::function<PreviewExtras()> extras);
     void followFields();
 
 protected:
@@ -126,6 +133,7 @@ private:
     QWidget* m_parent;
     std::function<GridFieldTexts()> m_fieldTexts;
     std::function<bool()> m_lossless;
+    std::function<PreviewExtras()> m_extras;
     QAction* m_previewAction;
     GridPreviewWindow* m_window = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/window/mainwindow.h"
 
 #include "app/preview/gridpreview.h"
+#include "app/window/moreoptionspanel.h"
 #include "engine/errors/errorreport.h"
 #include "engine/host/settingkeys.h"
 #include "engine/platform/stopnow.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(Settings& settings, Dialogs& dialogs, MainWindowEnvironme
         new GridPreviewController(*m_fileList, *m_rowsEdit, *m_columnsEdit, m_settings, this);
     m_preview->setFieldSource([this] { return gridFieldTexts(); });
     m_preview->setLosslessSource([this] { return options().losslessJpeg; });
+    m_preview->setExtrasSource([this] { return previewExtras(); });
     connectOptionFields();
     connectButtons();
     createOpenOutputFolderAction();
@@ -123,6 +125,12 @@ void MainWindow::addFiles()
 
 void MainWindow::startSplitting()
 {
+    if (m_postersInProgress)
+        return;
+    if (!m_splitRun.inProgress() && refusedByMoreOptions())
+        return;
+    if (!m_splitRun.inProgress() && m_moreOptions->makesPosters())
+        return runClosable([this] { makePosters(); });
     const QString idleToolTip = m_startButton->toolTip();
     if (!m_splitRun.inProgress()) {
         clearStopNow(); // the stop of an earlier run is none of this one's
@@ -141,6 +149,8 @@ void MainWindow::startSplitting()
 // otherwise nothing happens.
 void MainWindow::stopSplitting()
 {
+    if (m_postersInProgress)
+        requestStopNow();
     if (!m_splitRun.inProgress())
         return;
     m_splitRun.requestStop();

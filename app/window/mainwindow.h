@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/preview/shapedpieces.h"
 #include "app/window/anchoredlayout.h"
 #include "app/window/startuproutines.h"
 #include "app/window/textprogressbar.h"
@@ -29,6 +30,7 @@ class QRadioButton;
 namespace pantilo {
 
 class GridPreviewController;
+class MoreOptionsPanel;
 class PointerHover;
 
 // Where the window finds its installation data and the user's desktop folder.
@@ -107,6 +109,7 @@ private:
     void createFrames();
     void createGridChoice();
     void createFormatFrame();
+    void createMoreOptions();
     void arrangeTabOrder();
     void setAccessibleNames();
     void watchPointerHover();
@@ -124,6 +127,15 @@ private:
     void losslessChanged(bool lossless);
     void saveFormat(bool bmp, bool jpeg, bool png);
     void chooseOutputFolder();
+    // moreoptions: the panel of options beyond the designed ones
+    void showMoreOptions(bool shown);
+    void followGridInMoreOptions();
+    void showPieceNames();
+    QSize pictureSizeForNames(const QString& path);
+    bool refusedByMoreOptions();
+    PreviewExtras previewExtras() const;
+    // mainwindowposters.cpp
+    void makePosters();
     // mainwindow.cpp
     void connectButtons();
     void addFiles();
@@ -159,6 +171,11 @@ private:
     QRadioButton* m_jpegOption = nullptr;
     QRadioButton* m_pngOption = nullptr;
     QCheckBox* m_losslessCheck = nullptr; // JPEG pieces of JPEG pictures from their blocks
+    QPushButton* m_moreOptionsButton = nullptr;
+    MoreOptionsPanel* m_moreOptions = nullptr;
+    bool m_moreOptionsShown = false; // the window is wider by the panel's width
+    bool m_postersInProgress = false;
+    std::pair<QString, QSize> m_namesPicture; // the picture whose pieces' names are shown
     // "Rows and columns" or "Piece size": which the rows and columns fields hold.
     QRadioButton* m_rowsAndColumnsOption = nullptr;
     QRadioButton* m_pieceSizeOption = nullptr;

@@ -4,6 +4,7 @@
 #include "app/window/mainwindow.h"
 
 #include "app/window/anchoredlayout.h"
+#include "app/window/moreoptionspanel.h"
 #include "app/window/twips.h"
 #include "extras/appearance.h"
 
@@ -178,6 +179,7 @@ void MainWindow::createFrames()
     m_columnsLabel->setProperty("Index", 1);
     createGridChoice();
     createFormatFrame();
+    createMoreOptions();
 
     m_outputFrame = frame(m_layout, this, "Frame2", QStringLiteral("Save To This &Folder"),
                           {120, 5160, 7800, 800});
@@ -233,6 +235,19 @@ void MainWindow::createFormatFrame()
                        "the pieces keep the very pixels, and the grid's lines move to the "
                        "nearest lines of the picture's 8 or 16 px blocks"));
     m_losslessCheck->setEnabled(false);
+    // Right of the quality, where the frame has room: the panel of further options.
+    m_moreOptionsButton = button(m_layout, m_formatFrame, "PushButton7",
+                                 QStringLiteral("&More Options »"), {4680, 600, 3000, 330}, {});
+    m_moreOptionsButton->setCheckable(true);
+    m_moreOptionsButton->setFont(windowFont());
+    m_moreOptionsButton->setAccessibleName(QStringLiteral("More Options"));
+}
+
+// The panel lies right of the designed controls, hidden until asked for.
+void MainWindow::createMoreOptions()
+{
+    m_moreOptions = new MoreOptionsPanel(m_settings, this);
+    m_moreOptions->hide();
 }
 
 // Tab goes through the controls as they are read, left to right and top to bottom; frames
@@ -240,11 +255,11 @@ void MainWindow::createFormatFrame()
 void MainWindow::arrangeTabOrder()
 {
     QWidget* const order[] = {
-        m_fileList,           m_addFilesButton, m_addFolderButton, m_clearListButton,
-        m_addSamplesButton,   m_rowsEdit,       m_columnsEdit,     m_rowsAndColumnsOption,
-        m_pieceSizeOption,    m_overlapEdit,    m_bmpOption,       m_pngOption,
-        m_jpegOption,         m_losslessCheck,  m_qualityEdit,     m_outputFolderEdit,
-        m_outputFolderButton, m_startButton};
+        m_fileList,         m_addFilesButton,     m_addFolderButton, m_clearListButton,
+        m_addSamplesButton, m_rowsEdit,           m_columnsEdit,     m_rowsAndColumnsOption,
+        m_pieceSizeOption,  m_overlapEdit,        m_bmpOption,       m_pngOption,
+        m_jpegOption,       m_losslessCheck,      m_qualityEdit,     m_moreOptionsButton,
+        m_outputFolderEdit, m_outputFolderButton, m_startButton,     m_moreOptions};
     for (std::size_t index = 1; index < std::size(order); ++index)
         QWidget::setTabOrder(order[index - 1], order[index]);
     m_progressBar->setFocusPolicy(Qt::NoFocus);
@@ -267,7 +282,11 @@ void MainWindow::setAccessibleNames()
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     const int listWidth = m_fileList->width();
-    m_layout.arrange((size() - designedSize()).expandedTo(QSize(0, 0)));
+    const int panelWidth = m_moreOptionsShown ? MoreOptionsPanel::panelWidth() : 0;
+    m_layout.arrange((size() - designedSize() - QSize(panelWidth, 0)).expandedTo(QSize(0, 0)));
+    if (m_moreOptionsShown)
+        m_moreOptions->setGeometry(width() - panelWidth, pixelsFromTwips(120), panelWidth - 8,
+                                   height() - 2 * pixelsFromTwips(120));
     const int widened = m_fileList->width() - listWidth;
     if (widened != 0 && m_fileList->columnCount() > 0)
         m_fileList->setColumnWidth(0, qMax(1, m_fileList->columnWidth(0) + widened));

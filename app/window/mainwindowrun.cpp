@@ -2,6 +2,7 @@
 // what it tells shown as the window shows it.
 #include "app/window/mainwindow.h"
 
+#include "app/window/moreoptionspanel.h"
 #include "engine/errors/errorreport.h"
 #include "engine/host/settingkeys.h"
 #include "engine/platform/pathroutines.h"
@@ -33,6 +34,7 @@ SplitOptions MainWindow::options() const
         saveAsBmp() ? PieceFormat::Bmp : (saveAsPng() ? PieceFormat::Png : PieceFormat::Jpeg);
     SplitOptions options = optionsOfFields(fields);
     options.losslessJpeg = saveAsJpeg() && cutsJpegLosslessly();
+    m_moreOptions->applyTo(options);
     return options;
 }
 

@@ -2,6 +2,7 @@
 #include "app/window/mainwindow.h"
 
 #include "app/preview/gridpreview.h"
+#include "app/window/moreoptionspanel.h"
 #include "app/window/twips.h"
 #include "engine/errors/conversions.h"
 #include "engine/errors/errorreport.h"
@@ -105,6 +106,7 @@ void MainWindow::restoreOptionFields(StepTrap& trap)
     trap.step(19, [&] { m_overlapEdit->setText(readSetting(m_settings, SettingKeys::Overlap)); });
     m_losslessCheck->setChecked(toBoolean(readSetting(m_settings, SettingKeys::LosslessJpeg)));
     showQualityUse();
+    showMoreOptions(readSetting(m_settings, SettingKeys::MoreOptionsShown) == u'1');
 }
 
 // As the program sets it: an option that becomes selected runs its click handling; one that
@@ -149,6 +151,19 @@ void MainWindow::connectOptionFields()
     connect(m_pngOption, &QRadioButton::clicked, this, &MainWindow::pngOptionChosen);
     connect(m_losslessCheck, &QCheckBox::toggled, this, &MainWindow::losslessChanged);
     connect(m_outputFolderButton, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
+    connect(m_moreOptionsButton, &QPushButton::toggled, this, &MainWindow::showMoreOptions);
+    connect(m_moreOptions, &MoreOptionsPanel::changed, this, [this] {
+        showPieceNames();
+        m_preview->followFields();
+    });
+    for (QLineEdit* gridField : {m_rowsEdit, m_columnsEdit, m_overlapEdit})
+        connect(gridField, &QLineEdit::textChanged, this, &MainWindow::showPieceNames);
+    connect(m_fileList, &QTreeWidget::itemSelectionChanged, this, &MainWindow::showPieceNames);
+    // With none selected, the names are the first entry's; an entry is named once made.
+    connect(m_fileList->model(), &QAbstractItemModel::rowsInserted, this,
+            &MainWindow::showPieceNames, Qt::QueuedConnection);
+    connect(m_fileList->model(), &QAbstractItemModel::rowsRemoved, this,
+            &MainWindow::showPieceNames, Qt::QueuedConnection);
 }
 
 // The two grid fields are kept under the keys of what they hold: rows and columns, or the
@@ -184,6 +199,7 @@ void MainWindow::gridChoiceChanged()
         readSetting(m_settings, bySize ? SettingKeys::PieceHeight : SettingKeys::Columns));
     m_settings.setValue(SettingKeys::CutByPieceSize.name,
                         bySize ? QStringLiteral("1") : QStringLiteral("0"));
+    followGridInMoreOptions();
 }
 
 // The quality field takes input for JPEG only.
@@ -217,6 +233,7 @@ void MainWindow::showQualityUse()
         m_qualityEdit->setEnabled(!m_losslessCheck->isChecked());
     if (m_preview)
         m_preview->followFields(); // the lines move to the blocks, or back
+    followGridInMoreOptions();
 }
 
 void MainWindow::losslessChanged(bool lossless)

@@ -40,10 +40,56 @@ inline constexpr SettingKey LosslessJpeg{QLatin1String("LosslessJpeg"), QLatin1S
 // The grid preview window's size as "<width>x<height>"; empty for its default size.
 inline constexpr SettingKey PreviewSize{QLatin1String("PreviewSize"), QLatin1String("")};
 
-inline constexpr SettingKey all[] = {Rows,       Columns,     OutputFolder, Quality,
-                                     SaveAsBmp,  SaveAsJpg,   SaveAsPng,    LastFolder,
-                                     Extension,  Snapshot,    PreviewSize,  CutByPieceSize,
-                                     PieceWidth, PieceHeight, Overlap,      LosslessJpeg};
+// "1" while the window shows its "More Options" panel.
+inline constexpr SettingKey MoreOptionsShown{QLatin1String("MoreOptions"), QLatin1String("0")};
+// The pieces' names: "numbered" ({base}_{n:4}), "rowcolumn", "posting" (numbered backwards)
+// or "custom" (NameTemplate counted in NameOrder); every form counts from FirstNumber.
+inline constexpr SettingKey PieceNames{QLatin1String("PieceNames"), QLatin1String("numbered")};
+inline constexpr SettingKey NameTemplate{QLatin1String("NameTemplate"),
+                                         QLatin1String("{base}_{n:4}")};
+inline constexpr SettingKey NameOrder{QLatin1String("NameOrder"), QLatin1String("rows")};
+inline constexpr SettingKey FirstNumber{QLatin1String("FirstNumber"), QLatin1String("1")};
+// "1" when each picture's record of its cut is written beside its pieces.
+inline constexpr SettingKey WriteManifest{QLatin1String("WriteManifest"), QLatin1String("0")};
+// "1" when the pieces get every tag but the location (GPS and XMP location tags).
+inline constexpr SettingKey LeaveOutLocation{QLatin1String("LeaveOutLocation"), QLatin1String("0")};
+// What the grid does with the pixels it does not divide evenly: "" for the grid's own
+// default, or "drop", "spread", "keep", "pad", "centre"; padded pieces' background colour
+// ("" for transparent PNG pieces and white others).
+inline constexpr SettingKey Edge{QLatin1String("Edge"), QLatin1String("")};
+inline constexpr SettingKey PadBackground{QLatin1String("PadBackground"), QLatin1String("")};
+// A sprite sheet's margin around its cells and spacing between them, in pixels.
+inline constexpr SettingKey SheetMargin{QLatin1String("SheetMargin"), QLatin1String("0")};
+inline constexpr SettingKey SheetSpacing{QLatin1String("SheetSpacing"), QLatin1String("0")};
+// "1" when pieces of one colour (within BlankTolerance levels) or fully transparent are
+// left out.
+inline constexpr SettingKey SkipBlank{QLatin1String("SkipBlank"), QLatin1String("0")};
+inline constexpr SettingKey BlankTolerance{QLatin1String("BlankTolerance"), QLatin1String("0")};
+// "1" when each picture is scaled and cropped to rows × columns slides of SlideSize
+// ("<width>x<height>"), held at SlideAnchor ("centre", "top", "bottom", "left", "right").
+inline constexpr SettingKey FitSlides{QLatin1String("FitSlides"), QLatin1String("0")};
+inline constexpr SettingKey SlideSize{QLatin1String("SlideSize"), QLatin1String("1080x1350")};
+inline constexpr SettingKey SlideAnchor{QLatin1String("SlideAnchor"), QLatin1String("centre")};
+// "1" when Start makes a PDF poster of each picture instead of pieces: on PosterPaper ("A4"),
+// its sheets PosterTurn ("" for the way that needs fewer, "portrait", "landscape"), its size
+// by PosterSizeBy ("pages", "width", "dpi") as PosterSize says ("3x2", "1.2m", "150"), with
+// the glue strip and the printer's margin as lengths ("8mm").
+inline constexpr SettingKey Poster{QLatin1String("Poster"), QLatin1String("0")};
+inline constexpr SettingKey PosterPaper{QLatin1String("PosterPaper"), QLatin1String("A4")};
+inline constexpr SettingKey PosterTurn{QLatin1String("PosterTurn"), QLatin1String("")};
+inline constexpr SettingKey PosterSizeBy{QLatin1String("PosterSizeBy"), QLatin1String("pages")};
+inline constexpr SettingKey PosterSize{QLatin1String("PosterSize"), QLatin1String("2x2")};
+inline constexpr SettingKey PosterGlue{QLatin1String("PosterGlue"), QLatin1String("8mm")};
+inline constexpr SettingKey PosterMargin{QLatin1String("PosterMargin"), QLatin1String("5mm")};
+
+inline constexpr SettingKey all[] = {
+    Rows,          Columns,     OutputFolder, Quality,       SaveAsBmp,        SaveAsJpg,
+    SaveAsPng,     LastFolder,  Extension,    Snapshot,      PreviewSize,      CutByPieceSize,
+    PieceWidth,    PieceHeight, Overlap,      LosslessJpeg,  MoreOptionsShown, PieceNames,
+    NameTemplate,  NameOrder,   FirstNumber,  WriteManifest, LeaveOutLocation, Edge,
+    PadBackground, SheetMargin, SheetSpacing, SkipBlank,     BlankTolerance,   FitSlides,
+    SlideSize,     SlideAnchor, Poster,       PosterPaper,   PosterTurn,       PosterSizeBy,
+    PosterSize,    PosterGlue,  PosterMargin};
 } // namespace SettingKeys
 
 // The key's stored value, or its default while it is absent.

@@ -4,9 +4,11 @@
 #include "engine/image/decode/decodingstopped.h"
 #include "engine/platform/atomicfile.h"
 #include "engine/platform/nativepath.h"
+#include "engine/platform/pathroutines.h"
 #include "engine/platform/stopnow.h"
 #include "engine/poster/posterpages.h"
 #include "engine/poster/posterpicture.h"
+#include "engine/split/piecenames.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -165,6 +167,16 @@ PosterLayout writePosterPdf(const QString& picturePath, const PosterRequest& req
     device.raiseFailure();
     file.commit(pdfPath);
     return layout;
+}
+
+QString posterPdfPath(const QString& outputFolder, const QString& baseName,
+                      const QSet<QString>& written, bool keepExisting)
+{
+    const QString stem = pieceStem(outputFolder, baseName);
+    QString path = stem + QStringLiteral(".pdf");
+    for (int copy = 2; written.contains(path) || (keepExisting && pathExists(path)); ++copy)
+        path = stem + QStringLiteral(" (%1).pdf").arg(copy);
+    return path;
 }
 
 } // namespace pantilo

@@ -2,6 +2,8 @@
 
 #include "engine/poster/posterlayout.h"
 
+#include <QSet>
+
 #include <QString>
 
 namespace pantilo {
@@ -20,5 +22,11 @@ namespace pantilo {
 // nothing is written. Returns the layout it printed.
 PosterLayout writePosterPdf(const QString& picturePath, const PosterRequest& request,
                             const QString& pdfPath);
+
+// Where the poster of a picture of that base name goes: "<base>.pdf" in the folder, or the
+// first of "<base> (2).pdf", "<base> (3).pdf", ... that the run has not written already and,
+// when keepExisting, that names no file in the folder.
+QString posterPdfPath(const QString& outputFolder, const QString& baseName,
+                      const QSet<QString>& written, bool keepExisting);
 
 } // namespace pantilo

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -167,14 +168,21 @@ void MainWindowTest::tabOrder_followsTheLayout()
     QWidget* widget = control<pantilo::FileListView>(*form, "ListView1");
     do {
         if ((widget->focusPolicy() & Qt::TabFocus) && form->isAncestorOf(widget)
-            && !widget->objectName().isEmpty() && !widget->objectName().startsWith(u'q'))
+            && !widget->objectName().isEmpty() && !widget->objectName().startsWith(u'q')
+            && !qobject_cast<QTabBar*>(widget->parentWidget())) // the tab bar's own arrows
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != control<pantilo::FileListView>(*form, "ListView1"));
     const QStringList layout{
         "ListView1", "PushButton1", "PushButton4", "PushButton5", "PushButton6", "txtRows",
-        "txtCols",   "Option4",     "Option5",     "Text5",       "Option1",     "Option3",
-        "Option2",   "Check1",      "Text4",       "Text3",       "PushButton3", "PushButton2"};
+        "txtCols", "Option4", "Option5", "Text5", "Option1", "Option3", "Option2", "Check1",
+        "Text4", "PushButton7", "Text3", "PushButton3", "PushButton2",
+        // The panel of more options, hidden until asked for, follows the designed controls.
+        "MoreOptionsTabs", "PieceNames", "NameTemplate", "NameOrder", "FirstNumber",
+        "CheckManifest", "CheckNoLocation", "Edge", "PadBackground", "SheetMargin", "SheetSpacing",
+        "CheckSkipBlank", "BlankTolerance", "CheckSlides", "SlideSize", "SlideAnchor",
+        "CheckPoster", "PosterPaper", "PosterTurn", "PosterSizeBy", "PosterSize", "PosterGlue",
+        "PosterMargin"};
     QCOMPARE(order, layout);
 }
 
