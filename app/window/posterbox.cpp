@@ -84,9 +84,9 @@ void PosterBox::createControls()
     auto* form = new QFormLayout(this);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(m_posterCheck);
-    form->addRow(QStringLiteral("Pape&r:"), m_paperChoice);
+    form->addRow(QStringLiteral("Paper:"), m_paperChoice);
     form->addRow(QStringLiteral("Sheets:"), m_turnChoice);
-    form->addRow(QStringLiteral("Si&ze by:"), m_sizeKindChoice);
+    form->addRow(QStringLiteral("Size by:"), m_sizeKindChoice);
     form->addRow(QStringLiteral("Size:"), m_sizeEdit);
     form->addRow(QStringLiteral("Glue strip:"), m_glueEdit);
     form->addRow(QStringLiteral("Printer's margin:"), m_marginEdit);
