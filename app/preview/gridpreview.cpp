@@ -155,7 +155,9 @@ GridPreviewWindow::GridPreviewWindow(Settings& settings, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
     layout->addWidget(m_canvas, 1);
-    layout->addWidget(m_description, 0, Qt::AlignHCenter);
+    // The whole width, centred within it: a line of two sentences wraps into the window.
+    m_description->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(m_description);
     restoreSize();
     m_decoder.setMaxThreadCount(1);
     connect(&m_decoded, &QFutureWatcher<PreviewLoad>::finished, this,

@@ -101,7 +101,7 @@ ShapedPieces posterSheets(const PosterRequest& request, const QSize& pictureSize
         shaped.text = posterSummary(layout);
         const QString warning = lowResolutionWarning(layout);
         if (!warning.isEmpty())
-            shaped.text += u' ' + warning;
+            shaped.text += QStringLiteral(". ") + warning;
     } catch (const RuntimeError& error) {
         shaped.text = QStringLiteral("No poster: %1").arg(error.description());
     }
