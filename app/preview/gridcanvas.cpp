@@ -37,6 +37,18 @@ void shadeUncutCells(QPainter& painter, const ShownGrid& grid, X xAt, Y yAt)
                      Shade);
 }
 
+// A piece's number or name in a dark rounded box at its top left.
+void drawLabel(QPainter& painter, const QFontMetrics& metrics, const QPointF& corner,
+               const QString& text)
+{
+    const QRectF label(corner + QPointF(3, 3), metrics.size(0, text) + QSize(6, 2));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.drawRoundedRect(label, 3, 3);
+    painter.setPen(Qt::white);
+    painter.drawText(label, Qt::AlignCenter, text);
+}
+
 // Numbers only where they fit inside their cell; cells too small on screen go without.
 template <typename X, typename Y>
 void drawNumbers(QPainter& painter, const ShownGrid& grid, const QSizeF& shownCell, X xAt, Y yAt)
@@ -49,17 +61,10 @@ void drawNumbers(QPainter& painter, const ShownGrid& grid, const QSizeF& shownCe
     if (shownCell.width() < widest.width() + 4 || shownCell.height() < widest.height() + 4)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
-    for (qint64 index = 0; index < grid.cutCells; ++index) {
-        const QString number = QString::number(index + 1);
-        const QRectF label(
-            QPointF(xAt(int(index % grid.columns)) + 3, yAt(int(index / grid.columns)) + 3),
-            metrics.size(0, number) + QSize(6, 2));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 170));
-        painter.drawRoundedRect(label, 3, 3);
-        painter.setPen(Qt::white);
-        painter.drawText(label, Qt::AlignCenter, number);
-    }
+    for (qint64 index = 0; index < grid.cutCells; ++index)
+        drawLabel(painter, metrics,
+                  QPointF(xAt(int(index % grid.columns)), yAt(int(index / grid.columns))),
+                  QString::number(index + 1));
 }
 
 // The overlap: a band on each side of every line between two pieces, as far as the pieces
@@ -154,16 +159,8 @@ template <typename Shown> void GridCanvas::drawPieceLabels(QPainter& painter, Sh
             return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    for (qsizetype index = 0; index < m_pieces.size(); ++index) {
-        const QString text = labelOf(index);
-        const QRectF label(shown(m_pieces.at(index)).topLeft() + QPointF(3, 3),
-                           metrics.size(0, text) + QSize(6, 2));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 170));
-        painter.drawRoundedRect(label, 3, 3);
-        painter.setPen(Qt::white);
-        painter.drawText(label, Qt::AlignCenter, text);
-    }
+    for (qsizetype index = 0; index < m_pieces.size(); ++index)
+        drawLabel(painter, metrics, shown(m_pieces.at(index)).topLeft(), labelOf(index));
 }
 
 void GridCanvas::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #include "app/window/piecenamesbox.h"
 
+#include "app/window/savedfields.h"
 #include "engine/host/settingkeys.h"
 #include "engine/split/piecenames.h"
 
@@ -125,10 +126,8 @@ void PieceNamesBox::connectSaving()
         formChosen();
         emit changed();
     });
-    connect(m_templateEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_settings.setValue(SettingKeys::NameTemplate.name, text);
-        emit changed();
-    });
+    saveTextAsEdited(m_templateEdit, m_settings, SettingKeys::NameTemplate,
+                     [this] { emit changed(); });
     connect(m_orderChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_formChoice->currentIndex() == CustomForm)
             m_settings.setValue(SettingKeys::NameOrder.name, orderKeys[index]);

@@ -1,5 +1,6 @@
 #include "app/window/pieceshapebox.h"
 
+#include "app/window/savedfields.h"
 #include "engine/host/settingkeys.h"
 #include "engine/image/piecegridnotes.h"
 #include "engine/image/slides/slidelayout.h"
@@ -127,11 +128,7 @@ void PieceShapeBox::restore()
 void PieceShapeBox::connectSaving()
 {
     const auto saveText = [this](QLineEdit* edit, const SettingKey& key) {
-        const QString name = key.name;
-        connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
-            m_settings.setValue(name, text);
-            emit changed();
-        });
+        saveTextAsEdited(edit, m_settings, key, [this] { emit changed(); });
     };
     const auto saveNumber = [this](QSpinBox* box, const SettingKey& key) {
         const QString name = key.name;

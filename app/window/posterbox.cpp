@@ -1,5 +1,6 @@
 #include "app/window/posterbox.h"
 
+#include "app/window/savedfields.h"
 #include "engine/host/settingkeys.h"
 
 #include <QCheckBox>
@@ -113,11 +114,7 @@ void PosterBox::restore()
 void PosterBox::connectSaving()
 {
     const auto saveText = [this](QLineEdit* edit, const SettingKey& key) {
-        const QString name = key.name;
-        connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
-            m_settings.setValue(name, text);
-            emit changed();
-        });
+        saveTextAsEdited(edit, m_settings, key, [this] { emit changed(); });
     };
     const auto saveChoice = [this](QComboBox* box, const SettingKey& key, const QString* names) {
         const QString name = key.name;
