@@ -12,12 +12,13 @@ if [ "${1:-}" = --program-only ]; then
     shift
 fi
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libpng-dev libtiff-dev libisal-dev pkg-config
+packages=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev libpng-dev libtiff-dev libisal-dev libheif-dev pkg-config
           libimage-exiftool-perl fonts-liberation)
 # The checks: the package build and its lint, the virtual display, the format check, the
 # reference crop that the lossless pieces are compared with, and the posters' PDF checks
-# (rendering, text and structure).
-$program_only || packages+=(dpkg-dev lintian xvfb xauth clang-format libjpeg-turbo-progs poppler-utils qpdf)
+# (rendering, text and structure), and the HEIC encoder that makes a phone's picture.
+$program_only || packages+=(dpkg-dev lintian xvfb xauth clang-format libjpeg-turbo-progs poppler-utils qpdf
+                            libheif-examples)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

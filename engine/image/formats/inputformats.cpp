@@ -3,6 +3,7 @@
 #include "engine/image/checks/formatbounds.h"
 #include "engine/image/decode/bmpdecoder.h"
 #include "engine/image/decode/exiforientation.h"
+#include "engine/image/decode/heifdecoder.h"
 #include "engine/image/decode/jpegrowsource.h"
 #include "engine/image/decode/keyedpngdecoder.h"
 #include "engine/image/decode/pngrowsource.h"
@@ -52,6 +53,41 @@ bool isWebp(const uchar* start, qint64 size)
            && std::memcmp(start + 8, "WEBP", 4) == 0;
 }
 
+// An ISO media file ("ftyp" box first) whose major brand is one of the kind's.
+bool hasMajorBrand(const uchar* start, qint64 size, std::initializer_list<const char*> brands)
+{
+    if (size < 12 || std::memcmp(start + 4, "ftyp", 4) != 0)
+        return false;
+    for (const char* brand : brands)
+        if (std::memcmp(start + 8, brand, 4) == 0)
+            return true;
+    return false;
+}
+
+// HEIC from phones and cameras, and HEIF of other codings (libheif reads what it can).
+bool isHeif(const uchar* start, qint64 size)
+{
+    return hasMajorBrand(
+        start, size,
+        {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs", "mif1", "msf1"});
+}
+
+bool isAvif(const uchar* start, qint64 size)
+{
+    return hasMajorBrand(start, size, {"avif", "avis"});
+}
+
+std::unique_ptr<OwnDecoder> heifDecoder(const QString& path)
+{
+    return HeifDecoder::open(path);
+}
+
+// Pictures the decoder gives as shown, turned by the file's own transformations.
+QImageIOHandler::Transformations shownAsDecoded(const QString&)
+{
+    return QImageIOHandler::TransformationNone;
+}
+
 std::unique_ptr<RowSource> jpegRows(const QString& path)
 {
     auto source = std::make_unique<JpegRowSource>(path);
@@ -98,6 +134,10 @@ std::vector<InputFormatEntry> makeTable()
          nullptr, imageReaderTransformation, decodersProfile},
         {InputFormat::Webp, "image/webp", ext({"webp"}), isWebp, nullptr, nullptr, nullptr,
          imageReaderTransformation, decodersProfile},
+        {InputFormat::Heif, "image/heic", ext({"heic", "heif", "hif"}), isHeif, nullptr, nullptr,
+         heifDecoder, shownAsDecoded, decodersProfile},
+        {InputFormat::Avif, "image/avif", ext({"avif"}), isAvif, nullptr, nullptr, heifDecoder,
+         shownAsDecoded, decodersProfile},
     };
 }
 

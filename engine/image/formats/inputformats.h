@@ -14,7 +14,7 @@ namespace pantilo {
 class OwnDecoder;
 class RowSource;
 
-enum class InputFormat { Unknown, Bmp, Jpeg, Gif, Png, Tiff, Webp };
+enum class InputFormat { Unknown, Bmp, Jpeg, Gif, Png, Tiff, Webp, Heif, Avif };
 
 // One picture format the program reads: how its files are told apart, named and decoded.
 // Everything that depends on the input format asks this table; a new format is its codec's

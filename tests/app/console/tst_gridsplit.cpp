@@ -54,6 +54,7 @@ private slots:
     void droppedPixelsAndLargeOverlaps_areSaidBeforeThePieces_data();
     void droppedPixelsAndLargeOverlaps_areSaidBeforeThePieces();
     void slides_haveTheirExactSizeAndTags();
+    void phonePicture_isCutAsShownWithItsTags();
     void noLocation_keepsEveryOtherTag_data();
     void noLocation_keepsEveryOtherTag();
     void badValues_areUsageErrors_data();
@@ -273,6 +274,39 @@ void GridSplitTest::slides_haveTheirExactSizeAndTags()
         QCOMPARE(QString::fromUtf8(tags.readAllStandardOutput()).trimmed(),
                  QStringLiteral("Slide Tester"));
     }
+}
+
+// A phone's HEIC, made by the distribution's encoder, its EXIF saying it is turned: the
+// pieces are cut as the encoder stored it (the file's own transformations, none here) and
+// get its tags but no orientation to turn them again.
+void GridSplitTest::phonePicture_isCutAsShownWithItsTags()
+{
+    SandBox box;
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    QVERIFY(distinctPixels(64, 32).save(box.path(QStringLiteral("phone.png"))));
+    QProcess encoder;
+    encoder.start(QStringLiteral("heif-enc"),
+                  {"-q", "90", "-o", box.path(QStringLiteral("IMG_0001.HEIC")),
+                   box.path(QStringLiteral("phone.png"))});
+    QVERIFY(encoder.waitForFinished(60000));
+    QCOMPARE(encoder.exitCode(), 0);
+    QProcess exifTool;
+    exifTool.start(QStringLiteral("exiftool"), {"-q", "-overwrite_original", "-Make=Pantilo Phone",
+                                                "-Orientation#=6", box.path("IMG_0001.HEIC")});
+    QVERIFY(exifTool.waitForFinished(60000));
+
+    const Outcome outcome =
+        runPantilo({"--split", "-r", "1", "-c", "2", "-o", "out", "IMG_0001.HEIC"}, box.path(),
+                   box.path(QStringLiteral("temp")));
+
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+    QCOMPARE(pieceSizes(box.path(QStringLiteral("out"))), (QStringList{"32x32", "32x32"}));
+    QProcess tags;
+    tags.start(QStringLiteral("exiftool"),
+               {"-s3", "-Make", "-Orientation", box.path(QStringLiteral("out/IMG_0001_0002.jpg"))});
+    QVERIFY(tags.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(tags.readAllStandardOutput()).trimmed(),
+             QStringLiteral("Pantilo Phone"));
 }
 
 void GridSplitTest::noLocation_keepsEveryOtherTag_data()
