@@ -108,15 +108,14 @@ std::vector<InputFormatEntry> makeTable()
          [](const QString& path) -> std::unique_ptr<OwnDecoder> {
              return KeyedPngDecoder::open(path);
          },
-         imageReaderTransformation,
-         [](const QString& path, const QImage&) { return pngIccProfile(path); }},
+         pngTransformation, [](const QString& path, const QImage&) { return pngIccProfile(path); }},
         {InputFormat::Tiff, "image/tiff", ext({"tif", "tiff"}), isTiff, tiffDataSuffices,
          [](const QString& path) -> std::unique_ptr<RowSource> {
              return TiffRowSource::open(path);
          },
          tiffInks, imageReaderTransformation, decodersProfile},
         {InputFormat::Webp, "image/webp", ext({"webp"}), isWebp, nullptr, nullptr, nullptr,
-         imageReaderTransformation, decodersProfile},
+         webpTransformation, decodersProfile},
     };
 }
 
