@@ -80,8 +80,8 @@ void LargePictureTest::piecesPastTheJpegLimit_areRefusedBeforeTheDecoding_data()
     QTest::addColumn<int>("columns");
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("description");
-    QTest::newRow("jpeg, one column of 70000 px")
-        << false << 1 << "172" << "Cannot save the image. GDI+ Error:1";
+    QTest::newRow("jpeg, one column of 70000 px") << false << 1 << "172"
+                                                  << "Cannot save the image. GDI+ Error:1";
     QTest::newRow("jpeg, two columns of 35000 px")
         << false << 2 << "150" << standardDescription(InvalidPicture);
     QTest::newRow("bmp, one column") << true << 1 << "150" << standardDescription(InvalidPicture);
@@ -111,8 +111,7 @@ void LargePictureTest::piecesPastTheJpegLimit_areRefusedBeforeTheDecoding()
     run.start();
 
     QCOMPARE(run.reportSteps(), QStringList{step});
-    QCOMPARE(run.reportDescriptions().value(0).section(QStringLiteral("\r\n"), 0, 0),
-             description);
+    QCOMPARE(run.reportDescriptions().value(0).section(QStringLiteral("\r\n"), 0, 0), description);
     QCOMPARE(run.outputNames().filter(QStringLiteral("wide_")), QStringList());
     QCOMPARE(run.outputNames().filter(QStringLiteral("after_")).size(), columns);
     QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
