@@ -3,6 +3,7 @@
 #include "engine/errors/errorreport.h"
 #include "engine/host/settingkeys.h"
 #include "engine/image/formats/inputformats.h"
+#include "engine/platform/extensionlist.h"
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/pathroutines.h"
 
@@ -16,10 +17,11 @@ QString extensionPrompt()
                           "(* for all files, txt for all txt files, doc for all doc files, etc.)");
 }
 
-} // namespace
-
-QStringList importPatterns(const QString& extension)
+// The patterns of one extension: its own and its format's other extensions.
+QStringList extensionPatterns(const QString& extension)
 {
+    if (extension == u'*')
+        return {QStringLiteral("*.*")};
     QStringList patterns{QStringLiteral("*.") + extension};
     for (const InputFormatEntry& format : inputFormats()) {
         if (!format.extensions.contains(extension, Qt::CaseInsensitive))
@@ -27,6 +29,20 @@ QStringList importPatterns(const QString& extension)
         for (const QString& member : format.extensions) {
             if (member.compare(extension, Qt::CaseInsensitive) != 0)
                 patterns << QStringLiteral("*.") + member;
+        }
+    }
+    return patterns;
+}
+
+} // namespace
+
+QStringList importPatterns(const QString& typed)
+{
+    QStringList patterns;
+    for (const QString& extension : extensionsOfList(typed)) {
+        for (const QString& pattern : extensionPatterns(extension)) {
+            if (!patterns.contains(pattern, Qt::CaseInsensitive))
+                patterns << pattern;
         }
     }
     return patterns;

@@ -11,11 +11,12 @@ namespace pantilo {
 // "Add All Image File(s) In Folder": asks for an extension and a folder, then adds every
 // matching file of the folder tree, breadth first. lastFolder is the window-wide last
 // folder. Reports its own errors.
-// The wildcard patterns the import lists for a typed extension: "*.<extension>", and for a
+// The wildcard patterns the import lists for the typed extension or list of them ("jpg,png",
+// "jpg png", "*.jpg; *.png": see extensionsOfList): "*.<extension>" for each, and for a
 // picture format known under several extensions all of them ("jpg", "jpeg" and "jpe" each
-// give *.jpg, *.jpeg and *.jpe; "tif" and "tiff" both). Letters match in either case, as
-// in every listing.
-QStringList importPatterns(const QString& extension);
+// give *.jpg, *.jpeg and *.jpe; "tif" and "tiff" both); "*" gives "*.*", every file. Letters
+// match in either case, as in every listing. None for a text that names no extension.
+QStringList importPatterns(const QString& typed);
 
 void runFolderImport(FileListView& list, Dialogs& dialogs, Settings& settings,
                      MainWindowPointer& pointer, QString& lastFolder,

@@ -7,7 +7,7 @@
 #include "app/console/inputfiles.h"
 #include "app/console/joincommand.h"
 #include "app/console/postercommand.h"
-#include "engine/image/decode/exiforientation.h"
+#include "engine/image/decode/picturedecoder.h"
 #include "engine/image/picturecutter.h"
 #include "engine/platform/folderwalk.h"
 #include "engine/platform/nativepath.h"
@@ -21,7 +21,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 
 #include <csignal>
 #include <cstdio>
@@ -116,15 +115,6 @@ QString runDescription(const SplitOptions& options, int pictureCount)
         .arg(pictureCount)
         .arg(gridText, formatName(options.format), overlap, options.outputFolder,
              options.copyMetadata ? QString() : QStringLiteral(", metadata not copied"));
-}
-
-// The size of the file's picture as shown (its orientation applied), from its header.
-QSize shownPictureSize(const QString& path)
-{
-    QSize size = QImageReader(path).size();
-    if (pictureTransformation(path).testFlag(QImageIOHandler::TransformationRotate90))
-        size.transpose();
-    return size;
 }
 
 // How many pieces each picture gives, for the progress bar: a grid of pieces of a size asks

@@ -1,6 +1,7 @@
 #include "app/console/commandlineoptions.h"
 
 #include "app/console/inputfiles.h"
+#include "engine/platform/extensionlist.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/split/gridfields.h"
@@ -39,21 +40,15 @@ std::optional<PieceFormat> pieceFormat(const QString& text)
     return std::nullopt;
 }
 
-// "jpg,png", "*.jpg" and ".jpg" all name extensions; empty when one is unusable.
+// Every --extension given, each a list (see extensionsOfList); empty when one is unusable.
 QStringList extensionList(const QStringList& values)
 {
     QStringList extensions;
     for (const QString& value : values) {
-        for (QString extension : value.split(u',')) {
-            extension = extension.trimmed();
-            if (extension.startsWith(QLatin1String("*.")))
-                extension.remove(0, 2);
-            else if (extension.startsWith(u'.'))
-                extension.remove(0, 1);
-            if (extension.isEmpty() || extension.contains(pathSeparator()))
-                return {};
-            extensions.append(extension);
-        }
+        const QStringList named = extensionsOfList(value);
+        if (named.isEmpty())
+            return {};
+        extensions += named;
     }
     return extensions;
 }

@@ -3,6 +3,7 @@
 #include "app/console/plainerrors.h"
 #include "engine/errors/errorreport.h"
 #include "engine/host/yield.h"
+#include "engine/image/decode/picturedecoder.h"
 #include "engine/image/picturecutter.h"
 #include "engine/image/piecegridnotes.h"
 #include "engine/platform/folderwalk.h"
@@ -119,6 +120,11 @@ void ConsoleSplitHost::stepFailed(const StepFailure& failure)
     const GridCounts grid = m_options.grid.counts.value_or(GridCounts());
     PictureInHand picture{failure.entryPath, m_cutter.pictureSize(), grid.rows, grid.columns,
                           m_options.format};
+    // Pieces too large for their format are refused from the header, before the decoding.
+    if (error.number() == InvalidCall && !picture.path.isEmpty()) {
+        if (const QSize shown = shownPictureSize(picture.path); shown.isValid())
+            picture.size = shown;
+    }
     if (error.number() == InvalidPicture && !picture.path.isEmpty()) {
         picture.notRegularFile = pathExists(picture.path) && !isExistingFile(picture.path);
         picture.truncated = isTruncatedPicture(picture.path);

@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/databounds.h"
+#include "engine/image/encode/jpegwriter.h"
 #include "engine/image/piecegrid.h"
 #include "engine/split/gridfields.h"
 #include "engine/tool/piecetagger.h"
@@ -11,9 +12,6 @@
 namespace pantilo {
 
 namespace {
-
-// The largest width and height a JPEG file can declare.
-constexpr int largestJpegSide = 65500;
 
 QSize cellSize(const PictureInHand& picture)
 {
@@ -48,7 +46,7 @@ QString plainDescription(const QString& description, int errorNumber, int system
             .arg(rowsAndColumnsText(picture.rows, picture.columns),
                  sizeText(picture.size.width(), picture.size.height()));
     if (errorNumber == InvalidCall && picture.format == PieceFormat::Jpeg
-        && (cell.width() > largestJpegSide || cell.height() > largestJpegSide))
+        && (cell.width() > LargestJpegSide || cell.height() > LargestJpegSide))
         return QStringLiteral("a JPEG piece can be at most 65,500 px a side; these would be "
                               "%1 px (choose more rows or columns, or --format png)")
             .arg(sizeText(cell.width(), cell.height()));

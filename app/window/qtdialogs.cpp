@@ -17,10 +17,17 @@ QString displayText(QString text)
 }
 } // namespace
 
+void QtDialogs::dress(QWidget& dialog) const
+{
+    if (m_owner)
+        dialog.setFont(m_owner->font());
+}
+
 void QtDialogs::message(const QString& text, const QString& title, MessageIcon icon)
 {
     QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     title, displayText(text), QMessageBox::Ok, m_owner);
+    dress(box);
     box.exec();
 }
 
@@ -28,20 +35,26 @@ bool QtDialogs::askYesNo(const QString& text, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, m_owner);
+    dress(box);
     return box.exec() == QMessageBox::Yes;
 }
 
 QString QtDialogs::askForText(const QString& prompt, const QString& title, const QString& proposed)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(m_owner, title, displayText(prompt),
-                                                 QLineEdit::Normal, proposed, &ok);
-    return ok ? answer : QString();
+    QInputDialog box(m_owner);
+    box.setWindowTitle(title);
+    box.setLabelText(displayText(prompt));
+    box.setTextValue(proposed);
+    dress(box);
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
 QStringList QtDialogs::openFileNames(const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(m_owner, title, QString(), filter);
+    QFileDialog dialog(m_owner, title, QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dress(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
 QString browsedFolderPath(const QString& folder)
@@ -53,7 +66,13 @@ QString browsedFolderPath(const QString& folder)
 
 QString QtDialogs::browseForFolder(const QString& prompt, const QString& startFolder)
 {
-    return browsedFolderPath(QFileDialog::getExistingDirectory(m_owner, prompt, startFolder));
+    QFileDialog dialog(m_owner, prompt, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dress(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return browsedFolderPath(dialog.selectedFiles().constFirst());
 }
 
 bool QtDialogs::openFolder(const QString& path)

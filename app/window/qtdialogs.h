@@ -23,6 +23,10 @@ public:
     bool openFolder(const QString& path) override;
 
 private:
+    // Gives a dialog the window's font: a dialog is a window of its own and would take the
+    // desktop's, larger than the window's designed one.
+    void dress(QWidget& dialog) const;
+
     QPointer<QWidget> m_owner;
 };
 

@@ -113,6 +113,18 @@ void PictureCutter::loadPicture(const QString& path)
     m_stream.reset();
 }
 
+void PictureCutter::checkPiecesWritable(const QString& path, PieceFormat format) const
+{
+    try {
+        checkPictureFile(path); // a file that cannot be the picture is the load's to report
+    } catch (const RuntimeError&) {
+        return;
+    }
+    const QSize size = shownPictureSize(path);
+    if (size.isValid())
+        refuseUnwritablePieces(format, m_grid, size);
+}
+
 void PictureCutter::setPicture(const QImage& picture, const QByteArray& iccProfile)
 {
     dropPendingPieces();

@@ -52,6 +52,11 @@ public:
     // picture then stays. A stop requested meanwhile (requestStopNow) raises DecodingStopped, here
     // or at a later cell.
     void loadPicture(const QString& path);
+    // Raises what writing the file's pieces in the format would raise when its header alone
+    // tells that none of them can be written (JPEG pieces all wider or taller than 65,500
+    // px), so that such a picture is not decoded for nothing. A header that tells no size
+    // passes: the decoder judges the file.
+    void checkPiecesWritable(const QString& path, PieceFormat format) const;
     // The picture to cut, with the colour profile its JPEG and PNG pieces carry.
     void setPicture(const QImage& picture, const QByteArray& iccProfile = {});
     // The whole picture; null while a file is streamed.

@@ -235,4 +235,29 @@ QRect PieceGrid::pixelRect(qint64 index, const QSize& pictureSize) const
     return pixels.isEmpty() ? QRect(piece.topLeft(), QSize(0, 0)) : pixels;
 }
 
+bool PieceGrid::everyPieceExceeds(int side, const QSize& pictureSize) const
+{
+    const int rows = rowsIn(pictureSize);
+    const int columns = columnsIn(pictureSize);
+    if (rows < 1 || columns < 1 || cellSize(pictureSize).isEmpty())
+        return false;
+    try {
+        return everyColumnOrRowExceeds(side, pictureSize, rows, columns);
+    } catch (const RuntimeError&) { // a piece too large for the program: its write says so
+        return false;
+    }
+}
+
+bool PieceGrid::everyColumnOrRowExceeds(int side, const QSize& pictureSize, int rows,
+                                        int columns) const
+{
+    bool everyColumnWider = true;
+    for (int column = 0; column < columns && everyColumnWider; ++column)
+        everyColumnWider = pieceRect(column, pictureSize).width() > side;
+    bool everyRowTaller = true;
+    for (int row = 0; row < rows && everyRowTaller; ++row)
+        everyRowTaller = pieceRect(qint64(row) * columns, pictureSize).height() > side;
+    return everyColumnWider || everyRowTaller;
+}
+
 } // namespace pantilo

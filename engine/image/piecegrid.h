@@ -85,9 +85,14 @@ public:
     // left; the rest of the piece is background. Empty for a padded cell wholly beyond the
     // picture (9 px in 4 padded columns of 3 px: the fourth).
     QRect pixelRect(qint64 index, const QSize& pictureSize) const;
+    // Whether every piece of a picture of that size is wider or taller than side (a piece's
+    // width depends on its column alone, its height on its row). False for a grid without
+    // pieces there.
+    bool everyPieceExceeds(int side, const QSize& pictureSize) const;
 
 private:
     PieceGrid() = default;
+    bool everyColumnOrRowExceeds(int side, const QSize& pictureSize, int rows, int columns) const;
 
     bool m_tiled = false;
     int m_rows = 1;

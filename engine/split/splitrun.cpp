@@ -240,6 +240,12 @@ bool SplitRun::nameEntryPieces(StepTrap& trap)
 // True when the entry's picture is decoded and its grid has pieces to write.
 bool SplitRun::loadPicture(StepTrap& trap, const QString& entryPath)
 {
+    // Pieces that the header alone shows cannot be written are refused before the decoding.
+    const SplitOptions options = m_host.options();
+    if (!options.slides && !trap.step(writeStep(options.format), [&] {
+            m_cutter.checkPiecesWritable(entryPath, options.format);
+        }))
+        return false;
     // The tool gets ready for the tags while the picture is decoded; what a wait for it raises
     // is reported at the tag copy's step, where the wait used to be.
     if (m_run->toolUsable)

@@ -1,6 +1,8 @@
 #include "engine/tool/exifsummary.h"
 
 #include "engine/image/decode/exiforientation.h"
+#include "engine/image/formats/exifchunks.h"
+#include "engine/image/formats/inputformats.h"
 #include "engine/image/formats/jpegsegments.h"
 #include "engine/image/formats/tiffdirectory.h"
 #include "engine/platform/regularfile.h"
@@ -71,6 +73,20 @@ ExifSummary jpegExifSummary(const QString& path)
                          return false;
                      });
     return summary;
+}
+
+ExifSummary pictureExifSummary(const QString& path)
+{
+    switch (sniffInputFormat(path)) {
+    case InputFormat::Jpeg:
+        return jpegExifSummary(path);
+    case InputFormat::Png:
+        return summariseExif(pngExifBlock(path));
+    case InputFormat::Webp:
+        return summariseExif(webpExifBlock(path));
+    default:
+        return {};
+    }
 }
 
 } // namespace pantilo

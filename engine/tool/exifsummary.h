@@ -5,7 +5,7 @@
 
 namespace pantilo {
 
-// What a JPEG file's EXIF says of the picture as a whole, read from its APP1 segment.
+// What a picture file's EXIF says of the picture as a whole, read from its APP1 segment.
 struct ExifSummary {
     bool hasThumbnail = false;  // a second directory (IFD1)
     int orientation = 0;        // 1 to 8; 0 when absent or no orientation
@@ -24,5 +24,9 @@ struct ExifSummary {
 ExifSummary summariseExif(const QByteArray& exif);
 // The summary of a JPEG file's first EXIF segment; all false for any other file.
 ExifSummary jpegExifSummary(const QString& path);
+// The summary of the EXIF of a JPEG file, a PNG file's eXIf chunk or a WebP file's EXIF
+// chunk, the formats whose orientation the program reads from their EXIF; all false for
+// any other file.
+ExifSummary pictureExifSummary(const QString& path);
 
 } // namespace pantilo

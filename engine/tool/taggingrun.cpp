@@ -150,7 +150,7 @@ void TaggingRun::beginSourceTagging(const QString& source)
 {
     PieceTagCopy copy;
     copy.source = source;
-    copy.sourceDescribesWholePicture = jpegExifSummary(source).describesTheWholePicture();
+    copy.sourceDescribesWholePicture = pictureExifSummary(source).describesTheWholePicture();
     copy.leavingOutWholePictureTags = m_options.leavingOutWholePictureTags;
     copy.leavingOutLocation = m_options.leavingOutLocation;
     m_source.emplace(copy, m_options.batching);

@@ -75,3 +75,30 @@ QProgressBar::chunk {
     background-color: palette(highlight);
     border-radius: 3px;
 }
+
+/* The chosen option's dot and a ticked box's mark in the palette's text colour on its base,
+   so that they stand out as the window's texts do, light scheme or dark. */
+QRadioButton::indicator, QCheckBox::indicator {
+    width: 11px;
+    height: 11px;
+    border: 1px solid palette(text);
+    background-color: palette(base);
+}
+QRadioButton::indicator {
+    border-radius: 6px;
+}
+QRadioButton::indicator:checked {
+    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                      stop: 0 palette(text), stop: 0.5 palette(text),
+                                      stop: 0.6 palette(base), stop: 1 palette(base));
+}
+QCheckBox::indicator:checked {
+    width: 7px;
+    height: 7px;
+    padding: 2px;
+    background-color: palette(text);
+    background-clip: content;
+}
+QRadioButton::indicator:disabled, QCheckBox::indicator:disabled {
+    border-color: palette(mid);
+}

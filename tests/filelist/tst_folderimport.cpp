@@ -73,6 +73,14 @@ void FolderImportTest::import_addsMatchingFilesFolderByFolder_data()
                               "z/four.jpg", "a/b/two.jpg", "a/b/c/three.jpg"};
     QTest::newRow("png") << "png" << QStringList{"a/skip.png"};
     QTest::newRow("no match adds nothing") << "tif" << QStringList{};
+    const QStringList jpgAndPng{"top.jpg",    "a/one.JPG",   "a/skip.png",
+                                "z/four.jpg", "a/b/two.jpg", "a/b/c/three.jpg"};
+    QTest::newRow("list with a comma") << "jpg,png" << jpgAndPng;
+    QTest::newRow("list with blanks, another order") << "png  jpg" << jpgAndPng;
+    QTest::newRow("list of wildcards with semicolons") << "*.jpg; *.png" << jpgAndPng;
+    QTest::newRow("list with a dot and one without files")
+        << ".png, tif" << QStringList{"a/skip.png"};
+    QTest::newRow("path in a list adds nothing") << "jpg, a/b" << QStringList{};
 }
 
 void FolderImportTest::import_addsMatchingFilesFolderByFolder()
@@ -87,6 +95,7 @@ void FolderImportTest::import_addsMatchingFilesFolderByFolder()
     import.run();
     QCOMPARE(import.entries(box), expected);
     QVERIFY(import.dialogs.messages().isEmpty());
+    QCOMPARE(import.settings.values.value("Extension"), extension); // as typed
     QCOMPARE(import.lastFolder, box.path());
     QCOMPARE(import.settings.values.value("LastFolder"), box.path());
 }
@@ -104,6 +113,10 @@ void FolderImportTest::importPatterns_coverEveryExtensionOfAFormat_data()
     QTest::newRow("other extensions as typed") << "png" << QStringList{"*.png"};
     QTest::newRow("star") << "*" << QStringList{"*.*"};
     QTest::newRow("wildcard not widened") << "jp*" << QStringList{"*.jp*"};
+    QTest::newRow("list, each widened once")
+        << "tif, jpeg TIFF" << QStringList{"*.tif", "*.tiff", "*.jpeg", "*.jpg", "*.jpe"};
+    QTest::newRow("star in a list") << "png *" << QStringList{"*.png", "*.*"};
+    QTest::newRow("nothing named") << " , ; " << QStringList{};
 }
 
 void FolderImportTest::importPatterns_coverEveryExtensionOfAFormat()

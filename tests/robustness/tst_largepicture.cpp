@@ -1,5 +1,6 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/imageguard.h"
+#include "tests/engine/image/formatfixtures.h"
 #include "tests/robustness/hostilefiles.h"
 #include "tests/support/splitrunrig.h"
 
@@ -17,6 +18,8 @@ class LargePictureTest : public QObject {
 private slots:
     void hugePng_isSplitOrRefusedAtTheDecodeStep_data();
     void hugePng_isSplitOrRefusedAtTheDecodeStep();
+    void piecesPastTheJpegLimit_areRefusedBeforeTheDecoding_data();
+    void piecesPastTheJpegLimit_areRefusedBeforeTheDecoding();
 };
 
 void LargePictureTest::hugePng_isSplitOrRefusedAtTheDecodeStep_data()
@@ -63,6 +66,55 @@ void LargePictureTest::hugePng_isSplitOrRefusedAtTheDecodeStep()
                            + QStringLiteral("/huge_%1.jpg").arg(number, 4, 10, QChar(u'0')));
         QCOMPARE(piece.size(), QSize(size.width() / columns, size.height() / rows));
     }
+}
+
+// A run-length BMP of 70000 px across stored top-down, which the format does not allow: its
+// header reads, and its decoding fails (481). JPEG pieces as wide as the picture are refused
+// from the header, at the JPEG write step, as writing them would refuse them, so the
+// decoding never comes; pieces a JPEG can hold, or BMP pieces, reach the decoding. A small
+// file that claims a huge picture is thus refused at once, however long its decoding would
+// take.
+void LargePictureTest::piecesPastTheJpegLimit_areRefusedBeforeTheDecoding_data()
+{
+    QTest::addColumn<bool>("bmp");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("jpeg, one column of 70000 px") << false << 1 << "172"
+                                                  << "Cannot save the image. GDI+ Error:1";
+    QTest::newRow("jpeg, two columns of 35000 px")
+        << false << 2 << "150" << standardDescription(InvalidPicture);
+    QTest::newRow("bmp, one column") << true << 1 << "150" << standardDescription(InvalidPicture);
+}
+
+void LargePictureTest::piecesPastTheJpegLimit_areRefusedBeforeTheDecoding()
+{
+    QFETCH(bool, bmp);
+    QFETCH(int, columns);
+    QFETCH(QString, step);
+    QFETCH(QString, description);
+    formatfixture::Bmp wide;
+    wide.width = 70000;
+    wide.height = -2;
+    wide.bits = 8;
+    wide.compression = 1; // RLE8
+    wide.palette = {qRgb(10, 20, 30), qRgb(200, 100, 50)};
+    wide.pixels = QByteArray("\x04\x01\x00\x00\x04\x01\x00\x01", 8);
+    SplitRunRig run;
+    run.box.writeFile(QStringLiteral("wide.bmp"), formatfixture::bmpFile(wide));
+    run.host.entries << run.box.path(QStringLiteral("wide.bmp"))
+                     << run.box.writeImage(QStringLiteral("after.png"), 20, 20);
+    run.host.bmp = bmp;
+    run.host.rows = QStringLiteral("1");
+    run.host.columns = QString::number(columns);
+
+    run.start();
+
+    QCOMPARE(run.reportSteps(), QStringList{step});
+    QCOMPARE(run.reportDescriptions().value(0).section(QStringLiteral("\r\n"), 0, 0), description);
+    QCOMPARE(run.outputNames().filter(QStringLiteral("wide_")), QStringList());
+    QCOMPARE(run.outputNames().filter(QStringLiteral("after_")).size(), columns);
+    QCOMPARE(run.lastMessage(), QStringLiteral("Done."));
 }
 
 QTEST_GUILESS_MAIN(LargePictureTest)

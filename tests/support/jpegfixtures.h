@@ -190,9 +190,8 @@ inline QByteArray encode(const QImage& picture, Layout layout, int quality = 85,
 // write it; in little-endian (II) or big-endian (MM) order.
 enum class OrientationEntry { ShortLittle, ShortBig, LongLittle, LongBig };
 
-// The file with an EXIF segment right after its start marker that holds only the
-// Orientation tag (1 to 8).
-inline QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation,
+// An EXIF block (from its "Exif\0\0" mark on) that holds only the Orientation tag (1 to 8).
+inline QByteArray orientationExif(quint16 orientation,
                                   OrientationEntry entry = OrientationEntry::ShortLittle)
 {
     const bool big = entry == OrientationEntry::ShortBig || entry == OrientationEntry::LongBig;
@@ -209,6 +208,15 @@ inline QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation,
     exif.append(number(0x0112, 2)).append(number(isLong ? 4 : 3, 2)).append(number(1, 4));
     exif.append(isLong ? number(orientation, 4) : number(orientation, 2) + QByteArray(2, '\0'));
     exif.append(4, '\0'); // no next IFD
+    return exif;
+}
+
+// The file with an EXIF segment right after its start marker that holds only the
+// Orientation tag (1 to 8).
+inline QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation,
+                                  OrientationEntry entry = OrientationEntry::ShortLittle)
+{
+    const QByteArray exif = orientationExif(orientation, entry);
     const int length = int(exif.size()) + 2;
     QByteArray segment("\xFF\xE1", 2);
     segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);

@@ -22,6 +22,7 @@ struct Layout {
     int rowsPerStrip = 16; // 0: tiled
     int tileSize = 16;
     bool flat = false; // every sample 0, as a scan's margin or a rendering's background
+    std::vector<uchar> everyPixel = {}; // when given: the samples of every pixel
 };
 
 inline int samplesOf(Kind kind)
@@ -83,7 +84,10 @@ inline std::vector<uchar> storedRow(int width, int y, const Layout& layout, int 
     std::vector<uchar> row(size_t(width * samples * bytes));
     for (int x = 0; x < width; ++x)
         for (int s = 0; s < samples; ++s) {
-            const uint16_t value = layout.flat ? 0 : sampleAt(x, y, plane >= 0 ? plane : s);
+            const int sample = plane >= 0 ? plane : s;
+            const uint16_t value = !layout.everyPixel.empty() ? layout.everyPixel[size_t(sample)]
+                                   : layout.flat              ? 0
+                                                              : sampleAt(x, y, sample);
             if (bytes == 2)
                 reinterpret_cast<uint16_t*>(row.data())[x] = uint16_t(value * 257);
             else

@@ -1,6 +1,7 @@
 #include "engine/image/decode/exiforientation.h"
 
 #include "engine/image/decode/nativeimagereader.h"
+#include "engine/image/formats/exifchunks.h"
 #include "engine/image/formats/inputformats.h"
 #include "engine/image/formats/jpegsegments.h"
 #include "engine/image/formats/tiffdirectory.h"
@@ -81,6 +82,16 @@ QImageIOHandler::Transformations orientationTransformation(int orientation)
 QImageIOHandler::Transformations jpegTransformation(const QString& path)
 {
     return orientationTransformation(exifOrientation(jpegExifBlock(path)));
+}
+
+QImageIOHandler::Transformations pngTransformation(const QString& path)
+{
+    return orientationTransformation(exifOrientation(pngExifBlock(path)));
+}
+
+QImageIOHandler::Transformations webpTransformation(const QString& path)
+{
+    return orientationTransformation(exifOrientation(webpExifBlock(path)));
 }
 
 QImageIOHandler::Transformations imageReaderTransformation(const QString& path)

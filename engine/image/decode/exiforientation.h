@@ -23,6 +23,10 @@ QImageIOHandler::Transformations orientationTransformation(int orientation);
 // How a JPEG file's picture is turned to be shown: its EXIF orientation as read above (the
 // image reader misses one stored as LONG in big-endian order).
 QImageIOHandler::Transformations jpegTransformation(const QString& path);
+// The same for a PNG file's eXIf chunk and a WebP file's EXIF chunk, which the image reader
+// does not read.
+QImageIOHandler::Transformations pngTransformation(const QString& path);
+QImageIOHandler::Transformations webpTransformation(const QString& path);
 // The same for a file of another format, as the image reader reports it.
 QImageIOHandler::Transformations imageReaderTransformation(const QString& path);
 // The same for any file, as its row of the input formats' table reads it.

@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/checks/jpegshape.h"
+#include "engine/image/decode/inklevels.h"
 #include "engine/image/jpegerrors.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/platform/regularfile.h"
@@ -62,13 +63,11 @@ Output outputFor(J_COLOR_SPACE space)
     }
 }
 
-// Adobe stores CMYK inverted; each channel is scaled by K as the whole-picture decoder does.
+// Adobe stores CMYK inverted.
 void cmykRowToRgb32(const uchar* cmyk, int width, QRgb* out)
 {
-    for (int x = 0; x < width; ++x, cmyk += 4) {
-        const int k = cmyk[3];
-        out[x] = qRgb(k * cmyk[0] / 255, k * cmyk[1] / 255, k * cmyk[2] / 255);
-    }
+    for (int x = 0; x < width; ++x, cmyk += 4)
+        out[x] = rgbOfInvertedInks(cmyk);
 }
 
 // The profile is read from a header kept in memory; longjmp leaves no object behind.
@@ -169,6 +168,11 @@ JpegRowSource::~JpegRowSource() = default;
 bool JpegRowSource::streamable() const
 {
     return m_state->output != Output::Unsupported;
+}
+
+bool JpegRowSource::convertsInks() const
+{
+    return m_state->output == Output::Cmyk;
 }
 
 QSize JpegRowSource::size() const

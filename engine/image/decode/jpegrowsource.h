@@ -29,6 +29,8 @@ public:
 
     // False for colour spaces left to the whole-picture path.
     bool streamable() const;
+    // True for CMYK and YCCK files, whose rows the program turns into RGB itself.
+    bool convertsInks() const;
     QSize size() const override;
     QImage::Format format() const override;
     QByteArray iccProfile() const override;

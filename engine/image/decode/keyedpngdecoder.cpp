@@ -54,6 +54,41 @@ struct KeyedPngDecoder::Reading {
                && (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY)
                && png_get_valid(png, info, PNG_INFO_tRNS);
     }
+    bool grayKeyed() const
+    {
+        return png_get_bit_depth(png, info) <= 8
+               && png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY
+               && png_get_valid(png, info, PNG_INFO_tRNS);
+    }
+    // The gray levels of a file of 8 bits or fewer, the key's transparent with its own
+    // colour kept.
+    QList<QRgb> grayKeyTable() const
+    {
+        const int levels = 1 << png_get_bit_depth(png, info);
+        png_color_16p key = nullptr;
+        png_get_tRNS(png, info, nullptr, nullptr, &key);
+        QList<QRgb> table;
+        for (int level = 0; level < levels; ++level) {
+            const int gray = level * 255 / (levels - 1);
+            const bool transparent = key && key->gray == level;
+            table.append(qRgba(gray, gray, gray, transparent ? 0 : 255));
+        }
+        return table;
+    }
+    // Decodes the gray levels of such a file into rows of a byte a pixel; false when libpng
+    // gave up.
+    bool readLevels(png_bytep* rows)
+    {
+        if (setjmp(png_jmpbuf(png)))
+            return false;
+        png_set_packing(png);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != png_get_image_width(png, info))
+            return false;
+        png_read_image(png, rows);
+        return true;
+    }
     // Decodes into rows, each of 16-bit RGBA in the machine's byte order; false when
     // libpng gave up.
     bool readPixels(png_bytep* rows)
@@ -85,8 +120,12 @@ std::unique_ptr<KeyedPngDecoder> KeyedPngDecoder::open(const QString& path)
     uchar signature[8];
     if (!reading.file || std::fread(signature, 1, 8, reading.file) != 8
         || png_sig_cmp(signature, 0, 8) != 0 || std::fseek(reading.file, 0, SEEK_SET) != 0
-        || !reading.readHeader() || !reading.keyed())
+        || !reading.readHeader() || !(reading.keyed() || reading.grayKeyed()))
         return nullptr;
+    if (reading.grayKeyed()) {
+        decoder->m_format = QImage::Format_Indexed8;
+        decoder->m_colourTable = reading.grayKeyTable();
+    }
     decoder->m_size = QSize(int(png_get_image_width(reading.png, reading.info)),
                             int(png_get_image_height(reading.png, reading.info)));
     return decoder;
@@ -99,7 +138,7 @@ QSize KeyedPngDecoder::size() const
 
 QImage::Format KeyedPngDecoder::format() const
 {
-    return QImage::Format_RGBA64;
+    return m_format;
 }
 
 QImage KeyedPngDecoder::read() const
@@ -111,9 +150,13 @@ QImage KeyedPngDecoder::read() const
     for (int y = 0; y < m_size.height(); ++y)
         rows[size_t(y)] = picture.scanLine(y);
     Reading reading(m_path);
-    if (!reading.readHeader() || !reading.keyed() || !reading.readPixels(rows.data()))
+    if (!reading.readHeader())
         return QImage();
-    return picture;
+    if (m_format == QImage::Format_Indexed8) {
+        picture.setColorTable(m_colourTable);
+        return reading.grayKeyed() && reading.readLevels(rows.data()) ? picture : QImage();
+    }
+    return reading.keyed() && reading.readPixels(rows.data()) ? picture : QImage();
 }
 
 } // namespace pantilo

@@ -2,11 +2,15 @@
 
 #include "engine/image/decode/owndecoder.h"
 
+#include <QList>
+
 namespace pantilo {
 
-// A 16-bit RGB or gray PNG file whose tRNS chunk names a colour key, which the image
-// reader decodes squeezed and striped. Decoded here with libpng into 16-bit RGBA: the
-// key's pixels transparent (their colour kept), every other pixel opaque, no gamma applied.
+// A PNG file whose tRNS chunk names a colour key where the image reader gets it wrong. A
+// 16-bit RGB or gray one, which the image reader decodes squeezed and striped, is decoded
+// here with libpng into 16-bit RGBA; a gray one of 8 bits or fewer, whose key the image
+// reader turns black, into 8-bit indices of its gray levels. The key's pixels are
+// transparent (their colour kept), every other pixel opaque, no gamma applied.
 class KeyedPngDecoder : public OwnDecoder {
 public:
     // Null for any other file.
@@ -24,6 +28,8 @@ private:
     struct Reading;
     QByteArray m_path; // encoded for the C library
     QSize m_size;
+    QImage::Format m_format = QImage::Format_RGBA64;
+    QList<QRgb> m_colourTable; // of an 8-bit or narrower gray file
 };
 
 } // namespace pantilo

@@ -89,6 +89,23 @@ QImage decodePicture(const QString& path)
     return decodePicture(path, 1, 1);
 }
 
+QSize shownPictureSize(const QString& path)
+{
+    // The image reader reads a header without decoding; the program's own decoders read
+    // the ones it refuses.
+    QSize stored = NativeImageReader(path).reader().size();
+    try {
+        const std::unique_ptr<OwnDecoder> own = stored.isValid() ? nullptr : openOwnDecoder(path);
+        if (own)
+            stored = own->size();
+    } catch (const RuntimeError&) {
+        return {};
+    }
+    const bool sideways =
+        pictureTransformation(path).testFlag(QImageIOHandler::TransformationRotate90);
+    return sideways ? stored.transposed() : stored;
+}
+
 QByteArray sourceIccProfile(const QString& path, const QImage& decoded)
 {
     const InputFormatEntry* format = inputFormatEntry(sniffInputFormat(path));

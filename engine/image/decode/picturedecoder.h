@@ -29,6 +29,10 @@ QImage decodePicture(const QString& path, int rows, int columns);
 // Decodes an image file as the cutter does (its orientation applied); raises 53, 481 or 7.
 QImage decodePicture(const QString& path);
 
+// The size of the file's picture as shown (its orientation applied), from its header alone;
+// invalid when the header tells none or the file's decoder refuses it.
+QSize shownPictureSize(const QString& path);
+
 // The colour profile embedded in an image file (JPEG APP2, PNG iCCP, TIFF or WebP as the
 // decoder reads them); empty when it has none. The decoded picture serves the formats
 // whose profile only the decoder reads.

@@ -1,6 +1,7 @@
 #include "engine/image/decode/tiffrowsource.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/decode/inklevels.h"
 #include "engine/image/formats/inputformats.h"
 #include "engine/platform/nativepath.h"
 #include "engine/platform/regularfile.h"
@@ -191,6 +192,11 @@ std::unique_ptr<TiffRowSource> TiffRowSource::open(const QString& path)
     return source;
 }
 
+bool TiffRowSource::convertsInks() const
+{
+    return m_state->kind == Kind::Cmyk;
+}
+
 QSize TiffRowSource::size() const
 {
     return m_state->size;
@@ -256,12 +262,9 @@ bool TiffRowSource::readRows(uchar* const* rows, int count)
             for (int x = 0; x < width; ++x, pixels += 3)
                 to[x] = qRgb(pixels[0], pixels[1], pixels[2]);
             break;
-        default: // CMYK, as libtiff's own RGBA conversion gives it
-            for (int x = 0; x < width; ++x, pixels += 4) {
-                const int white = 255 - pixels[3];
-                to[x] = qRgb(white * (255 - pixels[0]) / 255, white * (255 - pixels[1]) / 255,
-                             white * (255 - pixels[2]) / 255);
-            }
+        default:
+            for (int x = 0; x < width; ++x, pixels += 4)
+                to[x] = rgbOfInks(pixels);
         }
     }
     return state.started;

@@ -24,6 +24,8 @@ public:
     TiffRowSource(const TiffRowSource&) = delete;
     TiffRowSource& operator=(const TiffRowSource&) = delete;
 
+    // True for CMYK files, whose rows the program turns into RGB itself.
+    bool convertsInks() const;
     QSize size() const override;
     QImage::Format format() const override;
     QByteArray iccProfile() const override;

@@ -1,6 +1,7 @@
 #include "engine/image/encode/bmpwriter.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/encode/opaquepixels.h"
 #include "engine/platform/atomicfile.h"
 
 #include <QtEndian>
@@ -17,20 +18,6 @@ constexpr int BmpInfoHeaderBytes = 40;
 void putLittle32(QByteArray& bytes, int offset, quint32 value)
 {
     qToLittleEndian(value, bytes.data() + offset);
-}
-
-// The picture in a layout packBmpRow takes.
-QImage packable(const QImage& picture)
-{
-    switch (picture.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_Grayscale8:
-        return picture;
-    default:
-        return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                 : QImage::Format_RGB32);
-    }
 }
 
 } // namespace
@@ -77,7 +64,7 @@ void packBmpRow(const uchar* in, QImage::Format format, int width, uchar* out)
 
 void writeBmp(const QImage& picture, const QString& path)
 {
-    const QImage rows = packable(picture);
+    const QImage rows = opaquePixels(picture);
     if (rows.isNull())
         throw RuntimeError(picture.isNull() ? InvalidPicture : OutOfMemory);
     const qint64 stride = bmpStride(rows.width());

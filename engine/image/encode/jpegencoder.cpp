@@ -1,5 +1,6 @@
 #include "engine/image/encode/jpegencoder.h"
 
+#include "engine/image/encode/opaquepixels.h"
 #include "engine/image/jpegerrors.h"
 
 #include <new>
@@ -159,8 +160,7 @@ QByteArray encodeJpegBytes(const QImage& picture, int quality, const QByteArray&
     QImage source = picture;
     J_COLOR_SPACE space = directColorSpace(source.format());
     if (space == JCS_UNKNOWN) {
-        const bool gray = source.isGrayscale() && !source.hasAlphaChannel();
-        source = source.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        source = opaquePixels(source);
         if (source.isNull())
             throw std::bad_alloc();
         space = directColorSpace(source.format());

@@ -17,6 +17,9 @@ enum ImagingStatus : int {
     ImagingFileNotFound = 10,
 };
 
+// The largest width and height a JPEG file can declare.
+inline constexpr int LargestJpegSide = 65500;
+
 // "Cannot save the image. GDI+ Error:7" for the status 7.
 QString jpegSaveErrorText(int status);
 

@@ -4,6 +4,7 @@
 #include "engine/image/encode/jpegwriter.h"
 #include "engine/image/encode/piecestream.h"
 #include "engine/image/encode/pngwriter.h"
+#include "engine/image/piecegrid.h"
 
 #include <array>
 
@@ -19,7 +20,7 @@ const std::array<PieceFormatEntry, 3> pieceFormats = {{
      [](const QImage& cell, const QString& path, const PieceExtras& extras) {
          savePictureAsJpeg(cell, path, extras.quality, extras.iccProfile);
      },
-     openJpegPieceStream, true},
+     openJpegPieceStream, true, LargestJpegSide, [] { failJpegSave(ImagingGenericError); }},
     {PieceFormat::Png, ".png",
      [](const QImage& cell, const QString& path, const PieceExtras& extras) {
          writePng(cell, path, {extras.iccProfile, extras.pngColourChunks});
@@ -35,6 +36,13 @@ const PieceFormatEntry& pieceFormatEntry(PieceFormat format)
         if (entry.format == format)
             return entry;
     return pieceFormats[1];
+}
+
+void refuseUnwritablePieces(PieceFormat format, const PieceGrid& grid, const QSize& pictureSize)
+{
+    const PieceFormatEntry& entry = pieceFormatEntry(format);
+    if (entry.largestSide > 0 && grid.everyPieceExceeds(entry.largestSide, pictureSize))
+        entry.refuseTooLarge();
 }
 
 const PieceFormatEntry* pieceFormatOfPath(const QString& path)

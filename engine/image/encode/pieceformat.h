@@ -13,6 +13,7 @@ namespace pantilo {
 // transparency kept).
 enum class PieceFormat { Bmp, Jpeg, Png };
 
+class PieceGrid;
 class PieceStream;
 struct PieceSettings;
 
@@ -36,10 +37,18 @@ struct PieceFormatEntry {
     std::unique_ptr<PieceStream> (*openStream)(const PieceSettings& settings, QSize size,
                                                QImage::Format format) = nullptr;
     bool taggable = false; // whether the metadata tool can write tags into it
+    // The largest width and height its files can hold (0: none below the picture's), and
+    // what writing a larger piece raises.
+    int largestSide = 0;
+    void (*refuseTooLarge)() = nullptr;
 };
 
 // The format's row.
 const PieceFormatEntry& pieceFormatEntry(PieceFormat format);
+// Raises what writing the pieces would raise when their sizes alone tell that none of them
+// can be written in the format: JPEG pieces all wider or taller than 65,500 px.
+void refuseUnwritablePieces(PieceFormat format, const PieceGrid& grid, const QSize& pictureSize);
+
 // The row of the format whose extension ends the path (in either case); null for none.
 const PieceFormatEntry* pieceFormatOfPath(const QString& path);
 

@@ -7,6 +7,7 @@
 #include "engine/image/decode/jpegrowsource.h"
 #include "engine/image/decode/keyedpngdecoder.h"
 #include "engine/image/decode/pngrowsource.h"
+#include "engine/image/decode/rowsdecoder.h"
 #include "engine/image/decode/tiffrowsource.h"
 #include "engine/image/formats/jpegsegments.h"
 #include "engine/platform/regularfile.h"
@@ -94,6 +95,24 @@ std::unique_ptr<RowSource> jpegRows(const QString& path)
     return source->streamable() ? std::move(source) : nullptr;
 }
 
+// CMYK files are decoded whole from their rows too, so that every path gives the
+// program's own conversion of their inks.
+std::unique_ptr<OwnDecoder> jpegInks(const QString& path)
+{
+    auto source = std::make_unique<JpegRowSource>(path);
+    if (!source->convertsInks())
+        return nullptr;
+    return std::make_unique<RowsDecoder>(std::move(source));
+}
+
+std::unique_ptr<OwnDecoder> tiffInks(const QString& path)
+{
+    std::unique_ptr<TiffRowSource> source = TiffRowSource::open(path);
+    if (!source || !source->convertsInks())
+        return nullptr;
+    return std::make_unique<RowsDecoder>(std::move(source));
+}
+
 QByteArray decodersProfile(const QString&, const QImage& decoded)
 {
     return decoded.colorSpace().iccProfile();
@@ -116,7 +135,7 @@ std::vector<InputFormatEntry> makeTable()
          [](const QString& path) -> std::unique_ptr<OwnDecoder> { return BmpDecoder::open(path); },
          imageReaderTransformation, nullptr},
         {InputFormat::Jpeg, "image/jpeg", ext({"jpg", "jpeg", "jpe"}), startsLikeJpeg,
-         jpegDataSuffices, jpegRows, nullptr, jpegTransformation,
+         jpegDataSuffices, jpegRows, jpegInks, jpegTransformation,
          [](const QString& path, const QImage&) { return jpegIccProfile(path); }},
         {InputFormat::Gif, "image/gif", ext({"gif"}), isGif, gifDataSuffices, nullptr, nullptr,
          imageReaderTransformation, nullptr},
@@ -125,15 +144,14 @@ std::vector<InputFormatEntry> makeTable()
          [](const QString& path) -> std::unique_ptr<OwnDecoder> {
              return KeyedPngDecoder::open(path);
          },
-         imageReaderTransformation,
-         [](const QString& path, const QImage&) { return pngIccProfile(path); }},
+         pngTransformation, [](const QString& path, const QImage&) { return pngIccProfile(path); }},
         {InputFormat::Tiff, "image/tiff", ext({"tif", "tiff"}), isTiff, tiffDataSuffices,
          [](const QString& path) -> std::unique_ptr<RowSource> {
              return TiffRowSource::open(path);
          },
-         nullptr, imageReaderTransformation, decodersProfile},
+         tiffInks, imageReaderTransformation, decodersProfile},
         {InputFormat::Webp, "image/webp", ext({"webp"}), isWebp, nullptr, nullptr, nullptr,
-         imageReaderTransformation, decodersProfile},
+         webpTransformation, decodersProfile},
         {InputFormat::Heif, "image/heic", ext({"heic", "heif", "hif"}), isHeif, nullptr, nullptr,
          heifDecoder, shownAsDecoded, decodersProfile},
         {InputFormat::Avif, "image/avif", ext({"avif"}), isAvif, nullptr, nullptr, heifDecoder,

@@ -1,6 +1,7 @@
 #include "tests/support/mainwindowfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -94,6 +96,50 @@ double textContrast(QWidget& window, const DrawnText& drawn)
     return best;
 }
 
+// An option's dot or a check box's mark as drawn: the control is drawn checked and
+// unchecked; the pixels that differ are the mark, the commonest colour of the unchecked
+// drawing around them is what it is drawn on, and the mark pixel that stands out most from
+// it is the mark's colour.
+struct DrawnMark {
+    bool drawn = false;
+    QRgb colour = 0;
+    QRgb background = 0;
+    double contrast() const { return drawn ? ::contrast(colour, background) : 1; }
+};
+
+DrawnMark drawnMark(QAbstractButton& button)
+{
+    const bool wasChecked = button.isChecked();
+    const bool exclusive = button.autoExclusive();
+    button.setAutoExclusive(false); // so that an option can be drawn unchosen
+    button.setChecked(true);
+    const QImage on = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    button.setChecked(false);
+    const QImage off = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    button.setChecked(wasChecked);
+    button.setAutoExclusive(exclusive);
+    QRect area;
+    for (int y = 0; y < on.height(); ++y)
+        for (int x = 0; x < on.width(); ++x)
+            if (on.pixel(x, y) != off.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    DrawnMark mark;
+    if (area.isEmpty())
+        return mark;
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[off.pixel(x, y)];
+    mark.drawn = true;
+    mark.background = std::max_element(counts.cbegin(), counts.cend()).key(); // commonest
+    mark.colour = mark.background;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (contrast(on.pixel(x, y), mark.background) > contrast(mark.colour, mark.background))
+                mark.colour = on.pixel(x, y);
+    return mark;
+}
+
 template <typename Control>
 DrawnText captioned(const QWidget& window, const char* name, int index = 0)
 {
@@ -143,6 +189,8 @@ private slots:
     void initTestCase();
     void everyText_readable_data();
     void everyText_readable();
+    void optionDotsAndCheckMarks_standOut_data();
+    void optionDotsAndCheckMarks_standOut();
     void skinnedControls_followADarkScheme();
     void designedColours_keptInALightScheme();
 };
@@ -190,6 +238,46 @@ void MainWindowColoursTest::everyText_readable()
             unreadable << QStringLiteral("%1 (%2:1)").arg(text.name).arg(ratio, 0, 'f', 2);
     }
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral(", "))));
+}
+
+void MainWindowColoursTest::optionDotsAndCheckMarks_standOut_data()
+{
+    everyText_readable_data();
+}
+
+// The dot of the chosen option and the mark of a ticked box stand out from what they are
+// drawn on as the texts do, whatever the colour scheme; the skin draws them in the very text
+// colour of the palette (a platform style may soften it: grey on dark grey).
+void MainWindowColoursTest::optionDotsAndCheckMarks_standOut()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, skinned);
+    const QPalette system = QApplication::palette();
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(system); });
+    MainWindowFixture fixture;
+    if (skinned)
+        QVERIFY(fixture.installSkin(QFINDTESTDATA("../../../resources/x/o.cjs")));
+    const auto form = fixture.open();
+    control<QRadioButton>(*form, "Option2")->click(); // JPG: the lossless box usable
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QStringList faint;
+    for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QRadioButton*>(button) && !qobject_cast<QCheckBox*>(button))
+            continue;
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        const DrawnMark mark = drawnMark(*button);
+        const QColor text = button->palette().color(QPalette::Text);
+        if (mark.contrast() < 4.5 || (skinned && QColor(mark.colour) != text))
+            faint << QStringLiteral("%1 (%2 on %3, %4:1)")
+                         .arg(button->objectName(), QColor(mark.colour).name(),
+                              QColor(mark.background).name())
+                         .arg(mark.contrast(), 0, 'f', 2);
+    }
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral(", "))));
 }
 
 // Under a dark scheme the skin's buttons, list header and bar are dark too: the skin takes

@@ -95,6 +95,23 @@ inline QByteArray withChunks(QByteArray png, const QByteArray& chunks)
     return png.insert(8 + 12 + 13, chunks);
 }
 
+// A PNG file put together by hand: its header, the chunks given (a palette, a tRNS, an eXIf)
+// and every row the samples given (packed as the depth lays them out), under filter 0.
+inline QByteArray plainPng(QSize size, int depth, int colourType, const QByteArray& row,
+                           const QByteArray& chunks = {})
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(size.width()), header.data());
+    qToBigEndian(quint32(size.height()), header.data() + 4);
+    header[8] = char(depth);
+    header[9] = char(colourType);
+    QByteArray data;
+    for (int y = 0; y < size.height(); ++y)
+        data += '\0' + row;
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + chunks
+           + pngChunk("IDAT", deflated(data)) + pngChunk("IEND", {});
+}
+
 // A PNG file from rows of 16-bit samples (big-endian in the file, as the format stores
 // them) of that colour type (0 gray, 2 RGB), written by libpng.
 inline QByteArray png16(QSize size, int colourType, bool interlaced,

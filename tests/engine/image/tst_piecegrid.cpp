@@ -25,6 +25,8 @@ private slots:
     void edgeSettingsRefused();
     void withCounts_keepsTheSettings_data();
     void withCounts_keepsTheSettings();
+    void everyPieceExceeds_data();
+    void everyPieceExceeds();
 };
 
 namespace {
@@ -409,6 +411,41 @@ void PieceGridTest::withCounts_keepsTheSettings()
     QCOMPARE(grid.margin(), 2);
     QCOMPARE(grid.spacing(), 1);
     QCOMPARE(grid.edge(), kept);
+}
+
+// Whether no piece of the grid fits within a side (a JPEG file's 65,500 px), which the
+// header's size alone tells: a piece's width goes with its column, its height with its row.
+void PieceGridTest::everyPieceExceeds_data()
+{
+    QTest::addColumn<QSize>("counts"); // columns × rows; invalid: tiles
+    QTest::addColumn<QSize>("tile");
+    QTest::addColumn<int>("overlap");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("exceeds"); // with a side of 100
+    QTest::newRow("one piece wider") << QSize(1, 1) << QSize() << 0 << QSize(101, 5) << true;
+    QTest::newRow("one piece taller") << QSize(1, 1) << QSize() << 0 << QSize(5, 101) << true;
+    QTest::newRow("one piece just fits") << QSize(1, 1) << QSize() << 0 << QSize(100, 100) << false;
+    QTest::newRow("two columns fit") << QSize(2, 1) << QSize() << 0 << QSize(200, 5) << false;
+    QTest::newRow("two rows, each too wide")
+        << QSize(1, 2) << QSize() << 0 << QSize(150, 40) << true;
+    QTest::newRow("overlap grows them past the side")
+        << QSize(2, 1) << QSize() << 10 << QSize(200, 5) << true;
+    QTest::newRow("tiles, the last column fits")
+        << QSize() << QSize(120, 10) << 0 << QSize(300, 10) << false;
+    QTest::newRow("tiles, every one too tall")
+        << QSize() << QSize(10, 150) << 0 << QSize(50, 300) << true;
+    QTest::newRow("grid finer than the picture")
+        << QSize(1, 300) << QSize() << 0 << QSize(150, 20) << false;
+}
+
+void PieceGridTest::everyPieceExceeds()
+{
+    QFETCH(QSize, counts);
+    QFETCH(QSize, tile);
+    QFETCH(int, overlap);
+    QFETCH(QSize, picture);
+    QFETCH(bool, exceeds);
+    QCOMPARE(gridOf(counts, tile, overlap).everyPieceExceeds(100, picture), exceeds);
 }
 
 QTEST_GUILESS_MAIN(PieceGridTest)

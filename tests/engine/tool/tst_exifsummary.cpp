@@ -1,9 +1,11 @@
+#include "engine/image/encode/pngwriter.h"
 #include "engine/platform/nativepath.h"
 #include "engine/tool/exifsummary.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/specialfiles.h"
 
 #include <QTest>
+#include <QtEndian>
 
 using namespace pantilo;
 
@@ -71,6 +73,8 @@ private slots:
     void summary();
     void jpegFile_data();
     void jpegFile();
+    void pictureFile_readsPngAndWebpChunks_data();
+    void pictureFile_readsPngAndWebpChunks();
 };
 
 void ExifSummaryTest::summary_data()
@@ -155,6 +159,57 @@ void ExifSummaryTest::jpegFile()
     // A named pipe nobody writes to is not read: it would keep the reader for good.
     QVERIFY(makeSpecialFile(QStringLiteral("pipe"), nativePath(box.path("pipe.jpg"))));
     QVERIFY(!jpegExifSummary(box.path("pipe.jpg")).describesTheWholePicture());
+}
+
+// A PNG's eXIf chunk and a WebP's EXIF chunk say what a JPEG's EXIF segment says; both
+// store the block without its mark.
+void ExifSummaryTest::pictureFile_readsPngAndWebpChunks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("orientation");
+    const QByteArray phone = exifBlock(false, {{0x0112, Short, 6}}, {}, false);
+    const QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    const QByteArray header = pngChunk("IHDR", QByteArray(13, '\1'));
+    const QByteArray end = pngChunk("IEND", {});
+    const auto riff = [](const QByteArray& type, const QByteArray& data) {
+        QByteArray chunk = type + QByteArray(4, '\0') + data;
+        qToLittleEndian(quint32(data.size()), chunk.data() + 4);
+        return data.size() % 2 != 0 ? chunk + '\0' : chunk;
+    };
+    const auto webp = [](const QByteArray& chunks) {
+        QByteArray file = "RIFF" + QByteArray(4, '\0') + "WEBP" + chunks;
+        qToLittleEndian(quint32(file.size() - 8), file.data() + 4);
+        return file;
+    };
+    QTest::newRow("png, before the data")
+        << "a.png" << png + header + pngChunk("eXIf", phone.mid(6)) + end << 6;
+    QTest::newRow("png, after the data")
+        << "a.png" << png + header + pngChunk("IDAT", "data") + pngChunk("eXIf", phone.mid(6)) + end
+        << 6;
+    QTest::newRow("png, block with its mark")
+        << "a.png" << png + header + pngChunk("eXIf", phone) + end << 6;
+    QTest::newRow("png without one") << "a.png" << png + header + end << 0;
+    QTest::newRow("png, chunk longer than the file")
+        << "a.png" << png + header + pngChunk("eXIf", phone.mid(6)).chopped(20) << 0;
+    QTest::newRow("webp, after a chunk of odd length")
+        << "a.webp"
+        << webp(riff("VP8X", QByteArray(10, '\0')) + riff("ICCP", "abc")
+                + riff("EXIF", phone.mid(6)))
+        << 6;
+    QTest::newRow("webp without one") << "a.webp" << webp(riff("VP8X", QByteArray(10, '\0'))) << 0;
+}
+
+void ExifSummaryTest::pictureFile_readsPngAndWebpChunks()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(int, orientation);
+    SandBox box;
+    box.writeFile(name, file);
+    const ExifSummary summary = pictureExifSummary(box.path(name));
+    QCOMPARE(summary.orientation, orientation);
+    QCOMPARE(summary.describesTheWholePicture(), orientation != 0);
 }
 
 QTEST_GUILESS_MAIN(ExifSummaryTest)

@@ -2,7 +2,9 @@
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/decode/pngrowsource.h"
 #include "engine/image/encode/jpegencoder.h"
+#include "engine/image/formats/exifchunks.h"
 #include "engine/image/picturecutter.h"
+#include "tests/engine/image/formatfixtures.h"
 #include "tests/support/jpegfixtures.h"
 #include "tests/support/sandbox.h"
 
@@ -52,6 +54,40 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray encoded(const QImage& picture, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format, 100);
+    return bytes;
+}
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A WebP file of the picture with an EXIF chunk of that block (its mark left out, as WebP
+// files store it), announced in an extended header as the format asks.
+QByteArray webpWithExif(const QImage& picture, const QByteArray& exif)
+{
+    const QByteArray simple = encoded(picture, "WEBP");
+    QByteArray extended("VP8X", 4);
+    extended += littleEndian32(10);
+    extended += QByteArray("\x08\0\0\0", 4); // flags: EXIF
+    extended += littleEndian32(quint32(picture.width() - 1)).left(3);
+    extended += littleEndian32(quint32(picture.height() - 1)).left(3);
+    QByteArray data = exif.mid(6);
+    QByteArray chunk = QByteArray("EXIF", 4) + littleEndian32(quint32(data.size())) + data;
+    if (chunk.size() % 2 != 0)
+        chunk += '\0';
+    const QByteArray body = QByteArray("WEBP", 4) + extended + simple.mid(12) + chunk;
+    return QByteArray("RIFF", 4) + littleEndian32(quint32(body.size())) + body;
+}
+
 QString piecePath(const SandBox& box, int index, const char* extension)
 {
     return box.path(QStringLiteral("out/piece_%1.%2").arg(index + 1).arg(extension));
@@ -65,6 +101,8 @@ class OrientationAndProfileTest : public QObject {
 private slots:
     void everyOrientation_cutsThePictureAsShown_data();
     void everyOrientation_cutsThePictureAsShown();
+    void exifChunkOrientation_cutsPngAndWebpAsShown_data();
+    void exifChunkOrientation_cutsPngAndWebpAsShown();
     void sourceProfile_isEmbeddedInJpegPieces_data();
     void sourceProfile_isEmbeddedInJpegPieces();
     void sourceWithoutProfile_givesThePiecesItGaveBefore();
@@ -127,6 +165,66 @@ void OrientationAndProfileTest::everyOrientation_cutsThePictureAsShown()
         cutter.writeCell(index, piecePath(box, index, "jpg"), PieceFormat::Jpeg, 90);
         QCOMPARE(QImage(piecePath(box, index, "bmp")).convertToFormat(cell.format()), cell);
         QCOMPARE(fileBytes(piecePath(box, index, "jpg")), encodeJpegBytes(cell, 90));
+    }
+}
+
+// A PNG file's eXIf chunk and a WebP file's EXIF chunk turn the picture as JPEG's EXIF does,
+// once; the pieces carry no orientation that would turn them again.
+void OrientationAndProfileTest::exifChunkOrientation_cutsPngAndWebpAsShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("plain"); // the file without its orientation
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("orientation");
+    const QImage picture = jpegfixture::detailedImage(48, 30);
+    const QByteArray png = encoded(picture, "PNG");
+    const QByteArray palette = encoded(picture.convertToFormat(QImage::Format_Indexed8), "PNG");
+    const auto eXIf = [](int orientation, bool marked) {
+        const QByteArray exif = jpegfixture::orientationExif(quint16(orientation));
+        return pngChunk("eXIf", marked ? exif : exif.mid(6));
+    };
+    const qsizetype end = png.size() - 12; // the IEND chunk
+    QTest::newRow("png, before the data, streamed")
+        << "a.png" << png << formatfixture::withChunks(png, eXIf(6, false)) << 6;
+    QTest::newRow("png, after the data")
+        << "a.png" << png << QByteArray(png).insert(end, eXIf(3, false)) << 3;
+    QTest::newRow("palette png, block with its mark, decoded whole")
+        << "a.png" << palette << formatfixture::withChunks(palette, eXIf(8, true)) << 8;
+    const QByteArray webp = encoded(picture, "WEBP");
+    for (int orientation : {6, 5, 2}) {
+        QTest::addRow("webp, %d", orientation)
+            << "a.webp" << webp
+            << webpWithExif(picture, jpegfixture::orientationExif(quint16(orientation)))
+            << orientation;
+    }
+}
+
+void OrientationAndProfileTest::exifChunkOrientation_cutsPngAndWebpAsShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, file);
+    QFETCH(int, orientation);
+    SandBox box;
+    QVERIFY(QDir().mkpath(box.path("out")));
+    box.writeFile("plain/" + name, plain);
+    box.writeFile(name, file);
+    const QString path = box.path(name);
+    const QImage expected = shown(decodePicture(box.path("plain/" + name)), orientation);
+
+    QCOMPARE(decodePicture(path), expected);
+    PictureCutter cutter;
+    cutter.setRows(2);
+    cutter.setColumns(2);
+    cutter.loadPicture(path);
+    QCOMPARE(cutter.pictureSize(), expected.size());
+    for (int index = 0; index < 4; ++index) {
+        const QImage cell = expected.copy(cutter.cellRect(index, expected.size()))
+                                .convertToFormat(QImage::Format_RGB32);
+        const QString piece = piecePath(box, index, "png");
+        cutter.writeCell(index, piece, PieceFormat::Png, 0);
+        QCOMPARE(QImage(piece).convertToFormat(QImage::Format_RGB32), cell);
+        QVERIFY(pngExifBlock(piece).isEmpty());
     }
 }
 

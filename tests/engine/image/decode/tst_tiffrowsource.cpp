@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QTest>
 
+#include <cmath>
+
 using namespace pantilo;
 using tifffixture::Kind;
 using tifffixture::Layout;
@@ -27,6 +29,24 @@ QImage readerPicture(const QString& path)
     return picture.format() == QImage::Format_Grayscale8
                ? picture
                : picture.convertToFormat(QImage::Format_RGB32);
+}
+
+// A CMYK fixture's picture as the reference decoders give it: each colour scaled by what the
+// black leaves, rounded to the nearest level (the image reader truncates).
+QImage inkedPicture(const QSize& size, const Layout& layout)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const std::vector<uchar> row = tifffixture::storedRow(size.width(), y, layout);
+        for (int x = 0; x < size.width(); ++x) {
+            const uchar* inks = row.data() + 4 * x;
+            const auto level = [&](int ink) {
+                return int(std::lround((255 - inks[ink]) * (255 - inks[3]) / 255.0));
+            };
+            picture.setPixel(x, y, qRgb(level(0), level(1), level(2)));
+        }
+    }
+    return picture;
 }
 
 Layout layoutOf(Kind kind, int compression, int rowsPerStrip)
@@ -87,7 +107,8 @@ void TiffRowSourceTest::streamedCells_equalTheImageReadersPicture()
     QVERIFY(tifffixture::write(path, size.width(), size.height(), layout));
 
     QVERIFY(openRowSource(path) != nullptr);
-    const QImage whole = readerPicture(path);
+    const QImage whole =
+        layout.kind == Kind::Cmyk ? inkedPicture(size, layout) : readerPicture(path);
     QCOMPARE(whole.size(), size);
     PictureCutter cutter;
     cutter.setRows(qint16(rows));

@@ -92,6 +92,8 @@ private slots:
     void pngPieces_keepTheSourcesColourDescription();
     void bmpPieces_are24BitForEverySource_data();
     void bmpPieces_are24BitForEverySource();
+    void transparentPixels_keepTheirColourInPiecesWithoutAlpha_data();
+    void transparentPixels_keepTheirColourInPiecesWithoutAlpha();
     void pieceFormatOfPath_findsItsRowByExtension_data();
     void pieceFormatOfPath_findsItsRowByExtension();
 };
@@ -222,6 +224,69 @@ void PieceFilesTest::bmpPieces_are24BitForEverySource()
         QCOMPARE(QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32),
                  whole.copy(index * 12, 0, 12, 10));
     }
+}
+
+// Pieces that hold no alpha show a transparent pixel in the colour it has without its alpha,
+// whatever kind of source holds it (as the reference converters do), never black.
+void PieceFilesTest::transparentPixels_keepTheirColourInPiecesWithoutAlpha_data()
+{
+    QTest::addColumn<QByteArray>("source"); // every pixel transparent
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QRgb>("colour"); // the pixels' own
+    using formatfixture::plainPng;
+    const QSize size(16, 8);
+    const auto repeated = [](const QByteArray& pixel, int count) { return pixel.repeated(count); };
+    const QByteArray palette = pngChunk("PLTE", QByteArray("\xC8\x0A\x0A\x0A\x14\xF0", 6))
+                               + pngChunk("tRNS", QByteArray("\xFF\x00", 2));
+    const struct {
+        const char* kind;
+        QByteArray source;
+        QRgb colour;
+    } sources[] = {
+        {"rgba, streamed", plainPng(size, 8, 6, repeated(QByteArray("\x0A\x14\xF0\x00", 4), 16)),
+         qRgb(10, 20, 240)},
+        {"16-bit rgba",
+         plainPng(size, 16, 6, repeated(QByteArray("\x0A\x0A\x14\x14\xF0\xF0\0\0", 8), 16)),
+         qRgb(10, 20, 240)},
+        {"palette with tRNS", plainPng(size, 8, 3, repeated("\x01", 16), palette),
+         qRgb(10, 20, 240)},
+        {"gray with tRNS",
+         plainPng(size, 8, 0, repeated("\x3C", 16), pngChunk("tRNS", QByteArray("\0\x3C", 2))),
+         qRgb(60, 60, 60)},
+        {"4-bit gray with tRNS",
+         plainPng(size, 4, 0, repeated("\x44", 8), pngChunk("tRNS", QByteArray("\0\x04", 2))),
+         qRgb(68, 68, 68)},
+        {"16-bit gray with tRNS",
+         plainPng(size, 16, 0, repeated("\x3C\x3C", 16),
+                  pngChunk("tRNS", QByteArray("\x3C\x3C", 2))),
+         qRgb(60, 60, 60)},
+        {"gray with alpha", plainPng(size, 8, 4, repeated(QByteArray("\x3C\0", 2), 16)),
+         qRgb(60, 60, 60)},
+    };
+    for (const auto& row : sources) {
+        QTest::addRow("%s, bmp", row.kind) << row.source << int(PieceFormat::Bmp) << row.colour;
+        QTest::addRow("%s, jpeg", row.kind) << row.source << int(PieceFormat::Jpeg) << row.colour;
+    }
+}
+
+void PieceFilesTest::transparentPixels_keepTheirColourInPiecesWithoutAlpha()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, format);
+    QFETCH(QRgb, colour);
+    SandBox box;
+    box.writeFile("clear.png", source);
+    PictureCutter cutter;
+    cutter.setColumns(2);
+    cutter.loadPicture(box.path("clear.png"));
+    const QString piece = box.path(format == int(PieceFormat::Bmp) ? "1.bmp" : "1.jpg");
+    cutter.writeCell(1, piece, PieceFormat(format), 100);
+    const QRgb shown = QImage(piece).pixel(4, 4);
+    const int tolerance = format == int(PieceFormat::Jpeg) ? 2 : 0; // through YCbCr
+    QVERIFY2(qAbs(qRed(shown) - qRed(colour)) <= tolerance
+                 && qAbs(qGreen(shown) - qGreen(colour)) <= tolerance
+                 && qAbs(qBlue(shown) - qBlue(colour)) <= tolerance,
+             qPrintable(QStringLiteral("piece pixel %1").arg(shown, 8, 16)));
 }
 
 // The piece formats' table: the extension names the row, and only BMP pieces cannot carry
