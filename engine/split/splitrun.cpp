@@ -178,8 +178,10 @@ void SplitRun::runEntry(StepTrap& trap, int position)
     // The record of the cut once every piece has its name.
     const SplitOptions options = m_host.options();
     if (options.writeManifest)
-        trap.step(writeStep(m_run->outputs.format),
-                  [&] { m_run->outputs.writeManifest(options.outputFolder, m_run->entryPath); });
+        trap.step(writeStep(m_run->outputs.format), [&] {
+            m_run->outputs.writeManifest(options.outputFolder, m_run->entryPath,
+                                         m_run->lossless.get());
+        });
     m_run->lossless.reset();        // its blocks
     m_run->stemClaims.releaseAll(); // its pieces are in the folder, named or being tagged
 }
@@ -221,6 +223,7 @@ bool SplitRun::nameEntryPieces(StepTrap& trap)
     const LosslessEntry* const blocks = m_run->lossless.get();
     const SplitOptions options = m_host.options();
     outputs.fromBlocks = blocks != nullptr;
+    outputs.blockPieces = blocks ? blocks->pieceCount() : 0;
     outputs.format = blocks ? PieceFormat::Jpeg : options.format;
     QSize pictureSize = m_cutter.pictureSize();
     if (blocks) // the last piece reaches the picture's right and bottom edges
