@@ -7,7 +7,10 @@
 #include "tests/support/sandbox.h"
 
 #include <QDir>
+
+#include <QImageReader>
 #include <QTest>
+#include <algorithm>
 
 using namespace pantilo;
 
@@ -137,6 +140,7 @@ private slots:
     void pieceNotCut_isNamedAndNothingIsWritten_data();
     void pieceNotCut_isNamedAndNothingIsWritten();
     void unlikePieceWithoutDigest_isEncodedAgainWithANote();
+    void intoPng_decodesThePieces_data();
     void intoPng_decodesThePieces();
     void memory_refusesWhatDoesNotFit_data();
     void memory_refusesWhatDoesNotFit();
@@ -276,12 +280,22 @@ void BlockJoinTest::unlikePieceWithoutDigest_isEncodedAgainWithANote()
     QCOMPARE(decoded(out).size(), QSize(203, 157));
 }
 
-// Into another format the pieces cut from blocks are decoded, each pixel from the piece
-// whose own part holds it.
+void BlockJoinTest::intoPng_decodesThePieces_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("upright") << 1;
+    QTest::newRow("orientation 6") << 6;
+}
+
+// Into another format the pieces cut from blocks are decoded, turned as they are shown, each
+// pixel from the piece whose own part holds it.
 void BlockJoinTest::intoPng_decodesThePieces()
 {
+    QFETCH(int, orientation);
     SandBox box;
-    const QString source = writeSource(box, jpegOf(QSize(203, 157), {}));
+    const QByteArray bytes = jpegOf(QSize(203, 157), {});
+    const QString source = writeSource(
+        box, orientation == 1 ? bytes : jpegfixture::withOrientation(bytes, quint16(orientation)));
     const BlockCut cut =
         cutFromBlocks(box, source, PieceGrid::ofTileSize(QSize(64, 64)).withOverlap(16));
     const QString out = box.path(QStringLiteral("joined.png"));
@@ -291,11 +305,20 @@ void BlockJoinTest::intoPng_decodesThePieces()
     QVERIFY2(result.joined, qPrintable(result.message));
     QVERIFY(!result.byBlocks);
     const QImage joined = QImage(out).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(joined.size(), QSize(203, 157));
-    // The top left piece's own part ends where the next piece begins, 16 px before its end.
-    const QImage first =
-        QImage(box.path(QStringLiteral("out/a_0001.jpg"))).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(joined.copy(0, 0, 48, 48), first.copy(0, 0, 48, 48));
+    QImageReader shown(box.path(QStringLiteral("out/a_0001.jpg")));
+    shown.setAutoTransform(true);
+    const QImage first = shown.read().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(joined.size(), orientation == 1 ? QSize(203, 157) : QSize(157, 203));
+    // The top left piece's own part ends where the next piece begins, 16 px before its end
+    // (where a turned picture's partial block lies at the left, 45 px across).
+    const Manifest manifest = std::get<Manifest>(readManifest(cut.manifestPath));
+    const auto below =
+        std::find_if(manifest.pieces.begin(), manifest.pieces.end(),
+                     [](const ManifestPiece& piece) { return piece.place.row == 1; });
+    QVERIFY(below != manifest.pieces.end());
+    const QRect own(0, 0, manifest.pieces[1].place.rect.x(), below->place.rect.y());
+    QCOMPARE(own.width(), orientation == 1 ? 48 : 45);
+    QCOMPARE(joined.copy(own), first.copy(own));
 }
 
 void BlockJoinTest::memory_refusesWhatDoesNotFit_data()
