@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/lossless/blockdestination.h"
+#include "engine/image/lossless/hugeblocks.h"
 
 #include <cstring>
 
@@ -14,6 +15,8 @@ struct BlockCanvas::State {
     jvirt_barray_ptr arrays[MAX_COMPONENTS] = {};
     QSize blocks[MAX_COMPONENTS]; // each component's blocks across and down
     QSize sampling[MAX_COMPONENTS];
+    JDIMENSION columns[MAX_COMPONENTS] = {}; // each array's blocks across: whole coded units
+    JDIMENSION rows[MAX_COMPONENTS] = {};    // and down
     QSize largestSampling;
     bool progressive = false;
 
@@ -54,8 +57,10 @@ struct BlockCanvas::State {
         info.image_width = JDIMENSION(storedSize.width());
         info.image_height = JDIMENSION(storedSize.height());
         info.restart_interval = source->restart_interval;
+        // Coded as the pieces are: with the standard Huffman tables when they are, else
+        // with tables made for the picture.
         info.arith_code = source->arith_code;
-        info.optimize_coding = !source->arith_code;
+        info.optimize_coding = !source->arith_code && !hasStandardTables(*source, info);
         progressive = source->progressive_mode;
         largestSampling = QSize(source->max_h_samp_factor, source->max_v_samp_factor);
         const auto common = reinterpret_cast<j_common_ptr>(&info);
@@ -67,10 +72,30 @@ struct BlockCanvas::State {
                                            / shape.h_samp_factor * shape.h_samp_factor);
             const auto down = JDIMENSION((blocks[component].height() + shape.v_samp_factor - 1)
                                          / shape.v_samp_factor * shape.v_samp_factor);
+            // Not zeroed first: every block the compressor reads is placed (zeroing would
+            // write the whole picture's blocks once more).
             arrays[component] = info.mem->request_virt_barray(
-                common, JPOOL_IMAGE, TRUE, across, down, JDIMENSION(shape.v_samp_factor));
+                common, JPOOL_IMAGE, FALSE, across, down, JDIMENSION(shape.v_samp_factor));
+            columns[component] = across;
+            rows[component] = down;
         }
         info.mem->realize_virt_arrays(common);
+        for (int component = 0; component < source->num_components; ++component)
+            adviseArrayHugePages(common, arrays[component], JDIMENSION(blocks[component].width()),
+                                 rows[component], true);
+    }
+
+    // The rows of a coded unit below the picture's last blocks: the compressor reads none of
+    // their blocks, but the array holds them as written only once they are accessed so.
+    void closeLastRows()
+    {
+        const auto common = reinterpret_cast<j_common_ptr>(&info);
+        for (int component = 0; component < info.num_components; ++component) {
+            const auto written = JDIMENSION(blocks[component].height());
+            if (rows[component] > written)
+                info.mem->access_virt_barray(common, arrays[component], written,
+                                             rows[component] - written, TRUE);
+        }
     }
 
     // Copies count blocks of each row from the part's rows to the canvas's.
@@ -96,6 +121,7 @@ struct BlockCanvas::State {
             return false;
         }
         info.dest = destination;
+        closeLastRows();
         if (progressive)
             jpeg_simple_progression(&info);
         jpeg_write_coefficients(&info, arrays);

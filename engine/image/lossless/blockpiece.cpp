@@ -25,18 +25,6 @@ bool sameTable(const JHUFF_TBL* a, const JHUFF_TBL* b)
            && std::memcmp(a->huffval, b->huffval, sizeof(a->huffval)) == 0;
 }
 
-// Whether the source's Huffman tables are the standard ones that the piece starts with, as
-// most cameras write them.
-bool standardTables(const jpeg_decompress_struct& source, const jpeg_compress_struct& piece)
-{
-    for (int table = 0; table < NUM_HUFF_TBLS; ++table) {
-        if (!sameTable(source.dc_huff_tbl_ptrs[table], piece.dc_huff_tbl_ptrs[table])
-            || !sameTable(source.ac_huff_tbl_ptrs[table], piece.ac_huff_tbl_ptrs[table]))
-            return false;
-    }
-    return true;
-}
-
 // The piece's colour space, sampling and quantisation tables are the source's; its entropy
 // coding follows the source's kind. A source coded with the standard Huffman tables gives
 // pieces coded with them (tables made for each piece would save about 3 % of the bytes but
@@ -53,7 +41,7 @@ void setUpPiece(const jpeg_decompress_struct& source, const QRect& stored,
     if (source.arith_code)
         piece->arith_code = TRUE;
     else
-        piece->optimize_coding = !standardTables(source, *piece);
+        piece->optimize_coding = !hasStandardTables(source, *piece);
     if (source.progressive_mode)
         jpeg_simple_progression(piece);
 }
@@ -137,6 +125,16 @@ bool onBlockLines(const jpeg_decompress_struct& source, const QRect& stored)
 
 } // namespace
 
+bool hasStandardTables(const jpeg_decompress_struct& source, const jpeg_compress_struct& piece)
+{
+    for (int table = 0; table < NUM_HUFF_TBLS; ++table) {
+        if (!sameTable(source.dc_huff_tbl_ptrs[table], piece.dc_huff_tbl_ptrs[table])
+            || !sameTable(source.ac_huff_tbl_ptrs[table], piece.ac_huff_tbl_ptrs[table]))
+            return false;
+    }
+    return true;
+}
+
 QSize componentBlocks(const jpeg_decompress_struct& source, int component, QSize size)
 {
     const jpeg_component_info& shape = source.comp_info[component];
@@ -149,7 +147,8 @@ QSize componentBlocks(const jpeg_decompress_struct& source, int component, QSize
 QByteArray blockDigest(const SourceBlocks& source, const QRect& stored)
 {
     const jpeg_decompress_struct& info = *source.info;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // BLAKE2b: twice as fast as SHA-256 here, and these are the whole picture's blocks.
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     for (int component = 0; component < info.num_components; ++component) {
         const jpeg_component_info& shape = info.comp_info[component];
         const JQUANT_TBL* table = info.quant_tbl_ptrs[shape.quant_tbl_no];
@@ -168,7 +167,7 @@ QByteArray blockDigest(const SourceBlocks& source, const QRect& stored)
                                         rowBytes));
         }
     }
-    return "sha256:" + hash.result().toHex();
+    return "blake2b:" + hash.result().toHex();
 }
 
 void writeBlockPiece(const SourceBlocks& source, const QRect& stored, const QString& path)

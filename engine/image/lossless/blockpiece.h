@@ -34,6 +34,10 @@ void writeBlockPiece(const SourceBlocks& source, const QRect& stored, const QStr
 // own whole picture.
 QByteArray blockDigest(const SourceBlocks& source, const QRect& stored);
 
+// Whether the source's Huffman tables are the standard ones that a compressor starts with
+// (jpeg_set_defaults), as most cameras write them.
+bool hasStandardTables(const jpeg_decompress_struct& source, const jpeg_compress_struct& target);
+
 // Component's blocks across and down a picture of that size, as the compressor counts them
 // (a partial block counted whole).
 QSize componentBlocks(const jpeg_decompress_struct& source, int component, QSize size);

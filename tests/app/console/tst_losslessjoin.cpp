@@ -88,7 +88,7 @@ void LosslessJoinTest::roundTrip_givesTheSourcesPixelsAndTags()
     const QByteArray record = manifest.readAll();
     QVERIFY(record.contains("\"blockAligned\": true"));
     QVERIFY(record.contains("\"version\": 2"));
-    QCOMPARE(record.count("\"blocks\": \"sha256:"), 6);
+    QCOMPARE(record.count("\"blocks\": \"blake2b:"), 6);
 
     const Outcome join = runPantilo({"--join", "out/a.pieces.json", "-o", "joined.jpg", "-q", "20"},
                                     box.path(), temp.path());
