@@ -168,6 +168,9 @@ void BlockJoinTest::roundTrip_givesThePiecesPixels_data()
         << Configure([](jpeg_compress_struct& i) { i.arith_code = TRUE; }) << 1 << grid;
     QTest::newRow("orientation 6") << c420 << 6 << grid;
     QTest::newRow("orientation 3, 4:4:4") << Configure(sampling444) << 3 << grid;
+    // Turned back, a piece's own part lies at the far end of its overlapping blocks.
+    QTest::newRow("tiles with overlap, orientation 8")
+        << c420 << 8 << PieceGrid::ofTileSize(QSize(64, 48)).withOverlap(16);
     QTest::newRow("one piece") << c420 << 1 << PieceGrid(1, 1);
 }
 
