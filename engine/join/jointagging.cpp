@@ -44,15 +44,7 @@ void JoinTagging::placeTool()
 {
     try {
         m_toolPath = toolPath();
-        const QByteArray image = loadToolImage();
-        ToolFileState state = examineToolFile(m_toolPath);
-        if (state == ToolFileState::Absent) {
-            writeBytesToNewFile(
-                image, m_toolPath, [] {},
-                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            state = examineToolFile(m_toolPath);
-        }
-        if (state == ToolFileState::Trusted)
+        if (placeToolFile(m_toolPath, loadToolImage(), [] {}) == ToolFileState::Trusted)
             return;
         m_problem = QStringLiteral("%1 is not safe to run").arg(m_toolPath);
     } catch (const RuntimeError& error) {

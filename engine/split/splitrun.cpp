@@ -141,22 +141,11 @@ void SplitRun::placeTool(StepTrap& trap)
     trap.step(126, [&] { run.toolPath = toolPath(); });
     trap.step(128, [&] { toolImage = loadToolImage(); });
     trap.step(130, [&] {
-        switch (examineToolFile(run.toolPath)) {
-        case ToolFileState::Trusted:
-            run.toolUsable = true;
-            return;
-        case ToolFileState::Untrusted:
-            // Someone else could have written it: never run it.
+        // Someone else could have written what stands there: never run it.
+        if (placeToolFile(run.toolPath, toolImage, [this] { m_host.yield(); })
+            != ToolFileState::Trusted)
             throw untrustedTool(run.toolPath);
-        case ToolFileState::Absent:
-            writeBytesToNewFile(
-                toolImage, run.toolPath, [this] { m_host.yield(); },
-                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            // The write yields first: a file that appeared meanwhile was not written by us.
-            if (examineToolFile(run.toolPath) != ToolFileState::Trusted)
-                throw untrustedTool(run.toolPath);
-            run.toolUsable = true;
-        }
+        run.toolUsable = true;
     });
 }
 
