@@ -4,7 +4,9 @@
 # ratio. See bench/README.md.
 #
 # Environment: RUNS (runs per case, default 5), BUILD (a configured build folder holding
-# bench_join and bench_makeinput, default build), FORMATS (tile formats, default "png jpg").
+# bench_join and bench_makeinput, default build), FORMATS (tile formats, default
+# "png jpg lossless"; lossless: the JPEG's lossless tiles on its block lines, joined block for
+# block into a JPEG file).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +14,7 @@ root=$(cd "$here/.." && pwd)
 cache="$here/.cache"
 build=${BUILD:-$root/build}
 runs=${RUNS:-5}
-formats=${FORMATS:-"png jpg"}
+formats=${FORMATS:-"png jpg lossless"}
 mkdir -p "$cache"
 
 command -v vips >/dev/null || apt-get install -y -q libvips-tools >&2
@@ -50,14 +52,20 @@ echo "|---|---|---|---|---|"
 for format in $formats; do
     tiles=$cache/tiles-$format
     rm -rf "$tiles"
-    across=$("$build/bench/bench_join" cut "$input" 1024 "$format" "$tiles")
+    if [ "$format" = lossless ]; then
+        across=$("$build/bench/bench_join" cutblocks "$input" 1024 "$tiles")
+        extension=jpg
+    else
+        across=$("$build/bench/bench_join" cut "$input" 1024 "$format" "$tiles")
+        extension=$format
+    fi
     # The tiles in the grid's order (their names count row by row), for arrayjoin.
-    list=$(find "$tiles" -name "photo96_*.$format" | sort | tr '\n' ' ')
+    list=$(find "$tiles" -name "photo96_*.$extension" | sort | tr '\n' ' ')
     options="[compression=1]"
-    [ "$format" = jpg ] && options="[Q=90]"
-    pantilo=$(measure "$build/bench/bench_join" join "$tiles/photo96.pieces.json" "$cache/joined.$format")
-    vips=$(measure env VIPS_CONCURRENCY=2 vips arrayjoin "$list" "$cache/joined.$format$options" --across "$across")
-    echo "| $format | $format | $(show "$pantilo") | $(show "$vips") | $(ratio "$pantilo" "$vips") |"
+    [ "$extension" = jpg ] && options="[Q=90]"
+    pantilo=$(measure "$build/bench/bench_join" join "$tiles/photo96.pieces.json" "$cache/joined.$extension")
+    vips=$(measure env VIPS_CONCURRENCY=2 vips arrayjoin "$list" "$cache/joined.$extension$options" --across "$across")
+    echo "| $format | $extension | $(show "$pantilo") | $(show "$vips") | $(ratio "$pantilo" "$vips") |"
     rm -rf "$tiles"
 done
 rm -f "$cache"/joined.* "$cache/time.txt"

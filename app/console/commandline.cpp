@@ -71,6 +71,8 @@ QString helpText(QCommandLineParser& parser)
                "  pantilo --split -r 2 -c 3 photo.jpg\n"
                "  pantilo --split --tile 1024x1024 --overlap 32 -o tiles scan.png\n"
                "  pantilo --join tiles/scan.pieces.json -o scan.png [-q 90]\n"
+               "          (JPEG pieces cut with --lossless join into a .jpg from their blocks:\n"
+               "          -q does not apply)\n"
                "  pantilo --poster A4 [--pages 3x2 | --poster-width 1.2m | --dpi 150]\n"
                "          [--glue 8mm] [--print-margin 5mm] [-o FOLDER] [-n] photo.jpg\n"
                "\nWithout --split, the window opens with the FILEs in its list.\n"

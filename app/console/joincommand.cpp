@@ -2,10 +2,14 @@
 
 #include "app/console/commandline.h"
 #include "app/console/consolereport.h"
+#include "engine/platform/stopsignals.h"
+#include "engine/tool/exiftoolrunner.h"
+#include "engine/tool/toolfile.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <csignal>
 #include <cstdio>
 
 namespace pantilo {
@@ -19,6 +23,11 @@ JoinCommand refused(const QString& reason)
     JoinCommand command;
     command.usageError = reason;
     return command;
+}
+
+void printLine(const QString& line)
+{
+    std::fprintf(stderr, "pantilo: %s\n", printableText(line).toUtf8().constData());
 }
 
 } // namespace
@@ -37,7 +46,9 @@ JoinCommand parseJoinCommand(const QStringList& arguments)
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The picture to write."), QStringLiteral("OUT"));
     const QCommandLineOption quality({QStringLiteral("q"), QStringLiteral("quality")},
-                                     QStringLiteral("JPEG quality of the result, 1 to 100."),
+                                     QStringLiteral("JPEG quality of a result encoded again, 1 "
+                                                    "to 100 (not of pieces cut with --lossless, "
+                                                    "joined block for block)."),
                                      QStringLiteral("Q"), QString::number(DefaultQuality));
     parser.addOptions({join, output, quality});
     if (!parser.parse(arguments))
@@ -55,12 +66,31 @@ JoinCommand parseJoinCommand(const QStringList& arguments)
     return command;
 }
 
-int runJoin(const JoinRequest& request)
+int runJoin(JoinRequest request)
 {
+    // Ctrl+C or a TERM stops the join; a second one ends the program after removing the
+    // tool's folder.
+    catchStopSignals({SIGINT, SIGTERM, SIGHUP}, &ToolPlacement::removeNow);
+    const ToolPlacement toolPlacement; // the join's own, as a split's
+    ExifToolRunner exifTool;
+    request.tagger = &exifTool;
+    const std::optional<PieceFormat> format = joinedFormatOf(request.outputPath);
+    if (format && !pieceFormatEntry(*format).taggable)
+        printLine(QStringLiteral("BMP pictures carry no metadata: it is not copied"));
     const JoinResult result = joinPieces(request);
-    if (result.joined)
+    if (caughtStopSignal() != 0)
+        return 128 + caughtStopSignal();
+    if (!result.joined) {
+        printLine(result.message);
+        return SomeFailed;
+    }
+    if (!result.note.isEmpty())
+        printLine(result.note);
+    if (result.tagsProblem.isEmpty())
         return AllSplit;
-    std::fprintf(stderr, "pantilo: %s\n", printableText(result.message).toUtf8().constData());
+    // As a split's picture whose tags were not copied: the picture is there, the run failed.
+    printLine(
+        QStringLiteral("%1: metadata not copied (%2)").arg(request.outputPath, result.tagsProblem));
     return SomeFailed;
 }
 

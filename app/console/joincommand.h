@@ -18,8 +18,10 @@ struct JoinCommand {
 };
 JoinCommand parseJoinCommand(const QStringList& arguments);
 
-// Puts the pieces together again. Exit status 0 when joined, 1 when the pieces or the result
-// could not be (the reason on standard error, nothing written).
-int runJoin(const JoinRequest& request);
+// Puts the pieces together again, with the source's tags copied by ExifTool. Exit status 0
+// when joined, 1 when the pieces or the result could not be (the reason on standard error,
+// nothing written) or when the result is written without the source's tags (the reason on
+// standard error), 130 or 143 when stopped by INT or TERM.
+int runJoin(JoinRequest request);
 
 } // namespace pantilo

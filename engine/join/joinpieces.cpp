@@ -4,7 +4,9 @@
 #include "engine/image/decode/decodingstopped.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/encode/piecestream.h"
+#include "engine/join/blockjoin.h"
 #include "engine/join/joinplan.h"
+#include "engine/join/jointagging.h"
 #include "engine/join/pngrowstream.h"
 #include "engine/platform/pathroutines.h"
 #include "engine/platform/stopnow.h"
@@ -179,13 +181,14 @@ QString writeFailure(const RuntimeError& error)
     return error.description();
 }
 
-// The pieces of the plan written to the request's path: a message when it failed.
-QString writeJoined(const JoinPlan& plan, PieceFormat format, const JoinRequest& request)
+// The pieces of the plan written at path, for the request's: a message when it failed.
+QString writeJoined(const JoinPlan& plan, PieceFormat format, const JoinRequest& request,
+                    const QString& path)
 {
     try {
         std::unique_ptr<PieceStream> writer = openWriter(format, request, plan);
         writePicture(plan, *writer);
-        writer->commit(request.outputPath);
+        writer->commit(path);
     } catch (const JoinFailure& failure) {
         return failure.message;
     } catch (const DecodingStopped&) {
@@ -197,6 +200,27 @@ QString writeJoined(const JoinPlan& plan, PieceFormat format, const JoinRequest&
         return QStringLiteral("there is not enough memory for a row of pieces");
     }
     return {};
+}
+
+// The picture written at path: block for block where the pieces allow it, else encoded
+// again. A message when it failed.
+QString writeResult(const JoinPlan& plan, PieceFormat format, const JoinRequest& request,
+                    const QString& path, JoinResult& result)
+{
+    if (plan.manifest.blockAligned && format == PieceFormat::Jpeg) {
+        const BlockJoinOutcome outcome = joinBlocks(plan, path, request.outputPath);
+        if (outcome.kind == BlockJoinOutcome::Kind::Joined) {
+            result.byBlocks = true;
+            return {};
+        }
+        if (outcome.kind == BlockJoinOutcome::Kind::Failed)
+            return outcome.reason;
+        result.note = QStringLiteral("%1: the pieces are not put together block for block (%2): "
+                                     "they are decoded and encoded again at quality %3")
+                          .arg(request.manifestPath, outcome.reason)
+                          .arg(request.quality);
+    }
+    return writeJoined(plan, format, request, path);
 }
 
 bool isOnePieceOf(const JoinPlan& plan, const QString& path)
@@ -253,19 +277,20 @@ JoinResult joinPieces(const JoinRequest& request)
                                 QStringLiteral("%1 is one of the pieces").arg(request.outputPath));
         return result;
     }
-    // Block-aligned JPEG pieces (plan.manifest.blockAligned) joined into a JPEG file could be
-    // put together from their coefficients, losing nothing: that joiner belongs here, before
-    // the one that decodes the pieces and encodes their pixels again.
-    const QString problem = writeJoined(plan, *format, request);
+    JoinTagging tagging(request.tagger, plan.manifest.sourcePath, request.outputPath, *format);
+    const QString problem = writeResult(plan, *format, request, tagging.writingPath(), result);
+    tagging.finish(problem.isEmpty());
     if (!problem.isEmpty()) {
         result.message = failed(request.manifestPath, problem);
         return result;
     }
     result.joined = true;
     result.size = plan.size;
-    result.message = QStringLiteral("Joined %1 pieces into %2 (%3).")
+    result.tagsProblem = tagging.problem();
+    result.message = QStringLiteral("Joined %1 pieces %2into %3 (%4).")
                          .arg(plan.manifest.pieces.size())
-                         .arg(request.outputPath, sizeText(plan.size));
+                         .arg(result.byBlocks ? QStringLiteral("block for block ") : QString(),
+                              request.outputPath, sizeText(plan.size));
     return result;
 }
 

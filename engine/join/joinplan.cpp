@@ -1,6 +1,7 @@
 #include "engine/join/joinplan.h"
 
 #include "engine/errors/runtimeerror.h"
+#include "engine/image/decode/exiforientation.h"
 #include "engine/image/decode/nativeimagereader.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/platform/pathroutines.h"
@@ -42,7 +43,10 @@ QString pieceProblem(const JoinPlan& plan, const ManifestPiece& piece, QImage::F
     if (QString::fromLatin1(reader.format()).toUpper() != expected)
         return QStringLiteral("%1 is no %2 file, so no piece of this cut")
             .arg(piece.fileName, expected);
-    const QSize size = reader.size();
+    // A piece cut from a turned JPEG's blocks keeps them and its orientation: it is as large
+    // as shown once turned.
+    const bool transposed = pictureTransformation(path) & QImageIOHandler::TransformationRotate90;
+    const QSize size = transposed ? reader.size().transposed() : reader.size();
     if (size != piece.place.rect.size())
         return QStringLiteral("%1 is %2, not the %3 the cut made it")
             .arg(piece.fileName, sizeText(size), sizeText(piece.place.rect.size()));
@@ -77,6 +81,66 @@ QString layOut(JoinPlan& plan)
         plan.rowTops.append(manifest.grid.cellRect(qint64(row) * plan.columns, picture).top());
     for (int column = 0; column < plan.columns; ++column)
         plan.columnLefts.append(manifest.grid.cellRect(column, picture).left());
+    return {};
+}
+
+// The own spans along one axis of pieces whose starts are given in order, the last reaching
+// length: each begins where its piece begins and ends where the next begins, which lies
+// within the piece (pieces may overlap, never leave a gap). Empty when they do not tile.
+QVector<int> ownStarts(const QVector<QRect>& spans, int length)
+{
+    QVector<int> starts;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const QRect& span = spans[i];
+        const bool fits = i == 0
+                              ? span.x() == 0
+                              : span.x() > spans[i - 1].x() && span.x() <= spans[i - 1].right() + 1;
+        if (!fits || span.isEmpty())
+            return {};
+        starts.append(span.x());
+    }
+    if (spans.isEmpty() || spans.last().right() + 1 != length)
+        return {};
+    return starts;
+}
+
+// The layout of pieces cut on a JPEG source's block lines, which are not the grid's: the
+// pieces of a row share their top and height, those of a column their left and width, and
+// together they cover the picture.
+QString layOutBlockPieces(JoinPlan& plan)
+{
+    const QVector<ManifestPiece>& pieces = plan.manifest.pieces;
+    const QSize picture = plan.manifest.pictureSize;
+    qsizetype columns = 0;
+    while (columns < pieces.size() && pieces[columns].place.row == 0)
+        ++columns;
+    if (columns == 0 || pieces.size() % columns != 0)
+        return QStringLiteral("its pieces do not fit together (row 1)");
+    plan.columns = int(columns);
+    plan.rows = int(pieces.size() / columns);
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
+        const PiecePlace& place = pieces[index].place;
+        const QRect& rowFirst = pieces[index - index % columns].place.rect;
+        const QRect& columnFirst = pieces[index % columns].place.rect;
+        if (place.row != index / columns || place.column != index % columns
+            || place.rect.y() != rowFirst.y() || place.rect.height() != rowFirst.height()
+            || place.rect.x() != columnFirst.x() || place.rect.width() != columnFirst.width())
+            return QStringLiteral("its pieces do not fit together (piece %1)").arg(index + 1);
+    }
+    QVector<QRect> across;
+    QVector<QRect> down;
+    for (int column = 0; column < plan.columns; ++column)
+        across.append(pieces[column].place.rect);
+    for (int row = 0; row < plan.rows; ++row) {
+        const QRect rect = pieces[qsizetype(row) * columns].place.rect;
+        down.append(QRect(rect.y(), rect.x(), rect.height(), rect.width()));
+    }
+    plan.columnLefts = ownStarts(across, picture.width());
+    plan.rowTops = ownStarts(down, picture.height());
+    if (plan.columnLefts.isEmpty() || plan.rowTops.isEmpty())
+        return QStringLiteral("its pieces do not cover the picture of %1 with no gap")
+            .arg(sizeText(picture));
+    plan.size = picture;
     return {};
 }
 
@@ -141,7 +205,7 @@ std::variant<JoinPlan, QString> planJoin(const Manifest& manifest, const QString
     JoinPlan plan;
     plan.manifest = manifest;
     plan.folder = folderOfPath(manifestPath);
-    const QString misfit = layOut(plan);
+    const QString misfit = manifest.blockAligned ? layOutBlockPieces(plan) : layOut(plan);
     if (!misfit.isEmpty())
         return misfit;
     const QStringList problems = checkPieces(plan);

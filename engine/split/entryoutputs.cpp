@@ -2,7 +2,6 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/pathroutines.h"
-#include "engine/split/manifest.h"
 
 #include <algorithm>
 
@@ -26,22 +25,26 @@ void EntryOutputs::nameWith(const SplitOptions& options, const PieceGrid& grid,
     if (!clash.isEmpty())
         throw RuntimeError(InvalidPropertyValue, clash);
     // Kept for the record of the cut only; a grid too fine for one gets none.
-    const qint64 recorded = options.writeManifest ? naming.pieceCount() : 0;
+    const qint64 pieces = fromBlocks ? blockPieces : naming.pieceCount();
+    const qint64 recorded = options.writeManifest ? pieces : 0;
     written = QVector<QRect>(int(std::clamp<qint64>(recorded, 0, MostPiecesRecorded)));
     worldFile = sourceWorldFile(sourcePath, pictureSize);
 }
 
+PiecePlace EntryOutputs::namedPlace(qint64 index) const
+{
+    if (index < naming.pieceCount())
+        return naming.place(index);
+    // A cell past the grid (rows counted in halves ask for one, and a cut from blocks may
+    // have more pieces) is named by its number alone.
+    PiecePlace place;
+    place.number = naming.numbering.start + index;
+    return place;
+}
+
 QString EntryOutputs::pieceBase(const QString& folder, const SourceName& named, qint64 index) const
 {
-    PiecePlace place;
-    if (index < naming.pieceCount()) {
-        place = naming.place(index);
-    } else {
-        // A cell past the grid (rows counted in halves ask for one) is named by its number
-        // alone: its write, not its name, is what fails.
-        place.number = naming.numbering.start + index;
-    }
-    return folder + pathSeparator() + naming.nameTemplate.pieceName(named, place);
+    return folder + pathSeparator() + naming.nameTemplate.pieceName(named, namedPlace(index));
 }
 
 void EntryOutputs::pieceWritten(qint64 index, const QRect& rect, const QString& path)
@@ -52,15 +55,41 @@ void EntryOutputs::pieceWritten(qint64 index, const QRect& rect, const QString& 
         writePieceWorldFile(*worldFile, rect, path, format);
 }
 
-void EntryOutputs::writeManifest(const QString& folder, const QString& sourcePath) const
+Manifest EntryOutputs::blockManifest(const QString& sourcePath, const LosslessEntry& blocks) const
 {
-    const bool allWritten = !written.isEmpty() && written.size() == naming.pieceCount()
+    Manifest manifest;
+    manifest.sourcePath = sourcePath;
+    manifest.pictureSize = naming.pictureSize;
+    manifest.grid = naming.grid;
+    manifest.format = PieceFormat::Jpeg;
+    manifest.blockAligned = true;
+    manifest.nameTemplate = naming.nameTemplate.text();
+    manifest.numbering = naming.numbering;
+    for (qint64 index = 0; index < blockPieces; ++index) {
+        ManifestPiece piece;
+        piece.place = namedPlace(index);
+        piece.fileName = naming.nameTemplate.pieceName(*namedAs, piece.place) + naming.extension;
+        // The row and column of the pieces as cut: the block lines may give another count
+        // than the grid.
+        piece.place.row = index / blocks.columns();
+        piece.place.column = index % blocks.columns();
+        piece.blockDigest = blocks.pieceDigest(index);
+        manifest.pieces.append(piece);
+    }
+    return manifest;
+}
+
+void EntryOutputs::writeManifest(const QString& folder, const QString& sourcePath,
+                                 const LosslessEntry* blocks) const
+{
+    const qint64 pieces = fromBlocks ? blockPieces : naming.pieceCount();
+    const bool allWritten = !written.isEmpty() && written.size() == pieces
                             && std::none_of(written.begin(), written.end(),
                                             [](const QRect& rect) { return rect.isNull(); });
-    // Pieces cut on the source's block lines lie off the grid the record describes.
-    if (!allWritten || !namedAs || fromBlocks)
+    if (!allWritten || !namedAs || (fromBlocks && !blocks))
         return;
-    Manifest manifest = manifestOf(sourcePath, naming, *namedAs, format);
+    Manifest manifest = fromBlocks ? blockManifest(sourcePath, *blocks)
+                                   : manifestOf(sourcePath, naming, *namedAs, format);
     for (int index = 0; index < manifest.pieces.size(); ++index)
         manifest.pieces[index].place.rect = written[index];
     pantilo::writeManifest(manifest, folder + pathSeparator() + manifestFileName(naming, *namedAs));

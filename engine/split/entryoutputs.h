@@ -2,6 +2,8 @@
 
 #include "engine/host/splitoptions.h"
 #include "engine/image/encode/pieceformat.h"
+#include "engine/split/losslessentry.h"
+#include "engine/split/manifest.h"
 #include "engine/split/piecenames.h"
 #include "engine/split/worldfile.h"
 
@@ -19,6 +21,7 @@ struct EntryOutputs {
     SourceName source; // as the entry's file name gives it
     PieceFormat format = PieceFormat::Jpeg;
     bool fromBlocks = false;
+    qint64 blockPieces = 0; // the pieces of a cut from blocks, whose grid moved onto them
     // The source's world file as shown, when one lies beside it: each piece gets its own.
     std::optional<WorldFile> worldFile;
     // Where each piece written lies in the picture as shown, when the record of the cut is
@@ -38,9 +41,16 @@ struct EntryOutputs {
     // Records the piece as written at rect, with its world file when the source has one.
     void pieceWritten(qint64 index, const QRect& rect, const QString& path);
     // The record of the cut beside the pieces, once every piece of the entry is written:
-    // "<base>.pieces.json" in the folder. Nothing when some piece is missing, or for pieces
-    // cut from the source's blocks, which lie off the grid the record describes.
-    void writeManifest(const QString& folder, const QString& sourcePath) const;
+    // "<base>.pieces.json" in the folder. Nothing when some piece is missing. Pieces cut from
+    // the source's blocks (given) are recorded where they lie, on the block lines, with the
+    // digests of their blocks.
+    void writeManifest(const QString& folder, const QString& sourcePath,
+                       const LosslessEntry* blocks = nullptr) const;
+
+private:
+    // Where piece index lies by the grid's naming; by its number alone past the grid.
+    PiecePlace namedPlace(qint64 index) const;
+    Manifest blockManifest(const QString& sourcePath, const LosslessEntry& blocks) const;
 };
 
 } // namespace pantilo

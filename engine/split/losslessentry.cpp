@@ -33,4 +33,9 @@ void LosslessEntry::writePiece(qint64 index, const QString& path)
     m_source.writePiece(m_grid.piece(index), path);
 }
 
+QByteArray LosslessEntry::pieceDigest(qint64 index) const
+{
+    return blockDigest(m_source.blocks(), m_grid.piece(index).stored);
+}
+
 } // namespace pantilo

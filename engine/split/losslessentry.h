@@ -21,9 +21,13 @@ public:
     LosslessEntry(const QString& path, const PieceGrid& grid);
 
     qint32 lastPieceIndex() const;
+    qint64 pieceCount() const { return m_grid.pieceCount(); }
+    int columns() const { return m_grid.columns(); }
     // Where piece index lies in the picture as shown.
     QRect pieceRect(qint64 index) const;
     void writePiece(qint64 index, const QString& path);
+    // blockDigest() of piece index's blocks, as the piece written from them has it.
+    QByteArray pieceDigest(qint64 index) const;
 
 private:
     LosslessJpeg m_source;

@@ -56,6 +56,8 @@ QJsonObject pieceObject(const ManifestPiece& piece)
     object.insert(QStringLiteral("h"), piece.place.rect.height());
     if (!piece.pixelDigest.isEmpty())
         object.insert(QStringLiteral("pixels"), QString::fromLatin1(piece.pixelDigest));
+    if (!piece.blockDigest.isEmpty())
+        object.insert(QStringLiteral("blocks"), QString::fromLatin1(piece.blockDigest));
     return object;
 }
 
@@ -140,6 +142,7 @@ ManifestPiece pieceFrom(const QJsonObject& object)
     const int width = whole(object, "w", 1);
     piece.place.rect = QRect(x, y, width, whole(object, "h", 1));
     piece.pixelDigest = object.value(QLatin1String("pixels")).toString().toLatin1();
+    piece.blockDigest = object.value(QLatin1String("blocks")).toString().toLatin1();
     return piece;
 }
 
@@ -186,7 +189,7 @@ Manifest manifestOf(const QString& sourcePath, const EntryNaming& naming, const 
     manifest.pieces.reserve(count);
     for (qint64 index = 0; index < count; ++index)
         manifest.pieces.append(ManifestPiece{
-            naming.pieceFileName(source, index), naming.place(index), false, 0xffffffff, {}});
+            naming.pieceFileName(source, index), naming.place(index), false, 0xffffffff, {}, {}});
     return manifest;
 }
 
@@ -222,7 +225,7 @@ QString pieceFormatName(PieceFormat format)
 QByteArray manifestJson(const Manifest& manifest)
 {
     QJsonObject root;
-    root.insert(QStringLiteral("version"), Manifest::Version);
+    root.insert(QStringLiteral("version"), manifest.blockAligned ? 2 : 1);
     putName(root, QStringLiteral("source"), manifest.sourceName());
     putName(root, QStringLiteral("sourcePath"), manifest.sourcePath);
     root.insert(QStringLiteral("width"), manifest.pictureSize.width());

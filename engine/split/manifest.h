@@ -22,12 +22,20 @@ struct ManifestPiece {
     bool skipped = false;
     QRgb fill = 0xffffffff; // the one colour of a skipped piece, which the join paints there
     QByteArray pixelDigest; // pixelDigest() of the piece's pixels; empty when not known
+    // For a piece cut from the source's blocks, blockDigest() of its blocks; empty when not
+    // known.
+    QByteArray blockDigest;
 };
 
 // The record of one picture's cut, written beside its pieces as "<base>.pieces.json": enough
 // to find every piece, tell where it lies, and put the picture together again.
+//
+// Version 1 records pieces on the grid's lines: each piece's rectangle is its grid's piece.
+// Version 2 records pieces cut from a JPEG source's blocks (blockAligned): their rectangles lie
+// on the block lines nearest the grid's, so the grid only tells what was asked for. A record
+// of pieces on the grid's lines is still written as version 1, which older readers take.
 struct Manifest {
-    static constexpr int Version = 1;
+    static constexpr int Version = 2;
 
     QString sourcePath; // the picture cut, as the run read it
     QSize pictureSize;  // as shown: its orientation applied

@@ -143,22 +143,11 @@ void SplitRun::placeTool(StepTrap& trap)
     trap.step(126, [&] { run.toolPath = toolPath(); });
     trap.step(128, [&] { toolImage = loadToolImage(); });
     trap.step(130, [&] {
-        switch (examineToolFile(run.toolPath)) {
-        case ToolFileState::Trusted:
-            run.toolUsable = true;
-            return;
-        case ToolFileState::Untrusted:
-            // Someone else could have written it: never run it.
+        // Someone else could have written what stands there: never run it.
+        if (placeToolFile(run.toolPath, toolImage, [this] { m_host.yield(); })
+            != ToolFileState::Trusted)
             throw untrustedTool(run.toolPath);
-        case ToolFileState::Absent:
-            writeBytesToNewFile(
-                toolImage, run.toolPath, [this] { m_host.yield(); },
-                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            // The write yields first: a file that appeared meanwhile was not written by us.
-            if (examineToolFile(run.toolPath) != ToolFileState::Trusted)
-                throw untrustedTool(run.toolPath);
-            run.toolUsable = true;
-        }
+        run.toolUsable = true;
     });
 }
 
@@ -180,8 +169,10 @@ void SplitRun::runEntry(StepTrap& trap, int position)
     // The record of the cut once every piece has its name.
     const SplitOptions options = m_host.options();
     if (options.writeManifest)
-        trap.step(writeStep(m_run->outputs.format),
-                  [&] { m_run->outputs.writeManifest(options.outputFolder, m_run->entryPath); });
+        trap.step(writeStep(m_run->outputs.format), [&] {
+            m_run->outputs.writeManifest(options.outputFolder, m_run->entryPath,
+                                         m_run->lossless.get());
+        });
     m_run->lossless.reset();        // its blocks
     m_run->stemClaims.releaseAll(); // its pieces are in the folder, named or being tagged
 }
@@ -223,6 +214,7 @@ bool SplitRun::nameEntryPieces(StepTrap& trap)
     const LosslessEntry* const blocks = m_run->lossless.get();
     const SplitOptions options = m_host.options();
     outputs.fromBlocks = blocks != nullptr;
+    outputs.blockPieces = blocks ? blocks->pieceCount() : 0;
     outputs.format = blocks ? PieceFormat::Jpeg : options.format;
     QSize pictureSize = m_cutter.pictureSize();
     if (blocks) // the last piece reaches the picture's right and bottom edges

@@ -2,6 +2,7 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/platform/ownership.h"
+#include "engine/platform/pathroutines.h"
 #include "engine/platform/runlock.h"
 #include "engine/platform/toolfolder.h"
 
@@ -144,6 +145,17 @@ ToolFileState examineToolFile(const QString& path)
         return ToolFileState::Absent;
     const bool safe = S_ISREG(info.st_mode) && nobodyElseCanChange(info);
     return safe ? ToolFileState::Trusted : ToolFileState::Untrusted;
+}
+
+ToolFileState placeToolFile(const QString& path, const QByteArray& image, const Yield& yield)
+{
+    const ToolFileState found = examineToolFile(path);
+    if (found != ToolFileState::Absent)
+        return found;
+    writeBytesToNewFile(image, path, yield,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The write yields first: a file that appeared meanwhile was not written by us.
+    return examineToolFile(path);
 }
 
 } // namespace pantilo

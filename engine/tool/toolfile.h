@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/host/yield.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -60,5 +62,9 @@ QByteArray loadToolImage();
 // link is not followed) that the user owns and nobody else can write.
 enum class ToolFileState { Absent, Trusted, Untrusted };
 ToolFileState examineToolFile(const QString& path);
+
+// Writes the tool's program (image) at path when no file stands there, yielding first, and
+// tells whether what stands there now may be run; a failed write raises what writing raises.
+ToolFileState placeToolFile(const QString& path, const QByteArray& image, const Yield& yield);
 
 } // namespace pantilo

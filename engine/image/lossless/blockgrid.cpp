@@ -44,6 +44,19 @@ QSize BlockLayout::shownSize() const
     return isTransposed(orientation) ? storedSize.transposed() : storedSize;
 }
 
+QRect BlockLayout::storedRect(const QRect& shown) const
+{
+    const QSize picture = shownSize();
+    QRect stored = shown;
+    if (shownXReversed(orientation))
+        stored.moveLeft(picture.width() - shown.x() - shown.width());
+    if (shownYReversed(orientation))
+        stored.moveTop(picture.height() - shown.y() - shown.height());
+    if (isTransposed(orientation))
+        stored = QRect(stored.y(), stored.x(), stored.height(), stored.width());
+    return stored;
+}
+
 int BlockGrid::Axis::blockCount() const
 {
     return int((qint64(length) + block - 1) / block);

@@ -19,6 +19,8 @@ struct BlockLayout {
 
     // The picture as shown: width and height exchanged for orientations 5 to 8.
     QSize shownSize() const;
+    // The pixels of a rectangle of the picture as shown, in the picture as stored.
+    QRect storedRect(const QRect& shown) const;
 };
 
 // A piece of a lossless cut: where it lies in the picture as shown, and the same pixels in

@@ -2,80 +2,19 @@
 
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/encode/jpegwriter.h"
-#include "engine/platform/atomicfile.h"
-#include "engine/platform/pathroutines.h"
+#include "engine/image/lossless/blockdestination.h"
+
+#include <QCryptographicHash>
 
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace pantilo {
 
 namespace {
 
-constexpr size_t OutputChunk = 64 * 1024;
-
-// Compressed bytes go to the piece's pending file a chunk at a time. A failed write is kept
-// here and leaves the compressor through its error manager: no exception may cross
-// libjpeg's frames.
-struct FileDestination {
-    jpeg_destination_mgr manager;
-    PendingFile* file = nullptr;
-    int failedNumber = 0; // the run-time error of the failed write, 0 when none
-    int systemError = 0;
-    JOCTET buffer[OutputChunk];
-};
-
-bool flushDestination(FileDestination* destination, size_t count)
-{
-    try {
-        destination->file->write(reinterpret_cast<const char*>(destination->buffer), qint64(count));
-        return true;
-    } catch (const RuntimeError& error) {
-        destination->failedNumber = error.number();
-        destination->systemError = error.systemError();
-    } catch (const std::bad_alloc&) {
-        destination->failedNumber = OutOfMemory;
-    }
-    return false;
-}
-
-void initDestination(j_compress_ptr info)
-{
-    auto* destination = reinterpret_cast<FileDestination*>(info->dest);
-    destination->manager.next_output_byte = destination->buffer;
-    destination->manager.free_in_buffer = OutputChunk;
-}
-
-boolean emptyDestination(j_compress_ptr info)
-{
-    auto* destination = reinterpret_cast<FileDestination*>(info->dest);
-    if (!flushDestination(destination, OutputChunk))
-        ERREXIT(info, JERR_FILE_WRITE);
-    initDestination(info);
-    return TRUE;
-}
-
-void termDestination(j_compress_ptr info)
-{
-    auto* destination = reinterpret_cast<FileDestination*>(info->dest);
-    if (!flushDestination(destination, OutputChunk - destination->manager.free_in_buffer))
-        ERREXIT(info, JERR_FILE_WRITE);
-}
-
 JDIMENSION roundUp(JDIMENSION value, int multiple)
 {
     return (value + JDIMENSION(multiple) - 1) / JDIMENSION(multiple) * JDIMENSION(multiple);
-}
-
-// Component's blocks across and down a picture of that size, as the compressor counts them.
-QSize componentBlocks(const jpeg_decompress_struct& source, int component, QSize size)
-{
-    const jpeg_component_info& shape = source.comp_info[component];
-    const qint64 across = qint64(source.max_h_samp_factor) * DCTSIZE;
-    const qint64 down = qint64(source.max_v_samp_factor) * DCTSIZE;
-    return QSize(int((size.width() * qint64(shape.h_samp_factor) + across - 1) / across),
-                 int((size.height() * qint64(shape.v_samp_factor) + down - 1) / down));
 }
 
 bool sameTable(const JHUFF_TBL* a, const JHUFF_TBL* b)
@@ -84,18 +23,6 @@ bool sameTable(const JHUFF_TBL* a, const JHUFF_TBL* b)
         return a == b;
     return std::memcmp(a->bits, b->bits, sizeof(a->bits)) == 0
            && std::memcmp(a->huffval, b->huffval, sizeof(a->huffval)) == 0;
-}
-
-// Whether the source's Huffman tables are the standard ones that the piece starts with, as
-// most cameras write them.
-bool standardTables(const jpeg_decompress_struct& source, const jpeg_compress_struct& piece)
-{
-    for (int table = 0; table < NUM_HUFF_TBLS; ++table) {
-        if (!sameTable(source.dc_huff_tbl_ptrs[table], piece.dc_huff_tbl_ptrs[table])
-            || !sameTable(source.ac_huff_tbl_ptrs[table], piece.ac_huff_tbl_ptrs[table]))
-            return false;
-    }
-    return true;
 }
 
 // The piece's colour space, sampling and quantisation tables are the source's; its entropy
@@ -114,7 +41,7 @@ void setUpPiece(const jpeg_decompress_struct& source, const QRect& stored,
     if (source.arith_code)
         piece->arith_code = TRUE;
     else
-        piece->optimize_coding = !standardTables(source, *piece);
+        piece->optimize_coding = !hasStandardTables(source, *piece);
     if (source.progressive_mode)
         jpeg_simple_progression(piece);
 }
@@ -155,23 +82,11 @@ void lendSourceRows(const SourceBlocks& source, const QRect& stored, jpeg_compre
     }
 }
 
-// The EXIF segment of a piece that keeps its source's stored blocks and so its orientation:
-// a big-endian TIFF header and one directory with the Orientation tag alone. The tag copy
-// leaves out the source's Orientation, so the piece keeps this one.
-struct OrientationSegment {
-    JOCTET bytes[32] = {'E',  'x',  'i', 'f', 0, 0,                   // identifier
-                        'M',  'M',  0,   42,  0, 0, 0, 8,             // TIFF header
-                        0,    1,                                      // one entry: Orientation,
-                        0x01, 0x12, 0,   3,   0, 0, 0, 1, 0, 1, 0, 0, // a SHORT
-                        0,    0,    0,   0};                          // no next directory
-    explicit OrientationSegment(int orientation) { bytes[25] = JOCTET(orientation); }
-};
-
 // Runs the compressor over the piece's blocks. Kept free of objects with destructors, since
 // an error leaves it with longjmp; returns false on failure and sets outOfMemory when that
 // was the cause.
-bool compressPiece(const SourceBlocks& source, const QRect& stored, FileDestination* destination,
-                   bool* outOfMemory)
+bool compressPiece(const SourceBlocks& source, const QRect& stored,
+                   jpeg_destination_mgr* destination, bool* outOfMemory)
 {
     jpeg_compress_struct info;
     JpegErrors errors;
@@ -182,7 +97,7 @@ bool compressPiece(const SourceBlocks& source, const QRect& stored, FileDestinat
         return false;
     }
     jpeg_create_compress(&info);
-    info.dest = &destination->manager;
+    info.dest = destination;
     setUpPiece(*source.info, stored, &info);
     jvirt_barray_ptr arrays[MAX_COMPONENTS];
     lendSourceRows(source, stored, &info, arrays);
@@ -210,33 +125,58 @@ bool onBlockLines(const jpeg_decompress_struct& source, const QRect& stored)
 
 } // namespace
 
+bool hasStandardTables(const jpeg_decompress_struct& source, const jpeg_compress_struct& piece)
+{
+    for (int table = 0; table < NUM_HUFF_TBLS; ++table) {
+        if (!sameTable(source.dc_huff_tbl_ptrs[table], piece.dc_huff_tbl_ptrs[table])
+            || !sameTable(source.ac_huff_tbl_ptrs[table], piece.ac_huff_tbl_ptrs[table]))
+            return false;
+    }
+    return true;
+}
+
+QSize componentBlocks(const jpeg_decompress_struct& source, int component, QSize size)
+{
+    const jpeg_component_info& shape = source.comp_info[component];
+    const qint64 across = qint64(source.max_h_samp_factor) * DCTSIZE;
+    const qint64 down = qint64(source.max_v_samp_factor) * DCTSIZE;
+    return QSize(int((size.width() * qint64(shape.h_samp_factor) + across - 1) / across),
+                 int((size.height() * qint64(shape.v_samp_factor) + down - 1) / down));
+}
+
+QByteArray blockDigest(const SourceBlocks& source, const QRect& stored)
+{
+    const jpeg_decompress_struct& info = *source.info;
+    // BLAKE2b: twice as fast as SHA-256 here, and these are the whole picture's blocks.
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    for (int component = 0; component < info.num_components; ++component) {
+        const jpeg_component_info& shape = info.comp_info[component];
+        const JQUANT_TBL* table = info.quant_tbl_ptrs[shape.quant_tbl_no];
+        if (table)
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(table->quantval),
+                                        sizeof(table->quantval)));
+        const QSize offset = componentBlocks(info, component, QSize(stored.x(), stored.y()));
+        const QSize end =
+            componentBlocks(info, component, QSize(stored.right() + 1, stored.bottom() + 1));
+        const auto rowBytes = qsizetype(end.width() - offset.width()) * qsizetype(sizeof(JBLOCK));
+        for (int row = offset.height(); row < end.height(); ++row) {
+            JBLOCKARRAY blocks =
+                info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(source.info),
+                                             source.arrays[component], JDIMENSION(row), 1, FALSE);
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(blocks[0] + offset.width()),
+                                        rowBytes));
+        }
+    }
+    return "blake2b:" + hash.result().toHex();
+}
+
 void writeBlockPiece(const SourceBlocks& source, const QRect& stored, const QString& path)
 {
     if (!source.info || !source.arrays || path.isEmpty() || !onBlockLines(*source.info, stored))
         failJpegSave(ImagingInvalidParameter);
-    PendingFile file;
-    try {
-        file.open(folderOfPath(path));
-    } catch (const RuntimeError& error) {
-        failJpegFileWrite(error);
-    }
-    auto destination = std::make_unique<FileDestination>();
-    destination->file = &file;
-    destination->manager.init_destination = initDestination;
-    destination->manager.empty_output_buffer = emptyDestination;
-    destination->manager.term_destination = termDestination;
-    bool outOfMemory = false;
-    if (!compressPiece(source, stored, destination.get(), &outOfMemory)) {
-        if (destination->failedNumber != 0)
-            failJpegFileWrite(
-                RuntimeError(destination->failedNumber, {}, destination->systemError));
-        failJpegSave(outOfMemory ? ImagingOutOfMemory : ImagingGenericError);
-    }
-    try {
-        file.commit(path);
-    } catch (const RuntimeError& error) {
-        failJpegFileWrite(error);
-    }
+    writeCompressedFile(path, [&](jpeg_destination_mgr* destination, bool* outOfMemory) {
+        return compressPiece(source, stored, destination, outOfMemory);
+    });
 }
 
 qint64 blockBytes(const jpeg_decompress_struct& source, const QSize& storedSize)

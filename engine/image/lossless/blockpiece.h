@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace pantilo {
@@ -26,6 +27,20 @@ struct SourceBlocks {
 // not at all; failures raise what writing a JPEG piece raises (error 5 "Cannot save the
 // image. GDI+ Error:<status>").
 void writeBlockPiece(const SourceBlocks& source, const QRect& stored, const QString& path);
+
+// A digest of the blocks of the stored rectangle (its top left on block lines) and of the
+// quantisation tables that give them their values: two files whose pictures have the same
+// digest decode to the same pixels. A piece written from the rectangle has the digest of its
+// own whole picture.
+QByteArray blockDigest(const SourceBlocks& source, const QRect& stored);
+
+// Whether the source's Huffman tables are the standard ones that a compressor starts with
+// (jpeg_set_defaults), as most cameras write them.
+bool hasStandardTables(const jpeg_decompress_struct& source, const jpeg_compress_struct& target);
+
+// Component's blocks across and down a picture of that size, as the compressor counts them
+// (a partial block counted whole).
+QSize componentBlocks(const jpeg_decompress_struct& source, int component, QSize size);
 
 // Bytes the blocks of every component of a picture of that stored size take in libjpeg's
 // arrays (64 coefficients of 2 bytes a block, whole coded units of them).

@@ -50,14 +50,21 @@ void adviseHugePages(j_common_ptr info)
     watch->advised = true;
     for (int index = 0; index < watch->count; ++index) {
         const HugeBlockArrays::Array& array = watch->arrays[index];
-        const quint64 rowBytes = quint64(array.blocksPerRow) * sizeof(JBLOCK);
-        if (rowBytes == 0)
-            continue;
-        const quint64 chunkRows = qMin<quint64>(array.rows, LargestChunk / rowBytes);
-        // Reading the first row touches (and zeroes) that row alone.
-        const JBLOCKARRAY first = info->mem->access_virt_barray(info, array.array, 0, 1, FALSE);
-        adviseRange(first[0], chunkRows * rowBytes);
+        adviseArrayHugePages(info, array.array, array.blocksPerRow, array.rows, false);
     }
+}
+
+void adviseArrayHugePages(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION blocksPerRow,
+                          JDIMENSION rows, bool writable)
+{
+    const quint64 rowBytes = quint64(blocksPerRow) * sizeof(JBLOCK);
+    if (rowBytes == 0)
+        return;
+    const quint64 chunkRows = qMin<quint64>(rows, LargestChunk / rowBytes);
+    // Accessing the first row touches (and zeroes, when read) that row alone.
+    const JBLOCKARRAY first =
+        info->mem->access_virt_barray(info, array, 0, 1, writable ? TRUE : FALSE);
+    adviseRange(first[0], chunkRows * rowBytes);
 }
 
 } // namespace pantilo

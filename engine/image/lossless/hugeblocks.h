@@ -30,5 +30,10 @@ struct HugeBlockArrays {
 void watchBlockArrays(jpeg_decompress_struct* info, HugeBlockArrays* watch);
 // Gives the hint for the arrays allocated so far, once; from the progress monitor.
 void adviseHugePages(j_common_ptr info);
+// Gives the hint for one array of info's once it is realised. Its first row is accessed for
+// writing when writable (an array not zeroed first may not be read before it is written),
+// else for reading.
+void adviseArrayHugePages(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION blocksPerRow,
+                          JDIMENSION rows, bool writable);
 
 } // namespace pantilo

@@ -193,6 +193,11 @@ const LosslessJpegProbe& LosslessJpeg::probe() const
     return m_state->probe;
 }
 
+const SourceBlocks& LosslessJpeg::blocks() const
+{
+    return m_state->blocks;
+}
+
 qint64 LosslessJpeg::peakBytes() const
 {
     return m_state->probe.coefficientBytes + PieceWriterBytes + ProgramOverheadBytes;

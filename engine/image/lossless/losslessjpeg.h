@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/image/lossless/blockgrid.h"
+#include "engine/image/lossless/blockpiece.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -46,6 +47,8 @@ public:
     LosslessJpeg& operator=(const LosslessJpeg&) = delete;
 
     const LosslessJpegProbe& probe() const;
+    // The decompressor with the header read, and the blocks once readBlocks has read them.
+    const SourceBlocks& blocks() const;
     // The most memory a cut holds, whatever the grid: the source's blocks, one piece's
     // compressor and what the program itself needs.
     qint64 peakBytes() const;

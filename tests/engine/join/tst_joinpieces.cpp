@@ -206,7 +206,7 @@ void JoinPiecesTest::skippedPiece_isPaintedInItsColour()
     Manifest manifest = std::get<Manifest>(readManifest(manifestPath));
     ManifestPiece& skipped = manifest.pieces[1];
     QVERIFY(QFile::remove(box.path("out/") + skipped.fileName));
-    skipped = ManifestPiece{{}, skipped.place, true, fill, {}};
+    skipped = ManifestPiece{{}, skipped.place, true, fill, {}, {}};
     writeManifest(manifest, manifestPath);
 
     QVERIFY(joinPieces({manifestPath, box.path(result), 90}).joined);

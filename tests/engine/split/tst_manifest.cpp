@@ -5,6 +5,8 @@
 #include "tests/support/specialfiles.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace pantilo;
@@ -18,6 +20,7 @@ private slots:
     void manifestOf_listsEveryPieceWithItsPlace();
     void manifest_readsBackAsWritten_data();
     void manifest_readsBackAsWritten();
+    void blockAlignedRecord_isVersion2WithItsDigests();
     void fileName_followsTheTemplatesSourcePart_data();
     void fileName_followsTheTemplatesSourcePart();
     void refusedText_isSaidPlainly_data();
@@ -118,6 +121,35 @@ void ManifestTest::manifest_readsBackAsWritten()
     }
 }
 
+// A record of pieces cut on a JPEG source's block lines says so, and its version tells older
+// readers that its rectangles are not its grid's; a record of a cut on the grid stays at 1.
+void ManifestTest::blockAlignedRecord_isVersion2WithItsDigests()
+{
+    SandBox box;
+    Manifest written = manifestOf(box.path() + QStringLiteral("/a.jpg"),
+                                  tiledNaming(QStringLiteral("{base}_{n:4}"), 0),
+                                  SourceName::of(QStringLiteral("a.jpg")), PieceFormat::Jpeg);
+    const auto versionOf = [](const Manifest& manifest) {
+        return QJsonDocument::fromJson(manifestJson(manifest)).object().value("version").toInt();
+    };
+    QCOMPARE(versionOf(written), 1);
+    written.blockAligned = true;
+    written.pieces[0].place.rect = QRect(0, 0, 400, 304);
+    written.pieces[1].blockDigest = "sha256:0123abcd";
+    QCOMPARE(versionOf(written), 2);
+    const QString path = box.path() + QStringLiteral("/a.pieces.json");
+
+    writeManifest(written, path);
+    const auto read = readManifest(path);
+
+    QVERIFY(std::holds_alternative<Manifest>(read));
+    const Manifest& manifest = std::get<Manifest>(read);
+    QVERIFY(manifest.blockAligned);
+    QCOMPARE(manifest.pieces[0].place.rect, QRect(0, 0, 400, 304));
+    QCOMPARE(manifest.pieces[0].blockDigest, QByteArray());
+    QCOMPARE(manifest.pieces[1].blockDigest, QByteArray("sha256:0123abcd"));
+}
+
 void ManifestTest::fileName_followsTheTemplatesSourcePart_data()
 {
     QTest::addColumn<QString>("text");
@@ -150,7 +182,7 @@ void ManifestTest::refusedText_isSaidPlainly_data()
     QTest::newRow("not JSON") << QByteArray("{\"version\": 1,")
                               << "it is not JSON (unterminated object at byte 14)";
     QTest::newRow("an array") << QByteArray("[1, 2]") << "it holds no record of a cut";
-    QTest::newRow("a later version") << with(R"("version": 2, )" + grid + ", " + piece)
+    QTest::newRow("a later version") << with(R"("version": 3, )" + grid + ", " + piece)
                                      << "its field \"version\" is missing or wrong";
     QTest::newRow("size missing") << with(R"("version": 1, )" + grid + ", " + piece)
                                   << "its field \"width\" is missing or wrong";

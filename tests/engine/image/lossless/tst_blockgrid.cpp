@@ -142,7 +142,8 @@ void BlockGridTest::piece()
 
 // Every orientation of pictures whose sides are and are not whole blocks: the pieces cover
 // the shown picture once, each is the shown rectangle turned back into the stored picture
-// and starts on block lines there, and the cells of a row differ by at most one block.
+// and starts on block lines there (as BlockLayout::storedRect turns it back too), and the cells
+// of a row differ by at most one block.
 void BlockGridTest::tilesThePicture_data()
 {
     QTest::addColumn<BlockLayout>("layout");
@@ -183,6 +184,7 @@ void BlockGridTest::tilesThePicture()
         covered += piece.shown;
         area += qint64(piece.shown.width()) * piece.shown.height();
         QCOMPARE(piece.stored, storedOfShown(piece.shown, layout.storedSize, layout.orientation));
+        QCOMPARE(layout.storedRect(piece.shown), piece.stored); // as the join turns it back
         QCOMPARE(piece.stored.x() % layout.blockSize.width(), 0);
         QCOMPARE(piece.stored.y() % layout.blockSize.height(), 0);
     }
