@@ -59,6 +59,9 @@ QByteArray withColour(QByteArray png, const PngColour& colour)
     return png.insert(HeaderEnd, chunks);
 }
 
+// The image writer's compression for zlib's level 1.
+constexpr int FastestDeflate = 12;
+
 } // namespace
 
 void writePng(const QImage& picture, const QString& path, const PngColour& colour)
@@ -67,8 +70,10 @@ void writePng(const QImage& picture, const QString& path, const PngColour& colou
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "PNG");
-    // Speed over the last few per cent of size: pieces are written in bulk.
-    writer.setCompression(1);
+    // Speed over the last few per cent of size: pieces are written in bulk. The writer takes
+    // 0 to 100 and deflates at level value × 9 ÷ 100: 12 is level 1, the fastest that
+    // compresses (below 11 the rows are stored as they are, a piece as large as its pixels).
+    writer.setCompression(FastestDeflate);
     if (!writer.write(pixelsOnly(picture)))
         throw RuntimeError(InvalidPicture);
     buffer.close();

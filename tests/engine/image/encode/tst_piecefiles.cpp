@@ -10,6 +10,7 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace pantilo;
@@ -86,6 +87,7 @@ QStringList cut(const SandBox& box, const QString& path, PieceFormat format)
 class PieceFilesTest : public QObject {
     Q_OBJECT
 private slots:
+    void pngPieces_areCompressed();
     void pngPieces_carryNoTextOfTheSource_data();
     void pngPieces_carryNoTextOfTheSource();
     void pngPieces_keepTheSourcesColourDescription_data();
@@ -316,6 +318,20 @@ void PieceFilesTest::pieceFormatOfPath_findsItsRowByExtension()
     QCOMPARE(entry->taggable, taggable);
     QCOMPARE(&pieceFormatEntry(entry->format), entry);
     QVERIFY(path.endsWith(QLatin1String(entry->extension), Qt::CaseInsensitive));
+}
+
+// A piece of one colour takes a few hundred bytes, not its pixels' 360 KB.
+void PieceFilesTest::pngPieces_areCompressed()
+{
+    SandBox box;
+    QImage flat(400, 300, QImage::Format_RGB32);
+    flat.fill(qRgb(40, 120, 200));
+    const QString path = box.path(QStringLiteral("flat.png"));
+
+    pantilo::pieceFormatEntry(pantilo::PieceFormat::Png).write(flat, path, {});
+
+    QVERIFY2(QFileInfo(path).size() < 4096, qPrintable(QString::number(QFileInfo(path).size())));
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), flat);
 }
 
 QTEST_GUILESS_MAIN(PieceFilesTest)
