@@ -1,6 +1,7 @@
 #include "engine/image/decode/bmpdecoder.h"
 
 #include "engine/image/checks/boundarithmetic.h"
+#include "engine/image/decode/bmprunlength.h"
 #include "engine/platform/mappedfile.h"
 
 #include <QtEndian>
@@ -297,56 +298,6 @@ void makeOpaqueWhenAllTransparent(QImage& picture)
     picture.reinterpretAsFormat(QImage::Format_RGB32); // the same bytes, said to be opaque
 }
 
-// Decodes the runs into a picture filled with palette entry 0. Rows count from the bottom;
-// pixels past the right edge or above the top are dropped. Data that ends early ends the
-// picture as an end-of-bitmap code would.
-void readRunLength(const uchar* data, qint64 size, const Header& header,
-                   const std::vector<QRgb>& palette, QImage& picture)
-{
-    const bool four = header.compression == Rle4;
-    const auto index = [four](const uchar* bytes, qint64 i) {
-        return four ? (i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F) : bytes[i];
-    };
-    qint64 x = 0;
-    qint64 y = 0;
-    const auto put = [&](qint64 column, int value) {
-        if (column < header.width)
-            reinterpret_cast<QRgb*>(picture.scanLine(int(header.height - 1 - y)))[column] =
-                palette[size_t(value)];
-    };
-    qint64 at = header.dataOffset;
-    while (y < header.height && at + 2 <= size) {
-        const uchar count = data[at];
-        const uchar code = data[at + 1];
-        at += 2;
-        if (count > 0) { // a run of one index, or of two alternating ones for RLE4
-            const uchar pair[2] = {code, code};
-            for (qint64 i = 0; i < count && x + i < header.width; ++i)
-                put(x + i, index(pair, four ? i % 2 : 0));
-            x += count;
-        } else if (code == 0) { // end of line
-            x = 0;
-            ++y;
-        } else if (code == 1) { // end of bitmap
-            return;
-        } else if (code == 2) { // move right and up
-            if (at + 2 > size)
-                return;
-            x += data[at];
-            y += data[at + 1];
-            at += 2;
-        } else { // code indices as they are, padded to an even byte count
-            const qint64 bytes = four ? (code + 1) / 2 : code;
-            if (at + bytes > size)
-                return;
-            for (qint64 i = 0; i < code && x + i < header.width; ++i)
-                put(x + i, index(data + at, i));
-            x += code;
-            at += (bytes + 1) / 2 * 2;
-        }
-    }
-}
-
 } // namespace
 
 struct BmpDecoder::State {
@@ -367,6 +318,23 @@ std::unique_ptr<BmpDecoder> BmpDecoder::open(const QString& path)
         || !decodedHere(data, state.file.size(), state.header) || state.file.truncated())
         return nullptr;
     return decoder;
+}
+
+std::unique_ptr<RowSource> BmpDecoder::openRunLengthRows(const QString& path)
+{
+    const std::unique_ptr<BmpDecoder> decoder = open(path);
+    if (!decoder)
+        return nullptr;
+    const Header& header = decoder->m_state->header;
+    const MappedFile& file = decoder->m_state->file;
+    if (!header.runLength() || header.topDown)
+        return nullptr;
+    std::vector<QRgb> palette = readPalette(file.data(), file.size(), header);
+    if (palette.empty())
+        return nullptr;
+    return std::make_unique<RunLengthRowSource>(std::make_unique<MappedFile>(path),
+                                                header.dataOffset, decoder->size(),
+                                                header.compression == Rle4, std::move(palette));
 }
 
 QSize BmpDecoder::size() const
@@ -405,8 +373,11 @@ QImage BmpDecoder::decode() const
     if (picture.isNull())
         throw std::bad_alloc();
     if (header.runLength()) {
-        picture.fill(palette[0]);
-        readRunLength(data, fileSize, header, palette, picture);
+        const RunLengthRows runs(data, fileSize, header.dataOffset, header.width, header.height,
+                                 header.compression == Rle4);
+        for (qint64 y = 0; y < header.height; ++y)
+            runs.readRow(header.height - 1 - y, palette,
+                         reinterpret_cast<QRgb*>(picture.scanLine(int(y))));
         return picture;
     }
     if (!readUncompressed(data, fileSize, header, palette, picture))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/image/decode/owndecoder.h"
+#include "engine/image/decode/rowsource.h"
 
 namespace pantilo {
 
@@ -22,6 +23,9 @@ class BmpDecoder : public OwnDecoder {
 public:
     // Null for any file the image reader decodes right (or that is no BMP file).
     static std::unique_ptr<BmpDecoder> open(const QString& path);
+    // The rows of a run-length file a band at a time (see RunLengthRowSource); null for any
+    // other file, or one whose palette is missing.
+    static std::unique_ptr<RowSource> openRunLengthRows(const QString& path);
     ~BmpDecoder() override;
     BmpDecoder(const BmpDecoder&) = delete;
     BmpDecoder& operator=(const BmpDecoder&) = delete;

@@ -1,6 +1,7 @@
 #include "engine/errors/runtimeerror.h"
 #include "engine/image/decode/picturedecoder.h"
 #include "engine/image/decode/previewdecoder.h"
+#include "engine/image/decode/rowsource.h"
 #include "engine/image/encode/jpegencoder.h"
 #include "engine/image/picturecutter.h"
 #include "tests/engine/image/decode/decodedeverywhere.h"
@@ -109,6 +110,7 @@ class OwnDecodersTest : public QObject {
 private slots:
     void runLengthBmp_skippedPixelsTakePaletteEntryZero_data();
     void runLengthBmp_skippedPixelsTakePaletteEntryZero();
+    void runLengthBmp_claimingAHugePicture_isReadABandAtATime();
     void bitFieldBmp_channelsAreScaledToEightBits_data();
     void bitFieldBmp_channelsAreScaledToEightBits();
     void uncompressedBmp_decodesToWhatItsFileHolds_data();
@@ -159,6 +161,45 @@ void OwnDecodersTest::runLengthBmp_skippedPixelsTakePaletteEntryZero()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, expected);
     checkDecoded(file, "runs.bmp", fromIndices(expected));
+}
+
+// A few hundred bytes of runs claiming 131168 × 4096 px: the rows come from the top, a band at
+// a time, each filled from the runs that reach it, without the 2 GB picture in memory.
+void OwnDecodersTest::runLengthBmp_claimingAHugePicture_isReadABandAtATime()
+{
+    SandBox box;
+    QByteArray runs;
+    for (int i = 0; i < 4; ++i)
+        runs += run(100, 2);
+    runs += endOfLine;
+    for (int i = 0; i < 16; ++i) // up 4000 rows, a delta at most 255 at a time
+        runs += delta(0, 250);
+    box.writeFile("claims.bmp", rleBmp(131168, 4096, 8, runs + run(3, 3) + endOfBitmap));
+    const std::unique_ptr<RowSource> source = openRowSource(box.path("claims.bmp"));
+    QVERIFY(source);
+    QCOMPARE(source->size(), QSize(131168, 4096));
+    QCOMPARE(source->format(), QImage::Format_RGB32);
+    QVERIFY(source->heldBytes() < 1024 * 1024);
+
+    std::vector<QRgb> band(size_t(131168) * 64);
+    std::vector<uchar*> rows(64);
+    for (int i = 0; i < 64; ++i)
+        rows[size_t(i)] = reinterpret_cast<uchar*>(band.data() + size_t(i) * 131168);
+    QVERIFY(source->rewind());
+    for (int top = 0; top < 4096; top += 64) {
+        QVERIFY(source->readRows(rows.data(), 64));
+        const int stored = 4095 - top; // the band's first row, counted from the bottom
+        for (int i = 0; i < 64; ++i) {
+            const QRgb* row = band.data() + size_t(i) * 131168;
+            const int y = stored - i;
+            const QRgb first = y == 0 ? palette[2] : (y == 4001 ? palette[3] : palette[0]);
+            QCOMPARE(row[0], first);
+            QCOMPARE(row[399], y == 0 ? palette[2] : palette[0]);
+            QCOMPARE(row[400], palette[0]);
+            QCOMPARE(row[131167], palette[0]);
+        }
+    }
+    QVERIFY(!source->readRows(rows.data(), 1)); // past the bottom
 }
 
 void OwnDecodersTest::bitFieldBmp_channelsAreScaledToEightBits_data()
