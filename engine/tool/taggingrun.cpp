@@ -21,7 +21,10 @@ TaggingRun::TaggingRun(const QString& program, const TaggingOptions& options, Yi
 void TaggingRun::beginSource(const QString& source, const QByteArray& standIn)
 {
     m_entry = source;
-    m_nextSource = m_aliases.plainName(toolPathArgument(source), m_sessions.toolFolder());
+    // A source that would cost the tool far more than its tags are worth is read from a
+    // copy without what costs it (TrimmedSources), which has a plain name of its own.
+    const QString folder = m_sessions.toolFolder();
+    m_nextSource = m_aliases.plainName(toolPathArgument(m_trimmed.forTool(source, folder)), folder);
     if (!standIn.isEmpty())
         tagAhead(standIn);
 }

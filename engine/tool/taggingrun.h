@@ -6,6 +6,7 @@
 #include "engine/tool/piecetagger.h"
 #include "engine/tool/sourcealiases.h"
 #include "engine/tool/sourcetagging.h"
+#include "engine/tool/sourcetrim.h"
 #include "engine/tool/tagbatches.h"
 #include "engine/tool/toolsessions.h"
 #include "engine/tool/toolwaits.h"
@@ -77,6 +78,7 @@ private:
     PieceLeftovers m_leftovers;
     TagBatches m_batches;
     SourceAliases m_aliases;
+    TrimmedSources m_trimmed;
     StandIns m_standIns;
     QString m_nextSource;                  // as the tool is given it; begun at its first copy
     std::optional<SourceTagging> m_source; // the source whose pieces are being tagged
