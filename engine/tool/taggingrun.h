@@ -25,6 +25,7 @@ struct TaggingOptions {
     bool batching = true;                   // off: each piece its own two commands (SourceTagging)
     bool copyingHeaders = true;             // off: batches, but no piece takes another's segments
     bool leavingOutWholePictureTags = true; // off: every tag copied (PieceTagCopy)
+    CommandTimeLimit timeLimit;             // of each command
 };
 
 // The tagging of one split run, from the tool's placing to the run's end: its tool sessions,
@@ -70,6 +71,7 @@ private:
     qint32 copyAlone(const QString& source, const QString& piece);
     void takeFirstPieceResult();
     void tagOneByOne(const QStringList& pieces);
+    bool leftUntagged(const QString& source, const QString& piece);
     void settle();
 
     TaggingOptions m_options;
