@@ -70,8 +70,15 @@ qint32 TaggingRun::settlePiece(const QString& piecePath)
 }
 
 // The backup the piece's copy left goes; one that a stop kept the tool from deleting goes now.
+// A piece of a source that took the tool too long has none: the tool was ended before its
+// rename, or never given the piece.
 qint32 TaggingRun::deleteBackup(const QString& piece)
 {
+    if (m_source && m_sessions.tooSlow(m_source->source())) {
+        PieceLeftovers::removeBeside(piece);
+        m_leftovers.settled(piece);
+        return 0;
+    }
     const qint32 result = execute(backupDeleteArguments({piece}), false);
     if (endedByStopRequest(result))
         PieceLeftovers::removeBeside(piece);

@@ -22,10 +22,12 @@ QByteArray contentsOf(const QString& path)
 // A tool that tags pieces as the file tool does (" tagged" at their end, through a temporary
 // file and a backup), but hangs, once its temporary files are written, on a tag copy from a
 // source whose name holds "slow". It hangs in the shell itself (a read from a pipe nobody
-// writes), so that ending it leaves no process of it behind.
-bool installHangingTool(const QString& path, const QString& pipe)
+// writes), so that ending it leaves no process of it behind. Each command's arguments are a
+// line of the log.
+bool installHangingTool(const QString& path, const QString& pipe, const QString& log)
 {
     return FakeTool::installBashScript(path, QStringLiteral(R"SCRIPT(act() {
+    printf '%s\n' "$*" >> '@LOG@'
     case "$1" in
     -tagsFromFile)
         local pieces=("${@:3}") piece
@@ -51,7 +53,8 @@ if [ "$1" = -stay_open ]; then
 fi
 act "$@"
 )SCRIPT")
-                                                 .replace(QStringLiteral("@PIPE@"), pipe));
+                                                 .replace(QStringLiteral("@PIPE@"), pipe)
+                                                 .replace(QStringLiteral("@LOG@"), log));
 }
 
 } // namespace
@@ -88,7 +91,8 @@ void ToolTimeLimitTest::commandPastItsLimit_endsTheToolAndTheRunGoesOn()
     options.timeLimit = CommandTimeLimit{2000, 0};
     runner.setOptions(options);
     SplitRunRig rig(runner);
-    QVERIFY(installHangingTool(toolPath(), rig.box.path(QStringLiteral("pipe"))));
+    const QString log = rig.box.path(QStringLiteral("commands.log"));
+    QVERIFY(installHangingTool(toolPath(), rig.box.path(QStringLiteral("pipe")), log));
     for (const QString& name : std::as_const(entries))
         rig.host.entries << rig.box.writeImage(name, 60, 40,
                                                name.endsWith(".png") ? "PNG" : "JPEG");
@@ -104,6 +108,12 @@ void ToolTimeLimitTest::commandPastItsLimit_endsTheToolAndTheRunGoesOn()
     const QString slow = entries.filter(QStringLiteral("slow")).first();
     QCOMPARE(rig.reportBarTexts, QStringList{QStringLiteral("Processing: ") + slow});
     QVERIFY(rig.lastMessage().startsWith(QLatin1String("Done")));
+    // Once ended, the tool is given nothing of that source again, not even a backup delete.
+    const QStringList slowCommands =
+        QString::fromUtf8(contentsOf(log)).split(u'\n').filter(QStringLiteral("slow"));
+    QCOMPARE(slowCommands.size(), 1);
+    QVERIFY2(slowCommands.first().startsWith(QLatin1String("-tagsFromFile")),
+             qPrintable(slowCommands.first()));
     QCOMPARE(runner.sessionProcessId(), 0);
     const QStringList names = rig.outputNames();
     QCOMPARE(names.size(), 4 * entries.size()); // no working file or backup is left
