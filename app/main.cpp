@@ -23,10 +23,21 @@ QStringList argumentsOf(int argc, char* argv[])
     return arguments;
 }
 
+// The command line tells every failure in its own words, one line each; Qt's own warnings
+// ("Cannot create pipe", "Unable to remove" when the process runs out of descriptors, a
+// runtime folder a poster never uses) would only bury them. A fatal one is still told: the
+// program ends on it.
+void keepQtMessagesOut(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "pantilo: %s\n", message.toLocal8Bit().constData());
+}
+
 // The command line splits without a window, so it must start where there is no display:
 // it gets a core application, which loads no platform at all.
 int runWithoutWindow(int argc, char* argv[])
 {
+    qInstallMessageHandler(keepQtMessagesOut);
     // A picture that carries no resolution gets Qt's default, which comes from the screen;
     // without one Qt would take 100 dpi. The pieces keep the window's usual 96.
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
@@ -34,17 +45,13 @@ int runWithoutWindow(int argc, char* argv[])
     return pantilo::runCommandLine(pantilo::argumentsFromNative(argc, argv));
 }
 
-void ignoreMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 // Posters draw text, which needs a GUI application: one on Qt's minimal platform with its
-// fonts, which needs no display either. Its start warns of what a poster never uses (no
-// runtime folder when XDG_RUNTIME_DIR is not set), so its warnings are not shown.
+// fonts, which needs no display either.
 int runPostersWithoutWindow(int argc, char* argv[])
 {
+    qInstallMessageHandler(keepQtMessagesOut);
     qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
-    const QtMessageHandler shownMessages = qInstallMessageHandler(ignoreMessage);
     QGuiApplication application(argc, argv);
-    qInstallMessageHandler(shownMessages);
     return pantilo::runCommandLine(pantilo::argumentsFromNative(argc, argv));
 }
 

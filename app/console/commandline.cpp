@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace pantilo {
@@ -135,8 +136,34 @@ QList<qint64> piecesOfPictures(const SplitOptions& options, const QStringList& p
     return counts;
 }
 
+// Files a run holds open at once, at the least: the tool's folder and lock, its session's
+// pipes, the picture, the output folder's lock and a row of pieces written ahead. With fewer
+// allowed, every picture would fail, each in the words of whatever ran short first.
+constexpr rlim_t OpenFilesNeeded = 32;
+
+// Raises the process's limit of open files to what a run needs when the hard limit allows;
+// otherwise says so in one line and returns false.
+bool allowEnoughOpenFiles()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= OpenFilesNeeded)
+        return true;
+    if (limit.rlim_max >= OpenFilesNeeded) {
+        limit.rlim_cur = OpenFilesNeeded;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) == 0)
+            return true;
+    }
+    std::fprintf(stderr,
+                 "pantilo: Too many open files: a run needs %d open at once, %d are allowed "
+                 "(ulimit -n)\n",
+                 int(OpenFilesNeeded), int(limit.rlim_cur));
+    return false;
+}
+
 int split(const SplitRequest& request)
 {
+    if (!allowEnoughOpenFiles())
+        return SomeFailed;
     // Ctrl+C or a TERM ends the run within a second, wherever it is: the tool's command in
     // hand is ended, no piece is left half written under its name, and the run removes its
     // tool as usual. A second one ends the program at once, after removing the tool's folder.

@@ -92,9 +92,9 @@ void PictureCutter::loadPicture(const QString& path)
     std::unique_ptr<RowSource> source = openRowSource(path);
     if (source) {
         const QSize size = source->size();
-        guardPeakBytes(
-            streamedPeakBytes(size, source->format(), m_grid.rowsIn(size), m_grid.columnsIn(size))
-            + source->heldBytes());
+        guardPeakBytes(streamedPeakBytes(size, source->format(), m_grid.rowsIn(size),
+                                         m_grid.columnsIn(size), overlapRowsKept(size))
+                       + source->heldBytes());
         if (!source->rewind()) // a progressive file is read whole here, once guarded
             raiseDecodingFailure();
         m_iccProfile = source->iccProfile();
@@ -155,11 +155,15 @@ void PictureCutter::setBlankSkip(std::optional<int> tolerance)
 
 // The next row of overlapping pieces begins twice the overlap above the end of the row
 // before it.
+int PictureCutter::overlapRowsKept(const QSize& size) const
+{
+    return int(qMin(qint64(m_grid.overlap()) * 2, qint64(qAbs(size.height()))));
+}
+
 void PictureCutter::keepOverlapRows()
 {
     if (m_stream)
-        m_stream->setRowsKept(
-            qMin(qint64(m_grid.overlap()) * 2, qint64(m_stream->size().height())));
+        m_stream->setRowsKept(overlapRowsKept(m_stream->size()));
 }
 
 QSize PictureCutter::pictureSize() const

@@ -106,6 +106,7 @@ private:
     int nextRowFirstStripHeight(int firstIndex) const;
     int writeStrip(const QImage& strip, int height, const std::vector<QRect>& rects);
     void keepOverlapRows();
+    int overlapRowsKept(const QSize& size) const;
     void dropPendingPieces();
 
     PieceGrid m_grid{1, 1};

@@ -74,7 +74,8 @@ bool ExifToolSession::wait(int serial, CommandWait& wait)
 {
     wait.run([&] { return isDone(serial) || !running(); },
              [&](int milliseconds) { waitForOutput(serial, milliseconds); });
-    if (wait.stopped() && running()) { // asked to stop now: the commands in hand are dropped
+    // Asked to stop now, or past the time limit: the commands in hand are dropped.
+    if ((wait.stopped() || wait.timedOut()) && running()) {
         m_process.kill();
         m_process.waitForFinished(-1);
     }

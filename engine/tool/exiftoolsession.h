@@ -38,7 +38,7 @@ public:
     bool isDone(int serial);
     int lastSent() const { return m_serial; }
     // Waits until the command of that number is done; false when the session ended first,
-    // or was ended because the wait was stopped (requestStopNow).
+    // or was ended because the wait was stopped (requestStopNow) or ran past its time limit.
     bool wait(int serial, CommandWait& wait);
     QByteArray takeOutput(int serial) { return m_kept.take(serial); }
 

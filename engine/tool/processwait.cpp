@@ -44,9 +44,9 @@ qint32 waitForProcess(QProcess& process, CommandWait& wait)
         endLeftCommand(process, stopNowRequested() ? 0 : LeftCommandMilliseconds);
         throw;
     }
-    if (wait.stopped()) {
+    if (wait.stopped() || wait.timedOut()) {
         endLeftCommand(process, 0);
-        return startErrorResult(InvalidCall);
+        return wait.stopped() ? startErrorResult(InvalidCall) : TimedOutResult;
     }
     return process.exitCode();
 }
@@ -69,7 +69,7 @@ qint32 waitAndRead(QProcess& process, CommandWait& wait, const QStringList& argu
                    QByteArray* output)
 {
     const qint32 result = waitForProcess(process, wait);
-    if (wait.stopped() && !arguments.isEmpty()) // what the ended tool left of its write
+    if ((wait.stopped() || wait.timedOut()) && !arguments.isEmpty()) // what the ended tool left
         PieceLeftovers::removeBeside(arguments.last());
     if (output)
         *output = process.readAllStandardOutput();
@@ -113,6 +113,10 @@ void CommandWait::run(const std::function<bool()>& hasEnded, const std::function
         ended = hasEnded();
         if (!ended && stopNowRequested()) {
             m_stopped = true;
+            break;
+        }
+        if (!ended && m_deadline.hasExpired()) {
+            m_timedOut = true;
             break;
         }
         yieldOnce();

@@ -6,6 +6,7 @@
 #include "engine/tool/toollauncher.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <exception>
@@ -47,8 +48,13 @@ public:
     // the owner of the command to end it.
     void run(const std::function<bool()>& hasEnded, const std::function<void(int)>& sleep);
 
+    // A command still running that many milliseconds after the wait was made is left, as
+    // on a request to stop now: timedOut() then tells its owner to end it.
+    void setTimeLimit(qint64 milliseconds) { m_deadline = QDeadlineTimer(milliseconds); }
+
     int polls() const { return m_polls; }
     bool stopped() const { return m_stopped; }
+    bool timedOut() const { return m_timedOut; }
 
 private:
     void yieldOnce();
@@ -66,7 +72,9 @@ private:
     qint32 m_count = 0;
     int m_polls = 0;
     bool m_yieldFailed = false;
-    bool m_stopped = false; // left before the command ended, on a request to stop now
+    bool m_stopped = false;  // left before the command ended, on a request to stop now
+    bool m_timedOut = false; // left before the command ended, past the time limit
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     std::exception_ptr m_error;
 };
 
@@ -80,8 +88,13 @@ qint32 runProcessAndWait(const ToolCommand& command, const Yield& yield = proces
 // window closing), the process is still let finish before the error goes on: a tool cut off in
 // the middle of writing leaves its temporary file beside the piece. A request to stop now ends
 // the process at once (the tagging run removes what it leaves) and returns startErrorResult(5);
-// after such a request no command is started.
+// after such a request no command is started. A process past the wait's time limit is ended
+// the same way (what it left beside its piece is removed) and returns TimedOutResult.
 qint32 runProcess(const ToolCommand& command, CommandWait& wait, QByteArray* output = nullptr);
+
+// What a command returns that ran past its time limit (CommandWait::setTimeLimit) and was
+// ended for it.
+inline constexpr qint32 TimedOutResult = qint32(0x8004FFFFu);
 
 // Whether a command's result is that of a command that a request to stop now ended, or kept
 // from starting (runProcess): nothing the tool did, so no failure of the tool's.

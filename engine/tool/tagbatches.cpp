@@ -33,6 +33,7 @@ void TagBatches::send(int lane, const PieceTagCopy& copy, const QStringList& pie
 {
     Batch batch;
     batch.lane = lane;
+    batch.source = copy.source;
     batch.firstPiece = firstPiece;
     batch.commands << copy.arguments(pieces) << backupDeleteArguments(pieces);
     batch.pieces = pieces;
@@ -76,13 +77,15 @@ void TagBatches::waitForAll()
     while (!m_inFlight.isEmpty()) {
         const Batch batch = m_inFlight.first();
         if (ExifToolSession* session = m_sessions.lane(batch.lane)) {
-            CommandWait wait = m_waits.make(true);
+            CommandWait wait = m_waits.make(true, batch.commands.first());
             try {
                 session->wait(batch.lastSerial, wait);
             } catch (...) {
                 retireFinished();
                 throw;
             }
+            if (wait.timedOut()) // the session was ended: the batch is not given again
+                m_sessions.tookTooLong(batch.source);
         }
         retireFinished();
         rerunUnfinished();
@@ -136,20 +139,33 @@ void TagBatches::rerunUnfinished()
         const Batch batch = m_inFlight[i];
         for (const QString& piece : batch.pieces) // what the dying session left half-written
             PieceLeftovers::removeBeside(piece);
-        CopyReport report;
-        CommandWait copyWait = m_waits.make(true);
-        report.result = m_sessions.runProcess(batch.commands.first(), copyWait, &report.output);
-        CommandWait deleteWait = m_waits.make(true);
-        const bool deleted =
-            !endedByStopRequest(m_sessions.runProcess(batch.commands.last(), deleteWait));
-        for (const QString& piece : batch.pieces) {
-            if (!deleted) // the backups a stopped delete left
-                PieceLeftovers::removeBeside(piece);
-            m_leftovers.settled(piece);
-        }
+        const CopyReport report = rerun(batch);
         m_inFlight.removeAt(i);
         tell(batch, report, endedByStopRequest(report.result));
     }
+}
+
+// The batch's two commands, each a process of its own; a batch from a source that took the
+// tool too long is not given to it again. What the copy did.
+CopyReport TagBatches::rerun(const Batch& batch)
+{
+    CopyReport report{TimedOutResult, {}};
+    bool deleted = true;
+    if (!m_sessions.tooSlow(batch.source)) {
+        CommandWait copyWait = m_waits.make(true, batch.commands.first());
+        report.result = m_sessions.runProcess(batch.commands.first(), copyWait, &report.output);
+        if (report.result == TimedOutResult)
+            m_sessions.tookTooLong(batch.source);
+        CommandWait deleteWait = m_waits.make(true, batch.commands.last());
+        const qint32 result = m_sessions.runProcess(batch.commands.last(), deleteWait);
+        deleted = !endedByStopRequest(result) && result != TimedOutResult;
+    }
+    for (const QString& piece : batch.pieces) {
+        if (!deleted) // the backups a stopped delete left
+            PieceLeftovers::removeBeside(piece);
+        m_leftovers.settled(piece);
+    }
+    return report;
 }
 
 } // namespace pantilo

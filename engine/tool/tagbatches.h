@@ -48,6 +48,7 @@ public:
 private:
     struct Batch {
         int lane = 0;       // the session that carries it: 0 the run's own, 1 the second
+        QString source;     // as the tool is given it
         int copySerial = 0; // of its tag copy, whose output is kept
         int lastSerial = 0;
         bool firstPiece = false; // the first piece of a source, sent ahead
@@ -60,6 +61,7 @@ private:
     bool done(const Batch& batch) const;
     void dispatch(int lane, const PieceTagCopy& copy);
     void rerunUnfinished();
+    CopyReport rerun(const Batch& batch);
     void tell(const Batch& batch, const CopyReport& report, bool stopped = false) const;
 
     ToolSessions& m_sessions;

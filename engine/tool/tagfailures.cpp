@@ -51,9 +51,16 @@ bool ranOutOfMemory(const QByteArray& output)
 
 } // namespace
 
+QString tookTooLongReason()
+{
+    return QStringLiteral("the tool took too long");
+}
+
 QString copyFailureReason(const CopyReport& report, const QString& piece, bool written,
                           bool tagsExpected)
 {
+    if (report.result == TimedOutResult) // the tool writes a piece whole, by a rename
+        return written ? QString() : tookTooLongReason();
     if (ranOutOfMemory(report.output))
         return QStringLiteral("the tool ran out of memory");
     const QStringList errors = errorLines(report.output);

@@ -16,7 +16,11 @@ struct CopyReport {
 // not. written: whether the tool wrote the piece. tagsExpected: whether the source is known to
 // give its pieces tags, so that a piece the tool left alone lacks them even when the tool
 // said nothing. The reason is the tool's first error line about the piece, or else its first
-// error line, or why it could not start.
+// error line, or why it could not start; a piece the tool did not write before its command
+// was ended for time took too long.
+// The reason of a copy whose command ran past its time limit (TimedOutResult).
+QString tookTooLongReason();
+
 QString copyFailureReason(const CopyReport& report, const QString& piece, bool written,
                           bool tagsExpected);
 

@@ -8,7 +8,8 @@
 namespace pantilo {
 
 TaggingRun::TaggingRun(const QString& program, const TaggingOptions& options, Yield yield)
-    : m_options(options), m_waits(std::move(yield)), m_sessions(program, options.sessionAllowed),
+    : m_options(options), m_waits(std::move(yield), options.timeLimit),
+      m_sessions(program, options.sessionAllowed),
       m_batches(m_sessions, m_leftovers, m_waits,
                 [this](const QString& piece, const QString& failure, bool stopped) {
                     pieceTagged(piece, failure, stopped);
@@ -21,7 +22,10 @@ TaggingRun::TaggingRun(const QString& program, const TaggingOptions& options, Yi
 void TaggingRun::beginSource(const QString& source, const QByteArray& standIn)
 {
     m_entry = source;
-    m_nextSource = m_aliases.plainName(toolPathArgument(source), m_sessions.toolFolder());
+    // A source that would cost the tool far more than its tags are worth is read from a
+    // copy without what costs it (TrimmedSources), which has a plain name of its own.
+    const QString folder = m_sessions.toolFolder();
+    m_nextSource = m_aliases.plainName(toolPathArgument(m_trimmed.forTool(source, folder)), folder);
     if (!standIn.isEmpty())
         tagAhead(standIn);
 }
@@ -37,6 +41,8 @@ qint32 TaggingRun::tagPiece(const QString& piecePath, const TagProgress& progres
     m_waits.setProgress(progress);
     m_batches.retireFinished();
     takeFirstPieceResult();
+    if (leftUntagged(source, piece))
+        return 0;
     if (copiedHeader(source, piece) || awaitFirstPiece(source, piece))
         return 0;
     if (canQueue(source, piece)) {
@@ -64,8 +70,15 @@ qint32 TaggingRun::settlePiece(const QString& piecePath)
 }
 
 // The backup the piece's copy left goes; one that a stop kept the tool from deleting goes now.
+// A piece of a source that took the tool too long has none: the tool was ended before its
+// rename, or never given the piece.
 qint32 TaggingRun::deleteBackup(const QString& piece)
 {
+    if (m_source && m_sessions.tooSlow(m_source->source())) {
+        PieceLeftovers::removeBeside(piece);
+        m_leftovers.settled(piece);
+        return 0;
+    }
     const qint32 result = execute(backupDeleteArguments({piece}), false);
     if (endedByStopRequest(result))
         PieceLeftovers::removeBeside(piece);
@@ -90,11 +103,15 @@ void TaggingRun::abandon()
 // when given.
 qint32 TaggingRun::execute(const QStringList& arguments, bool withProgress, QByteArray* output)
 {
-    CommandWait wait = m_waits.make(withProgress);
+    CommandWait wait = m_waits.make(withProgress, arguments);
     switch (m_sessions.runInSession(arguments, wait, output)) {
     case ToolSessions::Outcome::Done:
         m_batches.retireFinished();
         return 0;
+    case ToolSessions::Outcome::TimedOut: // not given again: it would take as long again
+        if (m_leftovers.expected(arguments.last()))
+            PieceLeftovers::removeBeside(arguments.last());
+        return TimedOutResult;
     case ToolSessions::Outcome::Died:
         // A tool that died in the middle of writing the piece leaves its temporary file,
         // which would make the tool refuse the piece when the command goes again.
@@ -104,7 +121,7 @@ qint32 TaggingRun::execute(const QStringList& arguments, bool withProgress, QByt
     case ToolSessions::Outcome::NotCarried:
         break;
     }
-    CommandWait processWait = m_waits.make(withProgress);
+    CommandWait processWait = m_waits.make(withProgress, arguments);
     return m_sessions.runProcess(arguments, processWait, output);
 }
 
@@ -247,11 +264,15 @@ qint32 TaggingRun::copyAlone(const QString& source, const QString& piece)
         m_source->firstPieceDue() && m_options.copyingHeaders && hasJpegSignature(piece);
     const FirstPiece seen = FirstPiece::observe(piece, learning);
     CopyReport report;
-    report.result = execute(m_source->copy().arguments({piece}), true, &report.output);
+    report.result = m_sessions.tooSlow(source)
+                        ? TimedOutResult
+                        : execute(m_source->copy().arguments({piece}), true, &report.output);
     if (endedByStopRequest(report.result)) {
         m_stoppedPieces.insert(piece);
         return report.result;
     }
+    if (report.result == TimedOutResult)
+        m_sessions.tookTooLong(source);
     const FirstPiece::Outcome outcome = seen.outcome();
     const QString failure =
         copyFailureReason(report, piece, outcome.written, m_source->tagsKnown());
@@ -307,6 +328,18 @@ void TaggingRun::tagOneByOne(const QStringList& pieces)
             deleteBackup(piece);
         name(piece);
     }
+}
+
+// A piece of a source whose copy took too long goes without its tags, the tool not given it
+// again: it is named as it is, and the copy is reported.
+bool TaggingRun::leftUntagged(const QString& source, const QString& piece)
+{
+    if (!m_sessions.tooSlow(source) || m_settledByTagger.contains(piece))
+        return false;
+    fail(piece, tookTooLongReason());
+    m_settledByTagger.insert(piece);
+    name(piece);
+    return true;
 }
 
 // Waits until every queued piece has its tags.

@@ -6,6 +6,7 @@
 #include "engine/tool/piecetagger.h"
 #include "engine/tool/sourcealiases.h"
 #include "engine/tool/sourcetagging.h"
+#include "engine/tool/sourcetrim.h"
 #include "engine/tool/tagbatches.h"
 #include "engine/tool/toolsessions.h"
 #include "engine/tool/toolwaits.h"
@@ -25,6 +26,7 @@ struct TaggingOptions {
     bool copyingHeaders = true;             // off: batches, but no piece takes another's segments
     bool leavingOutWholePictureTags = true; // off: every tag copied (PieceTagCopy)
     bool leavingOutLocation = false;        // on: the pieces get no location (the user's choice)
+    CommandTimeLimit timeLimit;             // of each command
 };
 
 // The tagging of one split run, from the tool's placing to the run's end: its tool sessions,
@@ -70,6 +72,7 @@ private:
     qint32 copyAlone(const QString& source, const QString& piece);
     void takeFirstPieceResult();
     void tagOneByOne(const QStringList& pieces);
+    bool leftUntagged(const QString& source, const QString& piece);
     void settle();
 
     TaggingOptions m_options;
@@ -78,6 +81,7 @@ private:
     PieceLeftovers m_leftovers;
     TagBatches m_batches;
     SourceAliases m_aliases;
+    TrimmedSources m_trimmed;
     StandIns m_standIns;
     QString m_nextSource;                  // as the tool is given it; begun at its first copy
     std::optional<SourceTagging> m_source; // the source whose pieces are being tagged

@@ -80,7 +80,7 @@ ToolSessions::Outcome ToolSessions::runInSession(const QStringList& arguments, C
     }
     m_failed = true;
     m_own.reset();
-    return Outcome::Died;
+    return wait.timedOut() ? Outcome::TimedOut : Outcome::Died;
 }
 
 qint32 ToolSessions::runProcess(const QStringList& arguments, CommandWait& wait,

@@ -3,6 +3,7 @@
 #include "engine/tool/exiftoolsession.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,15 +36,21 @@ public:
     // there is none.
     int idleLane(const std::function<bool(int)>& busy);
 
-    enum class Outcome { Done, NotCarried, Died };
+    enum class Outcome { Done, NotCarried, Died, TimedOut };
     // Runs the command in the run's own session and waits for it; what it prints goes to
-    // output when given. A session that died meanwhile is given up.
+    // output when given. A session that died meanwhile is given up, and so is one ended
+    // because the command ran past the wait's time limit.
     Outcome runInSession(const QStringList& arguments, CommandWait& wait, QByteArray* output);
     // Runs the command as a process of its own; its exit code, or a start error's result.
     qint32 runProcess(const QStringList& arguments, CommandWait& wait,
                       QByteArray* output = nullptr) const;
     // Every later command goes as a process of its own.
     void giveUp() { m_failed = true; }
+
+    // The sources a tag copy from which ran past its time limit: the tool is not given them
+    // again in this run, as it would only take as long again.
+    void tookTooLong(const QString& source) { m_tooSlow.insert(source); }
+    bool tooSlow(const QString& source) const { return m_tooSlow.contains(source); }
 
     qint64 processId() const { return m_own ? m_own->processId() : 0; }
     // Ends both sessions (asks the tool to stop, ends it when it does not).
@@ -56,6 +63,7 @@ private:
     std::unique_ptr<ExifToolSession> m_own;
     std::unique_ptr<ExifToolSession> m_second;
     bool m_secondTried = false;
+    QSet<QString> m_tooSlow; // see tookTooLong
 };
 
 // Whether the tool's argument file carries the text as one unchanged argument: it reads a

@@ -1,13 +1,28 @@
 #include "engine/tool/toolwaits.h"
 
+#include <QFileInfo>
+
 namespace pantilo {
 
-CommandWait ToolWaits::make(bool withProgress) const
+qint64 CommandTimeLimit::forArguments(const QStringList& arguments) const
 {
-    if (!withProgress || m_quiet)
-        return CommandWait(m_yield);
-    return CommandWait(m_yield, m_progress.bar, m_progress.text, m_progress.value,
-                       m_progress.count);
+    qint64 bytes = 0;
+    for (const QString& argument : arguments) {
+        const QFileInfo file(argument);
+        if (!argument.startsWith(u'-') && file.isFile())
+            bytes += file.size();
+    }
+    return baseMilliseconds + bytes / (1024 * 1024) * millisecondsPerMegabyte;
+}
+
+CommandWait ToolWaits::make(bool withProgress, const QStringList& arguments) const
+{
+    CommandWait wait = !withProgress || m_quiet
+                           ? CommandWait(m_yield)
+                           : CommandWait(m_yield, m_progress.bar, m_progress.text, m_progress.value,
+                                         m_progress.count);
+    wait.setTimeLimit(m_limit.forArguments(arguments));
+    return wait;
 }
 
 QuietWaits::QuietWaits(ToolWaits& waits, Kind kind)

@@ -71,7 +71,8 @@ qint64 wholePicturePeakBytes(const QSize& size, QImage::Format format, int rows,
     return saturatedSum({qMax(decoding, writing), ProgramOverheadBytes});
 }
 
-qint64 streamedPeakBytes(const QSize& size, QImage::Format format, int rows, int columns)
+qint64 streamedPeakBytes(const QSize& size, QImage::Format format, int rows, int columns,
+                         int rowsKept)
 {
     Q_UNUSED(rows)
     if (decodedPictureBytes(size, format) == 0)
@@ -83,7 +84,9 @@ qint64 streamedPeakBytes(const QSize& size, QImage::Format format, int rows, int
     const qint64 encoders =
         saturatedSum({saturatedProduct(qAbs(qint64(size.width())), EncoderBytesPerColumn),
                       saturatedProduct(qMax(columns, 1), EncoderFixedBytes)});
-    return saturatedSum({saturatedProduct(strip, 2), encoders, ProgramOverheadBytes});
+    const qint64 kept =
+        rowsKept > 0 ? decodedPictureBytes(QSize(size.width(), rowsKept), format) : 0;
+    return saturatedSum({saturatedProduct(strip, 2), encoders, kept, ProgramOverheadBytes});
 }
 
 bool pictureFitsInMemory(qint64 peakBytes, qint64 availableBytes)

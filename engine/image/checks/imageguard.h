@@ -27,12 +27,14 @@ qint64 decodedPictureBytes(const QSize& size, QImage::Format format);
 //   largest cell converted to 32 bits (only a picture of another format than 32-bit
 //   (A)RGB or 8-bit gray is converted) and its encoded bytes (a BMP piece is made in
 //   memory);
-// - streamed: two strips of the full width (one encoded, one decoded ahead) and an
-//   encoder for each cell of a row of cells, whatever the picture's height.
+// - streamed: two strips of the full width (one encoded, one decoded ahead), an encoder for
+//   each cell of a row of cells, whatever the picture's height, and the rows of the full
+//   width kept for the next row of overlapping pieces (rowsKept).
 // Both add what the program itself needs beside the picture.
 qint64 wholePicturePeakBytes(const QSize& size, QImage::Format format, int rows, int columns,
                              bool turned);
-qint64 streamedPeakBytes(const QSize& size, QImage::Format format, int rows, int columns);
+qint64 streamedPeakBytes(const QSize& size, QImage::Format format, int rows, int columns,
+                         int rowsKept = 0);
 
 // Rows of the picture in one strip of the streamed path.
 inline constexpr int StripRows = 64;

@@ -26,8 +26,11 @@ struct BandDecoder::State {
     int nextRow = 0; // the next row the source hands out
     QImage band;
     int bandTop = -1;
-    QImage kept;      // the last rowsKept rows handed out, or fewer at the top
-    int keptTop = -1; // the picture's row of kept's first row
+    // The last rowsKept rows handed out (fewer at the top), in a ring: the picture's row r is
+    // the ring's row r % rowsKept, so that keeping a band's rows copies only those rows.
+    QImage kept;
+    int keptEnd = -1;  // the picture's row after the last one kept
+    int keptCount = 0; // rows kept, up to keptEnd
     int rowsKept = 0;
     std::vector<uchar> scratch;      // one row for rows skipped
     std::vector<uchar*> rowPointers; // where the rows of one step go
@@ -119,7 +122,8 @@ void BandDecoder::setRowsKept(int rows)
 {
     m_state->rowsKept = qMax(0, rows);
     m_state->kept = QImage();
-    m_state->keptTop = -1;
+    m_state->keptEnd = -1;
+    m_state->keptCount = 0;
 }
 
 QImage BandDecoder::band(int top, int height, int nextHeight)
@@ -199,38 +203,41 @@ void BandDecoder::State::fillBand(int top, int height)
 // that decoding goes on from there; the number of rows copied.
 int BandDecoder::State::copyKeptRows(int top, int height)
 {
-    if (kept.isNull() || !started || top >= nextRow || top < keptTop
-        || keptTop + kept.height() != nextRow)
+    if (kept.isNull() || !started || top >= nextRow || top < keptEnd - keptCount
+        || keptEnd != nextRow)
         return 0;
     const int rows = std::min(nextRow - top, height);
     const qsizetype bytes = std::min(kept.bytesPerLine(), band.bytesPerLine());
     for (int row = 0; row < rows; ++row)
-        std::memcpy(band.scanLine(row), kept.constScanLine(top - keptTop + row), size_t(bytes));
+        std::memcpy(band.scanLine(row), kept.constScanLine((top + row) % rowsKept), size_t(bytes));
     return rows;
 }
 
-// Keeps the last rowsKept rows up to the end of the current band: from the band, and from
-// the rows kept before when the band is shorter and follows them.
+// Keeps the last rowsKept rows up to the end of the current band. Only the band's rows below
+// those kept already go into the ring; a band that does not reach them starts it afresh.
 void BandDecoder::State::keepTail()
 {
     if (rowsKept == 0)
         return;
-    const int end = bandTop + band.height();
-    const bool follows = !kept.isNull() && keptTop <= bandTop && keptTop + kept.height() >= bandTop;
-    const int first = std::max(follows ? keptTop : bandTop, end - rowsKept);
-    // The band alone fills the tail in the common case: the old tail's memory then serves.
-    const bool reuse = first >= bandTop && kept.isDetached() && kept.height() == end - first;
-    QImage tail = reuse ? std::exchange(kept, QImage()) : newBand(end - first);
-    if (tail.isNull())
-        throw std::bad_alloc();
-    const qsizetype bytes = std::min(tail.bytesPerLine(), band.bytesPerLine());
-    for (int row = first; row < end; ++row) {
-        const uchar* from =
-            row >= bandTop ? band.constScanLine(row - bandTop) : kept.constScanLine(row - keptTop);
-        std::memcpy(tail.scanLine(row - first), from, size_t(bytes));
+    if (kept.isNull()) {
+        kept = newBand(rowsKept);
+        if (kept.isNull())
+            throw std::bad_alloc();
     }
-    kept = tail;
-    keptTop = first;
+    const int end = bandTop + band.height();
+    if (bandTop > keptEnd || bandTop < keptEnd - keptCount) {
+        keptEnd = bandTop;
+        keptCount = 0;
+    }
+    if (end <= keptEnd)
+        return; // the band lies among the rows kept
+    const int first = std::max(keptEnd, end - rowsKept);
+    const qsizetype bytes = std::min(kept.bytesPerLine(), band.bytesPerLine());
+    for (int row = first; row < end; ++row)
+        std::memcpy(kept.scanLine(row % rowsKept), band.constScanLine(row - bandTop),
+                    size_t(bytes));
+    keptCount = std::min(rowsKept, keptCount + (end - keptEnd));
+    keptEnd = end;
 }
 
 // Waits for the band decoded ahead. True when it is the band asked for, which then becomes

@@ -7,6 +7,7 @@
 #include "tests/support/smallfilesystem.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cerrno>
@@ -40,6 +41,8 @@ private slots:
     void namesAreShownEscaped();
     void printableText_data();
     void printableText();
+    void fewDescriptors_onlyTheProgramsOwnWords_data();
+    void fewDescriptors_onlyTheProgramsOwnWords();
 };
 
 void ConsoleMessagesTest::failuresAreToldInPlainWords_data()
@@ -230,6 +233,43 @@ void ConsoleMessagesTest::printableText()
     QFETCH(QString, text);
     QFETCH(QString, printable);
     QCOMPARE(pantilo::printableText(text), printable);
+}
+
+void ConsoleMessagesTest::fewDescriptors_onlyTheProgramsOwnWords_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("pictures");
+    QTest::newRow("with metadata, 10 x 10") << QStringList{"-r10", "-c10"} << 1;
+    QTest::newRow("without metadata, 10 x 10") << QStringList{"--no-metadata", "-r10", "-c10"} << 1;
+    QTest::newRow("with metadata, two pictures") << QStringList{"-r2", "-c2"} << 2;
+}
+
+// With a dozen descriptors a run can neither start the tool nor hold a row of pieces open:
+// it says so in one plain line, and nothing of what Qt says of it ("Cannot create pipe",
+// "Unable to remove") shows.
+void ConsoleMessagesTest::fewDescriptors_onlyTheProgramsOwnWords()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, pictures);
+    SandBox box;
+    box.fill({QStringLiteral("out/"), QStringLiteral("temp/")});
+    QStringList names;
+    for (int n = 1; n <= pictures; ++n)
+        names << QFileInfo(box.writeImage(QStringLiteral("p%1.jpg").arg(n), 200, 150, "JPEG"))
+                     .fileName();
+    const QStringList fewDescriptors{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                     QStringLiteral("ulimit -n 12 && exec \"$@\""),
+                                     QStringLiteral("sh")};
+
+    const Outcome outcome =
+        runPantilo(QStringList{"--split", "-o", "out"} + options + names, box.path(),
+                   box.path(QStringLiteral("temp")), fewDescriptors);
+
+    QCOMPARE(outcome.exitCode, 1);
+    QCOMPARE(outcome.errLines().size(), 1);
+    QVERIFY2(outcome.err.startsWith(QLatin1String("pantilo: Too many open files")),
+             qPrintable(outcome.err));
+    QCOMPARE(fileNames(box.path(QStringLiteral("out"))), QStringList());
 }
 
 QTEST_GUILESS_MAIN(ConsoleMessagesTest)

@@ -63,6 +63,7 @@ class OverlappingPiecesTest : public QObject {
 private slots:
     void pieces_matchTheirRectangles_data();
     void pieces_matchTheirRectangles();
+    void overlappingBands_comeFromTheRowsKept_data();
     void overlappingBands_comeFromTheRowsKept();
     void piecesPast32767_areCut();
 };
@@ -119,20 +120,43 @@ void OverlappingPiecesTest::pieces_matchTheirRectangles()
     }
 }
 
+using Bands = QList<std::pair<int, int>>; // top and height of each band asked for, in order
+
 // The next row of overlapping pieces begins above the rows decoded so far: its first rows
-// come from those kept, and the picture is not decoded again from its top.
+// come from those kept, and the picture is not decoded again from its top. Only a band that
+// begins above every row kept goes back to the top.
+void OverlappingPiecesTest::overlappingBands_comeFromTheRowsKept_data()
+{
+    QTest::addColumn<int>("rowsKept");
+    QTest::addColumn<Bands>("bands");
+    QTest::addColumn<int>("rewinds");
+    QTest::newRow("cells as tall as the bands")
+        << 40 << Bands{{0, 64}, {64, 56}, {80, 64}, {144, 36}, {150, 150}} << 0;
+    // Strips of 64 rows, 200 rows kept: the ring wraps several times.
+    QTest::newRow("strips under the rows kept")
+        << 200 << Bands{{0, 64},  {64, 64},  {128, 64}, {192, 64}, {256, 20},
+                        {76, 64}, {140, 64}, {204, 64}, {268, 32}}
+        << 0;
+    QTest::newRow("a band right at the rows kept's top")
+        << 100 << Bands{{0, 64}, {64, 64}, {128, 64}, {92, 64}, {156, 100}} << 0;
+    QTest::newRow("a band above the rows kept")
+        << 50 << Bands{{0, 64}, {64, 64}, {77, 64}, {141, 64}} << 1;
+}
+
 void OverlappingPiecesTest::overlappingBands_comeFromTheRowsKept()
 {
-    int rewinds = 0;
-    BandDecoder decoder(std::make_unique<CountingRows>(QSize(8, 300), rewinds));
-    decoder.setRowsKept(40);
-    for (const auto& [top, height] :
-         {std::pair{0, 64}, {64, 56}, {80, 64}, {144, 36}, {150, 150}}) {
+    QFETCH(int, rowsKept);
+    QFETCH(Bands, bands);
+    QFETCH(int, rewinds);
+    int rewound = 0;
+    BandDecoder decoder(std::make_unique<CountingRows>(QSize(8, 300), rewound));
+    decoder.setRowsKept(rowsKept);
+    for (const auto& [top, height] : std::as_const(bands)) {
         const QImage band = decoder.band(top, height, 0);
         for (int row = 0; row < height; ++row)
             QCOMPARE(band.pixel(3, row) & 0xffffff, quint32(top + row));
     }
-    QCOMPARE(rewinds, 0);
+    QCOMPARE(rewound, rewinds);
 }
 
 void OverlappingPiecesTest::piecesPast32767_areCut()

@@ -382,6 +382,7 @@ void DataBoundsTest::file_isRefusedOnlyWhenItsDataCannotHoldItsSize_data()
         tiffAroundJpeg(claimingJpeg(gray16, 30000, 30000), 30000, 30000);
     QVERIFY2(claimingTiff.size() < 600, qPrintable(QString::number(claimingTiff.size())));
     QTest::newRow("jpeg-in-tiff claiming 30000 x 30000") << claimingTiff << true;
+    QTest::newRow("its stream alone as a jpeg") << claimingJpeg(gray16, 30000, 30000) << true;
     QTest::newRow("jpeg-in-tiff whose stream is smaller than its strip")
         << tiffAroundJpeg(gray16, 30000, 30000) << true;
     QTest::newRow("jpeg-in-tiff whose stream is cut")

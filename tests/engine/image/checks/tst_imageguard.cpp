@@ -110,6 +110,10 @@ void ImageGuardTest::peaks_countWhatEachPathHolds_data()
     QTest::newRow("streamed, any height")
         << streamedPeakBytes(QSize(30000, 2000000), QImage::Format_RGB32, 2, 3)
         << 2 * strip + encoders + 2 * 256 * 1024 + ProgramOverheadBytes;
+    // An overlap of 500 keeps 1000 rows of the full width for the next row of pieces.
+    QTest::newRow("streamed, rows kept for overlapping pieces")
+        << streamedPeakBytes(big, QImage::Format_RGB32, 2, 3, 1000)
+        << 2 * strip + encoders + 2 * 256 * 1024 + 30000LL * 4 * 1000 + ProgramOverheadBytes;
     QTest::newRow("unknown size") << streamedPeakBytes(QSize(), QImage::Format_RGB32, 1, 1)
                                   << qint64(0);
 }
