@@ -144,7 +144,8 @@ void AddFilesTest::addImageFiles()
     QCOMPARE(dialogs.shown.first().text,
              QString("Add File(s) - Use Ctrl & Shift to select multiple files"));
     QCOMPARE(dialogs.shown.first().extra,
-             QString("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.tif *.tiff *.webp)"));
+             QString("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.tif *.tiff *.webp "
+                     "*.heic *.heif *.hif *.avif)"));
 }
 
 void AddFilesTest::addImageFiles_cancelAddsNothing()

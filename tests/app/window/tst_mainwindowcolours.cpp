@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -245,6 +246,19 @@ void MainWindowColoursTest::optionDotsAndCheckMarks_standOut_data()
     everyText_readable_data();
 }
 
+namespace {
+
+// Brings forward the tab page that holds the control, so that it is drawn.
+void showPageOf(QWidget& control)
+{
+    for (QWidget* page = &control; page->parentWidget(); page = page->parentWidget()) {
+        if (auto* pages = qobject_cast<QStackedWidget*>(page->parentWidget()))
+            pages->setCurrentWidget(page);
+    }
+}
+
+} // namespace
+
 // The dot of the chosen option and the mark of a ticked box stand out from what they are
 // drawn on as the texts do, whatever the colour scheme; the skin draws them in the very text
 // colour of the palette (a platform style may soften it: grey on dark grey).
@@ -260,7 +274,8 @@ void MainWindowColoursTest::optionDotsAndCheckMarks_standOut()
     if (skinned)
         QVERIFY(fixture.installSkin(QFINDTESTDATA("../../../resources/x/o.cjs")));
     const auto form = fixture.open();
-    control<QRadioButton>(*form, "Option2")->click(); // JPG: the lossless box usable
+    control<QRadioButton>(*form, "Option2")->click();    // JPG: the lossless box usable
+    control<QPushButton>(*form, "PushButton7")->click(); // the More Options panel's boxes too
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
@@ -269,6 +284,7 @@ void MainWindowColoursTest::optionDotsAndCheckMarks_standOut()
         if (!qobject_cast<QRadioButton*>(button) && !qobject_cast<QCheckBox*>(button))
             continue;
         QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        showPageOf(*button);
         const DrawnMark mark = drawnMark(*button);
         const QColor text = button->palette().color(QPalette::Text);
         if (mark.contrast() < 4.5 || (skinned && QColor(mark.colour) != text))

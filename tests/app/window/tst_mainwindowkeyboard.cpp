@@ -108,7 +108,7 @@ void MainWindowKeyboardTest::tab_followsTheLayout()
     const QStringList layout{"ListView1",   "PushButton1", "PushButton4", "PushButton5",
                              "PushButton6", "txtRows",     "txtCols",     "Option4",
                              "Text5",       "Option1",     "Check1",      "Text4",
-                             "Text3",       "PushButton3", "PushButton2"};
+                             "PushButton7", "Text3",       "PushButton3", "PushButton2"};
     QCOMPARE(order, layout);
 }
 
