@@ -298,6 +298,66 @@ void makeOpaqueWhenAllTransparent(QImage& picture)
     picture.reinterpretAsFormat(QImage::Format_RGB32); // the same bytes, said to be opaque
 }
 
+// Whether a 32-bit uncompressed file that names an alpha channel leaves it 0 everywhere (the
+// picture is then taken as opaque, see makeOpaqueWhenAllTransparent).
+bool alphaAllZero(const uchar* data, const Header& header)
+{
+    const quint32 mask = header.channels[3].mask;
+    for (qint64 y = 0; y < header.height; ++y) {
+        const uchar* row = data + header.dataOffset + y * stride(header);
+        for (qint64 x = 0; x < header.width; ++x)
+            if ((little32(row, 4 * x) & mask) != 0)
+                return false;
+    }
+    return true;
+}
+
+// The rows of an uncompressed file from the top down, each read from the mapped file when
+// it is asked for, so that memory holds a band, not the picture.
+class UncompressedRowSource : public RowSource {
+public:
+    UncompressedRowSource(std::unique_ptr<MappedFile> file, const Header& header,
+                          std::vector<QRgb> palette)
+        : m_file(std::move(file)), m_header(header), m_palette(std::move(palette)),
+          m_opaque(header.compression == Rgb && header.hasAlpha()
+                   && alphaAllZero(m_file->data(), header))
+    {
+    }
+
+    QSize size() const override { return QSize(int(m_header.width), int(m_header.height)); }
+    QImage::Format format() const override
+    {
+        return m_header.hasAlpha() && !m_opaque ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    }
+    QByteArray iccProfile() const override { return {}; }
+    bool rewind() override
+    {
+        m_next = 0;
+        return true;
+    }
+    bool readRows(uchar* const* rows, int count) override
+    {
+        if (m_next + count > m_header.height)
+            return false;
+        for (int i = 0; i < count; ++i, ++m_next) {
+            const qint64 stored = m_header.topDown ? m_next : m_header.height - 1 - m_next;
+            auto* out = reinterpret_cast<QRgb*>(rows[i]);
+            readRow(m_header, m_palette,
+                    m_file->data() + m_header.dataOffset + stored * stride(m_header), out);
+            if (m_opaque)
+                std::for_each(out, out + m_header.width, [](QRgb& pixel) { pixel |= 0xFF000000; });
+        }
+        return !m_file->truncated();
+    }
+
+private:
+    std::unique_ptr<MappedFile> m_file;
+    Header m_header;
+    std::vector<QRgb> m_palette;
+    bool m_opaque;
+    qint64 m_next = 0;
+};
+
 } // namespace
 
 struct BmpDecoder::State {
@@ -320,21 +380,30 @@ std::unique_ptr<BmpDecoder> BmpDecoder::open(const QString& path)
     return decoder;
 }
 
-std::unique_ptr<RowSource> BmpDecoder::openRunLengthRows(const QString& path)
+// Every layout the header reader knows, read from the mapped file; the rest (a short or
+// malformed file, a header of another kind) is left to the whole-picture decoders.
+std::unique_ptr<RowSource> BmpDecoder::openRows(const QString& path)
 {
-    const std::unique_ptr<BmpDecoder> decoder = open(path);
-    if (!decoder)
+    auto file = std::make_unique<MappedFile>(path);
+    Header header;
+    const uchar* data = file->data();
+    if (!data || !readHeader(data, file->size(), header) || file->truncated()
+        || header.width > INT_MAX || header.height > INT_MAX
+        || (header.runLength() && header.topDown))
         return nullptr;
-    const Header& header = decoder->m_state->header;
-    const MappedFile& file = decoder->m_state->file;
-    if (!header.runLength() || header.topDown)
+    std::vector<QRgb> palette;
+    if (header.bits <= 8) {
+        palette = readPalette(data, file->size(), header);
+        if (palette.empty())
+            return nullptr;
+    }
+    if (header.runLength())
+        return std::make_unique<RunLengthRowSource>(std::move(file), header.dataOffset,
+                                                    QSize(int(header.width), int(header.height)),
+                                                    header.compression == Rle4, std::move(palette));
+    if (uncompressedEnd(header, false) > file->size())
         return nullptr;
-    std::vector<QRgb> palette = readPalette(file.data(), file.size(), header);
-    if (palette.empty())
-        return nullptr;
-    return std::make_unique<RunLengthRowSource>(std::make_unique<MappedFile>(path),
-                                                header.dataOffset, decoder->size(),
-                                                header.compression == Rle4, std::move(palette));
+    return std::make_unique<UncompressedRowSource>(std::move(file), header, std::move(palette));
 }
 
 QSize BmpDecoder::size() const

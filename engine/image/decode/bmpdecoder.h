@@ -23,9 +23,10 @@ class BmpDecoder : public OwnDecoder {
 public:
     // Null for any file the image reader decodes right (or that is no BMP file).
     static std::unique_ptr<BmpDecoder> open(const QString& path);
-    // The rows of a run-length file a band at a time (see RunLengthRowSource); null for any
-    // other file, or one whose palette is missing.
-    static std::unique_ptr<RowSource> openRunLengthRows(const QString& path);
+    // The rows of the file a band at a time, read from the mapped file (run-length ones
+    // through RunLengthRowSource); null for a file the whole-picture decoders judge: one
+    // too short for its rows, without its palette, or of a header this decoder does not read.
+    static std::unique_ptr<RowSource> openRows(const QString& path);
     ~BmpDecoder() override;
     BmpDecoder(const BmpDecoder&) = delete;
     BmpDecoder& operator=(const BmpDecoder&) = delete;

@@ -131,8 +131,7 @@ std::vector<InputFormatEntry> makeTable()
     // profile in the file alone; others may make one up from other chunks, which no profile
     // in the file stands for.
     return {
-        {InputFormat::Bmp, "image/bmp", ext({"bmp"}), isBmp, bmpDataSuffices,
-         BmpDecoder::openRunLengthRows,
+        {InputFormat::Bmp, "image/bmp", ext({"bmp"}), isBmp, bmpDataSuffices, BmpDecoder::openRows,
          [](const QString& path) -> std::unique_ptr<OwnDecoder> { return BmpDecoder::open(path); },
          imageReaderTransformation, nullptr},
         {InputFormat::Jpeg, "image/jpeg", ext({"jpg", "jpeg", "jpe"}), startsLikeJpeg,

@@ -214,9 +214,10 @@ void JpegBandDecoderTest::newPictureWhileABandIsDecodedAhead_givesTheNewPictures
 void JpegBandDecoderTest::otherFormats_takeTheWholePicturePath()
 {
     SandBox box;
-    const QString png = box.writeImage("picture.bmp", 30, 20, "BMP");
+    const QString webp = box.path("picture.webp");
+    QVERIFY(gradientImage(30, 20).save(webp, "WEBP", 100)); // lossless
     PictureCutter cutter;
-    cutter.loadPicture(png);
+    cutter.loadPicture(webp);
     QCOMPARE(cutter.picture().size(), QSize(30, 20));
     QVERIFY(!cutter.pictureFailed());
     QVERIFY(cutter.cell(0) == gradientImage(30, 20));

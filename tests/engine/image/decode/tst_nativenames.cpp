@@ -64,7 +64,7 @@ void NativeNamesTest::everyReader_opensNamesThatAreNotUtf8_data()
                          << QByteArray();
     QTest::newRow("keyed 16-bit png")
         << QByteArray("png") << keyedPng(QSize(30, 20)) << QSize(30, 20) << false << QByteArray();
-    QTest::newRow("bmp") << QByteArray("bmp") << encoded(picture, "BMP") << QSize(30, 20) << false
+    QTest::newRow("bmp") << QByteArray("bmp") << encoded(picture, "BMP") << QSize(30, 20) << true
                          << QByteArray();
     // Qt writes no GIF: the smallest one, a single white pixel, by hand.
     const QByteArray gif("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0"
