@@ -88,6 +88,7 @@ void MainWindow::makePosters()
     m_postersInProgress = true;
     setMousePointer(MousePointer::Hourglass);
     const QScopeGuard restore([this] {
+        clearStopNow(); // a stop asked for is spent: the preview's next decode goes in full
         m_postersInProgress = false;
         setMousePointer(MousePointer::Default);
         m_progress.setValue(0);
