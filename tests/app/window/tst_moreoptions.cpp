@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -66,6 +67,7 @@ private slots:
     void slidesWithAnOverlap_areRefusedBeforeAnyPiece();
     void preview_tellsSlidesAndPosterSheets();
     void poster_writesOnePdfPerPicture();
+    void escDuringAPoster_stopsItAndWritesNothing();
 };
 
 void MoreOptionsTest::panel_growsTheWindowKeepsTheDesignAndIsRemembered()
@@ -284,6 +286,40 @@ void MoreOptionsTest::poster_writesOnePdfPerPicture()
     QFile pdf(fixture.box.path(QStringLiteral("out/pic.pdf")));
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+    QCOMPARE(control<pantilo::TextProgressBar>(*window, "ProgressBar1")->text(),
+             QStringLiteral("Progress Bar"));
+}
+
+// Esc while the window waits for a poster's thread: the poster in hand stops within a page,
+// nothing is written under its name, and the end says how far the run came.
+void MoreOptionsTest::escDuringAPoster_stopsItAndWritesNothing()
+{
+    MainWindowFixture fixture;
+    MemorySettings settings;
+    const auto window = splitReady(fixture, settings);
+    showMoreOptions(*window);
+    control<QCheckBox>(*window, "CheckPoster")->setChecked(true);
+    control<QLineEdit>(*window, "PosterSize")->setText(QStringLiteral("6x6"));
+    emit control<QLineEdit>(*window, "PosterSize")->textEdited(QStringLiteral("6x6"));
+    auto* list = control<pantilo::FileListView>(*window, "ListView1");
+    list->clearEntries();
+    list->addListEntry(fixture.box.writeImage(QStringLiteral("in/large.png"), 4000, 3000));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // Once the bar shows the poster under way, the window's next turn presses Esc.
+    auto* bar = control<pantilo::TextProgressBar>(*window, "ProgressBar1");
+    connect(bar, &QProgressBar::valueChanged, window.get(), [&](int value) {
+        if (value == 1)
+            QTimer::singleShot(0, window.get(), [&] {
+                QTest::keyClick(control<QLineEdit>(*window, "txtRows"), Qt::Key_Escape);
+            });
+    });
+
+    QTest::mouseClick(control<QPushButton>(*window, "PushButton2"), Qt::LeftButton);
+
+    QCOMPARE(fixture.dialogs.messages(),
+             QStringList{QStringLiteral("Stopped after 0 of 1 posters.")});
+    QCOMPARE(outputFiles(fixture), QStringList());
     QCOMPARE(control<pantilo::TextProgressBar>(*window, "ProgressBar1")->text(),
              QStringLiteral("Progress Bar"));
 }
