@@ -136,6 +136,8 @@ private:
     PreviewExtras previewExtras() const;
     // mainwindowposters.cpp
     void makePosters();
+    // mainwindowrun.cpp
+    void resetProgressBar();
     // mainwindow.cpp
     void connectButtons();
     void addFiles();

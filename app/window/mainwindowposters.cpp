@@ -91,8 +91,7 @@ void MainWindow::makePosters()
         clearStopNow(); // a stop asked for is spent: the preview's next decode goes in full
         m_postersInProgress = false;
         setMousePointer(MousePointer::Default);
-        m_progress.setValue(0);
-        m_progress.setText(QStringLiteral("Progress Bar"));
+        resetProgressBar();
     });
     m_progress.setMaximum(count);
     const PosterRequest request = m_moreOptions->posterRequest().request;

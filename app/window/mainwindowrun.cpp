@@ -125,13 +125,18 @@ void MainWindow::stepFailed(const StepFailure& failure)
     showErrorReport(m_dialogs, splitRunReportContext(), failure.error, failure.step);
 }
 
+// The bar as it stands between runs.
+void MainWindow::resetProgressBar()
+{
+    m_progress.setValue(0);
+    m_progress.setText(QStringLiteral("Progress Bar"));
+}
+
 // A run that went through its entries sets the bar back before its closing message.
 void MainWindow::runEnded(const RunEnd& end)
 {
-    if (end.how == RunEnding::Done || end.how == RunEnding::Stopped) {
-        m_progress.setValue(0);
-        m_progress.setText(QStringLiteral("Progress Bar"));
-    }
+    if (end.how == RunEnding::Done || end.how == RunEnding::Stopped)
+        resetProgressBar();
     m_dialogs.message(runEndingMessage(end).text, m_dialogs.applicationTitle(), MessageIcon::None);
 }
 

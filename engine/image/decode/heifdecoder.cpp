@@ -84,21 +84,16 @@ QImage HeifDecoder::read() const
     const QImage::Format wanted = format();
     const heif_chroma chroma = wanted == QImage::Format_RGBA8888 ? heif_chroma_interleaved_RGBA
                                                                  : heif_chroma_interleaved_RGB;
-    heif_image* image = nullptr;
-    const heif_error decoded = heif_decode_image(m_handle, &image, heif_colorspace_RGB, chroma,
-                                                 nullptr); // the file's transformations applied
+    heif_image* decodedImage = nullptr;
+    const heif_error decoded = heif_decode_image(m_handle, &decodedImage, heif_colorspace_RGB,
+                                                 chroma, nullptr); // with the file's turning
+    const std::unique_ptr<heif_image, void (*)(const heif_image*)> image(decodedImage,
+                                                                         heif_image_release);
     if (decoded.code == heif_error_Memory_allocation_error)
         throw std::bad_alloc();
     if (decoded.code != heif_error_Ok || !image)
         return {};
-    QImage picture;
-    try {
-        picture = copiedRows(image, wanted);
-    } catch (...) {
-        heif_image_release(image);
-        throw;
-    }
-    heif_image_release(image);
+    QImage picture = copiedRows(image.get(), wanted);
     const QByteArray profile = colourProfile(m_handle);
     if (!picture.isNull() && !profile.isEmpty())
         picture.setColorSpace(QColorSpace::fromIccProfile(profile));
